@@ -1,0 +1,25 @@
+# The asset forge (default archive and module) and the pack tool.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
+
+file(GLOB DADADO_FORGE_SOURCES CONFIGURE_DEPENDS tools/forge/*.cpp)
+add_executable(dadado-forge ${DADADO_FORGE_SOURCES})
+target_include_directories(dadado-forge PRIVATE tools)
+target_link_libraries(dadado-forge PRIVATE dadado_core PkgConfig::CAIRO PkgConfig::IMAGEQUANT)
+
+file(GLOB DADADO_PACK_SOURCES CONFIGURE_DEPENDS tools/pack/*.cpp)
+if(DADADO_PACK_SOURCES)
+  add_executable(dadado-pack ${DADADO_PACK_SOURCES})
+  target_include_directories(dadado-pack PRIVATE tools)
+  target_link_libraries(dadado-pack PRIVATE dadado_core PkgConfig::PNG PkgConfig::IMAGEQUANT)
+endif()
+
+if(DADADO_ASSETS)
+  add_custom_command(
+    OUTPUT ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DADADO_DATA_DIR}
+    COMMAND dadado-forge ${DADADO_DATA_DIR}
+    DEPENDS dadado-forge
+    COMMENT "Forging the default archive and module")
+  add_custom_target(assets ALL DEPENDS ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm)
+endif()

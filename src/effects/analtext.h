@@ -1,0 +1,10 @@
+// The shaded text tunnel.
+#pragma once
+
+namespace effects {
+
+void analtextLoad();
+void analtextStart();
+void analtextStop();
+
+}  // namespace effects

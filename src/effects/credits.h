@@ -1,0 +1,10 @@
+// The credits scroller.
+#pragma once
+
+namespace effects {
+
+void creditsLoad();
+void creditsStart();
+void creditsStop();
+
+}  // namespace effects

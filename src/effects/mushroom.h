@@ -1,0 +1,9 @@
+// The river landscape with the rising silhouette.
+#pragma once
+
+namespace effects {
+
+void mushroomStart();
+void mushroomStop();
+
+}  // namespace effects

@@ -1,0 +1,10 @@
+// The still picture.
+#pragma once
+
+namespace effects {
+
+void stillLoad();
+void stillStart();
+void stillStop();
+
+}  // namespace effects

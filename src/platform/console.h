@@ -1,0 +1,28 @@
+// The DOS console: key-waiting test, key read without echo, and printing.
+// Text handed to consolePrint is in code page 437 and goes out as UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Interrupt 21h function 0Bh: is a key waiting? Never waits.
+bool keyWaiting();
+// Interrupt 21h function 08h: reads one key without echo. A waiting key is taken
+// first; otherwise the terminal on standard input is read. With nothing left to
+// read (no terminal, end of input) the key is Esc.
+int readKey();
+// Puts a key into the waiting queue (the PC does this with host input at each
+// retrace).
+void pushKey(int key);
+
+// Prints text as it stands: never interpreted as a format.
+void consolePrint(std::string_view cp437);
+
+// Code page 437 to UTF-8.
+void appendCp437AsUtf8(std::string& out, std::string_view cp437);
+
+void consoleReset();
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The one seam between the emulated PC and whatever it runs on: a window, a
+// video file, or nothing at all. platform/ calls these; host/ implements them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr int ScreenWidth = 320;
+inline constexpr int ScreenHeight = 200;
+inline constexpr size_t ScreenBytes = 64000;
+inline constexpr size_t DacBytes = 768;
+
+// What the monitor shows at one vertical retrace.
+struct ScanOut {
+    const uint8_t* screen;   // 64000 palette indices, rows top to bottom
+    const uint8_t* dac;      // 256 x (r, g, b), 6-bit values as held by the DAC
+    uint32_t refresh;        // 0 = the first retrace after the title's mode 13h
+    int32_t musicPosition;   // song position last handed to the show, -1 before the music
+    int32_t musicRow;        // row last handed to the show, -1 before the music
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // 0x13 opens the picture, 0x03 returns to text.
+    virtual void setVideoMode(int mode) = 0;
+    // Called once per refresh while mode 13h is set; a real-time host sleeps here
+    // until the refresh is due.
+    virtual void retrace(const ScanOut& shown) = 0;
+    // Whether a sound card can be found on this host (the kit's detection asks).
+    virtual bool hasAudioOutput() const = 0;
+    // Whether the samples passed to audio() are used at all. A host that only
+    // needs the player's position may let the kit skip mixing.
+    virtual bool wantsAudio() const { return hasAudioOutput(); }
+    // The output rate the kit mixes at.
+    virtual int audioRate() const { return 48000; }
+    // This refresh's samples, interleaved stereo.
+    virtual void audio(const int16_t* stereo, size_t frames) = 0;
+    // A key press (or a request to end, such as a window's close button) that has
+    // arrived since the last call. Returns false when none is waiting.
+    virtual bool nextKey(int& key) = 0;
+    // Called once after the program has finished with the PC (normal end).
+    virtual void finish() {}
+};
+
+}  // namespace platform

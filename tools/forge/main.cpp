@@ -1,0 +1,56 @@
+// dadado-forge OUTDIR: writes OUTDIR/dadado and OUTDIR/module.xm.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "forge/forge.h"
+
+namespace {
+
+// Writes through a temporary name so that a failed run leaves no half file.
+bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    const std::filesystem::path temp = path.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dadado-forge OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+
+    std::vector<data::ArchiveMember> members;
+    forge::forgeFirstHalfMembers(members);
+    forge::forgeSecondHalfMembers(members);
+    std::vector<uint8_t> archive;
+    std::string error;
+    if (!data::buildArchive(members, archive, error)) {
+        std::fprintf(stderr, "dadado-forge: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writeFile(dir / "dadado", archive)) {
+        std::fprintf(stderr, "dadado-forge: cannot write %s\n", (dir / "dadado").c_str());
+        return 1;
+    }
+    if (!writeFile(dir / "module.xm", forge::forgeModule())) {
+        std::fprintf(stderr, "dadado-forge: cannot write %s\n", (dir / "module.xm").c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -2,10 +2,15 @@
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
 
+# Everything of the forge but its main() is a library, so the tests can look
+# at what it makes without running it.
 file(GLOB DADADO_FORGE_SOURCES CONFIGURE_DEPENDS tools/forge/*.cpp)
-add_executable(dadado-forge ${DADADO_FORGE_SOURCES})
-target_include_directories(dadado-forge PRIVATE tools)
-target_link_libraries(dadado-forge PRIVATE dadado_core PkgConfig::CAIRO PkgConfig::IMAGEQUANT)
+list(REMOVE_ITEM DADADO_FORGE_SOURCES ${CMAKE_SOURCE_DIR}/tools/forge/main.cpp)
+add_library(dadado_forge_lib STATIC ${DADADO_FORGE_SOURCES})
+target_include_directories(dadado_forge_lib PUBLIC tools)
+target_link_libraries(dadado_forge_lib PUBLIC dadado_core PkgConfig::CAIRO PkgConfig::IMAGEQUANT)
+add_executable(dadado-forge tools/forge/main.cpp)
+target_link_libraries(dadado-forge PRIVATE dadado_forge_lib)
 
 file(GLOB DADADO_PACK_SOURCES CONFIGURE_DEPENDS tools/pack/*.cpp)
 if(DADADO_PACK_SOURCES)

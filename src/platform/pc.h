@@ -11,6 +11,13 @@
 
 namespace platform {
 
+// Mode 13h refreshes at 25.175 MHz / (800 x 449) = 70.0863 Hz, kept as an exact
+// fraction so that samples and video frames per refresh never drift.
+inline constexpr uint32_t RefreshRateNumerator = 125875;   // Hz x RefreshRateDenominator
+inline constexpr uint32_t RefreshRateDenominator = 1796;
+// The programmable interval timer's input clock.
+inline constexpr uint32_t PitClockHz = 1193182;
+
 void pcSetHost(Host* host);
 Host& pcHost();
 

@@ -75,9 +75,11 @@ void show(const SetupChoice& choice, int field)
 
     std::string text = "\nSound set-up\n\n";
     for (int i = 0; i < FieldCount; ++i) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%c %d %-12s %s\n", i == field ? '>' : ' ', i + 1, FieldNames[i], values[i]);
-        text += line;
+        char label[32];
+        std::snprintf(label, sizeof label, "%c %d %-12s ", i == field ? '>' : ' ', i + 1, FieldNames[i]);
+        text += label;
+        text += values[i];
+        text += '\n';
     }
     text += "\n1-6 choose a setting, + and - change it, Enter confirms, Esc cancels\n";
     consolePrint(text);

@@ -8,7 +8,8 @@ file(GLOB DADADO_FORGE_SOURCES CONFIGURE_DEPENDS tools/forge/*.cpp)
 list(REMOVE_ITEM DADADO_FORGE_SOURCES ${CMAKE_SOURCE_DIR}/tools/forge/main.cpp)
 add_library(dadado_forge_lib STATIC ${DADADO_FORGE_SOURCES})
 target_include_directories(dadado_forge_lib PUBLIC tools)
-target_link_libraries(dadado_forge_lib PUBLIC dadado_core PkgConfig::CAIRO PkgConfig::IMAGEQUANT)
+# gomp: libimagequant runs under OpenMP; the kit pins it to one thread.
+target_link_libraries(dadado_forge_lib PUBLIC dadado_core PkgConfig::CAIRO PkgConfig::IMAGEQUANT gomp)
 add_executable(dadado-forge tools/forge/main.cpp)
 target_link_libraries(dadado-forge PRIVATE dadado_forge_lib)
 

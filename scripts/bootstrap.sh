@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libimagequant-dev
   clang libclang-rt-14-dev valgrind
   assimp-utils openmpt123 sox ffmpeg xvfb xdotool xauth
+  fonts-dejavu-core
 )
 
 missing=()

@@ -2,15 +2,20 @@
 // closing text.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
+#include "data/picture.h"
+
 namespace core {
+
+// The 10x10 glyph strip every text effect draws from.
+extern data::Picture FontPicture;
 
 // The closing text, code page 437.
 extern const std::string_view ClosingText;
 
 using Loader = void (*)();
+// Every effect's loader, run once in this order; a null entry ends the list.
 extern const Loader LoaderList[];
 
 // Runs the whole program on the PC. Returns the exit status.

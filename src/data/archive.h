@@ -41,6 +41,10 @@ int seekMember(MemberHandle* handle, int32_t offset, int origin);
 int32_t tellMember(const MemberHandle* handle);
 int closeMember(MemberHandle* handle);
 
+// Bytes from the handle's read position to the end of the archive file: the
+// most any read through it can deliver.
+int64_t memberBytesAvailable(MemberHandle* handle);
+
 // The directory as read (tests and tools).
 const ArchiveEntry* archiveDirectory();
 // Closes every open handle and forgets the archive (tests).

@@ -1,29 +1,10 @@
 // dadado-forge OUTDIR: writes OUTDIR/dadado and OUTDIR/module.xm.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "forge/forge.h"
-
-namespace {
-
-// Writes through a temporary name so that a failed run leaves no half file.
-bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    const std::filesystem::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    return !ec;
-}
-
-}  // namespace
+#include "forge/output.h"
 
 int main(int argc, char** argv)
 {
@@ -44,11 +25,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dadado-forge: %s\n", error.c_str());
         return 1;
     }
-    if (!writeFile(dir / "dadado", archive)) {
+    if (!forge::writeFileAtomically(dir / "dadado", archive)) {
         std::fprintf(stderr, "dadado-forge: cannot write %s\n", (dir / "dadado").c_str());
         return 1;
     }
-    if (!writeFile(dir / "module.xm", forge::forgeModule())) {
+    if (!forge::writeFileAtomically(dir / "module.xm", forge::forgeModule())) {
         std::fprintf(stderr, "dadado-forge: cannot write %s\n", (dir / "module.xm").c_str());
         return 1;
     }

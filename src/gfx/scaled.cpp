@@ -1,0 +1,139 @@
+#include "gfx/scaled.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "data/picture.h"
+#include "gfx/screen.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr int32_t FrameWidth = 320;
+constexpr int32_t FrameHeight = 200;
+
+inline void storePair(uint8_t* at, uint8_t first, uint8_t second)
+{
+    const uint16_t pair = static_cast<uint16_t>(first | (second << 8));
+    std::memcpy(at, &pair, sizeof pair);
+}
+
+// Truncation toward zero; values beyond the 32-bit range (a scale near zero)
+// saturate instead of being undefined.
+int32_t truncToInt32(double value)
+{
+    if (!(value > -2147483648.0)) return INT32_MIN;
+    if (!(value < 2147483648.0)) return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void zoomFromCentre(const uint8_t* source, uint32_t factor, uint8_t* destination)
+{
+    const uint32_t s = std::min(factor, ZoomFactorLimit);
+    // Column x reads 160 + floor(((x - 160) * s + 32768) / 65536); kept as one
+    // unsigned 16.16 position that starts at 160.0 - 160 * s + 0.5 and grows by
+    // s, so the integer part is the source column itself.
+    const uint32_t columnStart = 160u * 0x10000u - 160u * s + 0x8000u;
+    uint8_t* out = destination;
+    for (int32_t y = 0; y < FrameHeight; ++y) {
+        const int64_t offset = (static_cast<int64_t>(y - 100) * s + 0x8000) >> 16;  // floor
+        const uint8_t* row = source + (100 + offset) * FrameWidth;
+        uint32_t position = columnStart;
+        for (int32_t x = 0; x < FrameWidth; x += 2) {
+            const uint8_t a = row[position >> 16];
+            position += s;
+            const uint8_t b = row[position >> 16];
+            position += s;
+            storePair(out + x, a, b);
+        }
+        out += FrameWidth;
+    }
+}
+
+void spanScaledBlend(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step,
+                     const uint8_t* remap, const uint8_t* blend, uint32_t position)
+{
+    uint32_t p = position;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t v = remap[sourceRow[p >> 16]];
+        destination[i] = blend[(static_cast<uint32_t>(destination[i]) << 8) | v];
+        p += step;
+    }
+}
+
+void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step,
+                     uint32_t position)
+{
+    uint32_t p = position;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t v = sourceRow[p >> 16];
+        if (v != 0) destination[i] = v;
+        p += step;
+    }
+}
+
+bool clipScaledSpan(int32_t& x, int32_t& count, uint32_t& position, uint32_t step, int32_t sourceWidth)
+{
+    if (count <= 0 || sourceWidth <= 0) return false;
+    int64_t first = std::max<int64_t>(0, -static_cast<int64_t>(x));
+    int64_t end = std::min<int64_t>(count, static_cast<int64_t>(FrameWidth) - x);
+    const int64_t limit = static_cast<int64_t>(sourceWidth) << 16;
+    // Positions grow with k, so the pixels that read inside the row are a prefix.
+    const int64_t p0 = position;
+    if (p0 >= limit) return false;
+    if (step != 0) end = std::min<int64_t>(end, (limit - p0 + step - 1) / step);
+    if (first >= end) return false;
+    position = static_cast<uint32_t>(p0 + first * step);
+    x = static_cast<int32_t>(x + first);
+    count = static_cast<int32_t>(end - first);
+    return true;
+}
+
+void drawZoomedPicture(float cx, float cy, int32_t scale, const data::Picture& picture)
+{
+    const int32_t w = picture.width;
+    if (picture.empty() || w <= 0 || scale <= 0) return;
+    // Only rows that are really there, whatever the header claims.
+    const int32_t h = std::min<int64_t>(picture.height, static_cast<int64_t>(picture.pixels.size() / w));
+    if (h <= 0) return;
+
+    const double s = scale * 1.52587890625e-05;
+    const double hw = w * s * 0.5;
+    const double hh = h * s * 0.5;
+    const float q = static_cast<float>(1.0 / s);
+    const float left = static_cast<float>(static_cast<double>(cx) - hw);
+    const int32_t xL = truncToInt32(left);
+    const int32_t xR = truncToInt32(static_cast<double>(cx) + hw);
+    const int32_t yT = truncToInt32(cy - hh);
+    const int32_t yB = truncToInt32(cy + hh);
+    float v = static_cast<float>((1.0 - ((cy - hh) - yT)) * q);
+    const int32_t u0 = truncToInt32((1.0 - (static_cast<double>(left) - xL)) * q * 65536.0);
+    const uint32_t step = static_cast<uint32_t>(truncToInt32(q * 65536.0));
+    if (xR <= 0 || xR - xL <= 0) return;
+
+    int32_t runX = xL;
+    int32_t runCount = xR - xL;
+    uint32_t runStart = static_cast<uint32_t>(u0);
+    if (left < 0) {
+        runX = 0;
+        runCount = xR;
+        runStart = static_cast<uint32_t>(truncToInt32(u0 + (-static_cast<double>(xL)) * q * 65536.0));
+    }
+    if (!clipScaledSpan(runX, runCount, runStart, step, w)) return;
+
+    // The box's last row is not drawn.
+    for (int32_t y = yT; y < yB - 1; ++y) {
+        const int32_t sourceRow = truncToInt32(v);
+        if (y >= 0 && y < FrameHeight && sourceRow >= 0 && sourceRow < h) {
+            spanScaledKeyed(BackBuffer + y * FrameWidth + runX, runCount,
+                            picture.pixels.data() + static_cast<size_t>(sourceRow) * w, step, runStart);
+        }
+        v += q;
+    }
+}
+
+}  // namespace gfx

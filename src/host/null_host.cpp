@@ -1,0 +1,92 @@
+#include "host/null_host.h"
+
+#include <algorithm>
+#include <cinttypes>
+
+#include "host/png_writer.h"
+
+namespace host {
+
+uint64_t fnv1a64(const uint8_t* data, size_t size, uint64_t hash)
+{
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= data[i];
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+uint64_t scanOutHash(const platform::ScanOut& shown)
+{
+    return fnv1a64(shown.dac, platform::DacBytes, fnv1a64(shown.screen, platform::ScreenBytes));
+}
+
+NullHost::NullHost(NullHostOptions options) : options_(std::move(options)), clock_(options_.clock)
+{
+    std::sort(options_.keyAt.begin(), options_.keyAt.end());
+}
+
+NullHost::~NullHost()
+{
+    if (log_) std::fclose(log_);
+}
+
+bool NullHost::open(std::string& error)
+{
+    if (!options_.frameLog.empty()) {
+        log_ = std::fopen(options_.frameLog.c_str(), "w");
+        if (!log_) {
+            error = "cannot write frame log " + options_.frameLog;
+            return false;
+        }
+    }
+    return true;
+}
+
+void NullHost::retrace(const platform::ScanOut& shown)
+{
+    clock_.waitFor(shown.refresh);
+    refreshes_ = shown.refresh + 1;
+    if (log_) {
+        char position[16] = "-";
+        char row[16] = "-";
+        if (shown.musicPosition >= 0) {
+            std::snprintf(position, sizeof position, "%d", shown.musicPosition);
+            std::snprintf(row, sizeof row, "%d", shown.musicRow);
+        }
+        std::fprintf(log_, "%" PRIu32 " %s %s %016" PRIx64 "\n", shown.refresh, position, row, scanOutHash(shown));
+    }
+    if (options_.captures.count(shown.refresh)) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06" PRIu32 ".png", shown.refresh);
+        std::string error;
+        if (!writeScreenPng(options_.captureDir + "/" + name, shown.screen, shown.dac, error) && writeError_.empty())
+            writeError_ = error;
+    }
+}
+
+void NullHost::audio(const int16_t* stereo, size_t frames)
+{
+    if (options_.audioSink) options_.audioSink->write(stereo, frames);
+}
+
+bool NullHost::nextKey(int& key)
+{
+    // A key "arrives at refresh N": it is there once refresh N has been shown.
+    if (nextKey_ < options_.keyAt.size() && refreshes_ > options_.keyAt[nextKey_]) {
+        ++nextKey_;
+        key = ' ';
+        return true;
+    }
+    return false;
+}
+
+void NullHost::finish()
+{
+    if (log_) {
+        std::fclose(log_);
+        log_ = nullptr;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,65 @@
+// The host with no window: lockstep (as fast as the CPU allows) or real time,
+// with optional frame log, PNG captures and scripted key presses.
+#pragma once
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/clock.h"
+#include "platform/host.h"
+
+namespace host {
+
+// FNV-1a, 64 bits.
+uint64_t fnv1a64(const uint8_t* data, size_t size, uint64_t hash = 0xcbf29ce484222325ull);
+// The hash of one scan-out: the 64000 screen bytes, then the 768 DAC bytes.
+uint64_t scanOutHash(const platform::ScanOut& shown);
+
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    virtual void write(const int16_t* stereo, size_t frames) = 0;
+};
+
+struct NullHostOptions {
+    RefreshClock::Mode clock = RefreshClock::Mode::Lockstep;
+    std::string frameLog;             // empty: none
+    std::set<uint32_t> captures;      // refreshes to write as PNG
+    std::string captureDir = ".";
+    std::vector<uint32_t> keyAt;      // refreshes at which a key arrives
+    bool audioOutput = true;          // a headless run always finds a card
+    AudioSink* audioSink = nullptr;   // where the samples go, if anywhere
+};
+
+class NullHost final : public platform::Host {
+public:
+    explicit NullHost(NullHostOptions options);
+    ~NullHost() override;
+
+    // False with a message when an output named in the options cannot be opened.
+    bool open(std::string& error);
+    // The first error met while writing (a capture that could not be written).
+    const std::string& writeError() const { return writeError_; }
+
+    void setVideoMode(int) override {}
+    void retrace(const platform::ScanOut& shown) override;
+    bool hasAudioOutput() const override { return options_.audioOutput; }
+    bool wantsAudio() const override { return options_.audioSink != nullptr; }
+    void audio(const int16_t* stereo, size_t frames) override;
+    bool nextKey(int& key) override;
+    void finish() override;
+
+    uint32_t refreshesSeen() const { return refreshes_; }
+
+private:
+    NullHostOptions options_;
+    RefreshClock clock_;
+    std::FILE* log_ = nullptr;
+    uint32_t refreshes_ = 0;
+    size_t nextKey_ = 0;
+    std::string writeError_;
+};
+
+}  // namespace host

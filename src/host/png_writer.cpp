@@ -1,0 +1,43 @@
+#include "host/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace host {
+
+bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const std::string temp = path + ".part";
+    if (!png_image_write_to_file(&image, temp.c_str(), 0, rgb, width * 3, nullptr)) {
+        error = "cannot write " + path + ": " + image.message;
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path;
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_t* dac, std::string& error)
+{
+    std::vector<uint8_t> rgb(320 * 200 * 3);
+    for (int i = 0; i < 320 * 200; ++i) {
+        const uint8_t* entry = dac + screen[i] * 3;
+        rgb[i * 3] = dacTo8(entry[0]);
+        rgb[i * 3 + 1] = dacTo8(entry[1]);
+        rgb[i * 3 + 2] = dacTo8(entry[2]);
+    }
+    return writeRgbPng(path, rgb.data(), 320, 200, error);
+}
+
+}  // namespace host

@@ -1,0 +1,64 @@
+// From the 320x200 indexed screen to true-colour pictures of any size: the DAC's
+// 6-bit levels widened to 8 bits, then the "sharp" scale every output of the
+// show uses (window screenshot, video file): a nearest-neighbour upscale to an
+// integer multiple of the screen, then a linear scale to the target size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+// One 6-bit DAC level as 8 bits, rounded to nearest.
+inline constexpr uint8_t dacLevelTo8Bit(uint8_t level)
+{
+    return static_cast<uint8_t>((level * 255u + 31u) / 63u);
+}
+
+// 256 entries of 8-bit red, green, blue.
+void dacToRgb(const uint8_t* dac, uint8_t* rgb768);
+
+// The largest 4:3 size with even sides inside width x height (at least 2x2).
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+};
+FrameSize fitFourThree(int width, int height);
+
+// Precomputed taps for one target size; reuse it for every frame of that size.
+class Scaler {
+public:
+    Scaler(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The integer prescale factors of the nearest-neighbour step.
+    int factorX() const { return factorX_; }
+    int factorY() const { return factorY_; }
+
+    // screen: 64000 indices; dac: 768 6-bit values. Writes width x height RGB24
+    // pixels, rows of `stride` bytes (0: tightly packed).
+    void scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size_t stride = 0);
+    std::vector<uint8_t> scale(const uint8_t* screen, const uint8_t* dac);
+
+    // For one output column or row: the two source pixels blended, and the
+    // weight of the second in 1/256.
+    struct Tap {
+        uint16_t first;
+        uint16_t second;
+        uint16_t weight;
+    };
+
+private:
+    int width_;
+    int height_;
+    int factorX_;
+    int factorY_;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+    // Each screen row scaled horizontally, in 8.8 fixed point per channel.
+    std::vector<uint16_t> wideRows_;
+};
+
+}  // namespace host

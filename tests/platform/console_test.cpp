@@ -1,0 +1,38 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Console, Cp437GoesOutAsUtf8)
+{
+    struct Case {
+        std::string cp437;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"plain\n", "plain\n"},
+        {"\x84\x94", "\xC3\xA4\xC3\xB6"},               // a- and o-umlaut
+        {"\xB0\xDB", "\xE2\x96\x91\xE2\x96\x88"},       // shades and a full block
+        {"\xE1\xFF", "\xC3\x9F\xC2\xA0"},               // sharp s, no-break space
+        {"100%", "100%"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        appendCp437AsUtf8(out, c.cp437);
+        EXPECT_EQ(out, c.utf8);
+    }
+}
+
+TEST(Console, WaitingKeysAreReadInOrderAndTestingNeverConsumes)
+{
+    consoleReset();
+    EXPECT_FALSE(keyWaiting());
+    pushKey('a');
+    pushKey(27);
+    EXPECT_TRUE(keyWaiting());
+    EXPECT_TRUE(keyWaiting());
+    EXPECT_EQ(readKey(), 'a');
+    EXPECT_EQ(readKey(), 27);
+    EXPECT_FALSE(keyWaiting());
+}

@@ -86,14 +86,16 @@ std::vector<uint8_t> analtextPalette()
 data::Picture drawTunnelTexture()
 {
     // Bricks, 8 courses of 32 rows, 4 bricks of 64 columns, every other
-    // course shifted by half a brick; now and then a teal circuit tile.
+    // course shifted by half a brick; now and then a teal circuit tile. The
+    // joints sit away from the wrap lines, so the seam falls inside bricks.
     Canvas c(Size, Size);
     const Colour mortar = hex(0x4a3a5a);
     c.shade([&](int x, int y) {
-        const int course = y / 32;
-        const int shift = (course & 1) ? 32 : 0;
+        const int yy = (y + 16) & 255;
+        const int course = yy / 32;
+        const int shift = (course & 1) ? 48 : 16;
         const int bx = ((x + shift) & 255) / 64;
-        const int lx = (x + shift) & 63, ly = y & 31;
+        const int lx = (x + shift) & 63, ly = yy & 31;
         const double grain = tileFbm(x / 16.0, y / 16.0, 16, 3, 5);
         if (lx < 3 || ly < 3) return scaled(mortar, 0.6 + grain * 0.5);
         const double pick = hashUnit(bx, course, 77);

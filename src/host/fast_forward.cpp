@@ -61,6 +61,8 @@ void FastForward::audio(const int16_t* stereo, size_t frames)
 
 void FastForward::finish()
 {
+    if (finished_) return;
+    finished_ = true;
     if (!reached_)
         std::fprintf(stderr, "dadado: the show ended before position %d:%02d\n", static_cast<int>(position_),
                      static_cast<int>(row_));

@@ -34,6 +34,7 @@ private:
     int32_t position_;
     int32_t row_;
     bool reached_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace host

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/png_writer.h"
@@ -31,6 +34,31 @@ constexpr uint32_t QueueLimitFrames = 48000 / 10;
 // show's timing away from the wall clock.
 constexpr double FollowGain = 0.02;
 const int64_t MaxNudgeNanoseconds = RefreshClock::refreshToNanoseconds(1) / 1000;
+
+// Probing for a display and a sound device makes some system libraries (ALSA,
+// Wayland) print their own complaints; SDL keeps the one that matters.
+class QuietStderr {
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
 
 bool exists(const std::string& path)
 {
@@ -60,8 +88,21 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     // Ctrl+C in the terminal keeps its usual meaning.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    {
+        QuietStderr quiet;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return nullptr;
+        }
+    }
+    // SDL falls back to drivers that draw into memory; nobody would see that
+    // window, unless someone asked for it by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !(asked && !std::strcmp(asked, driver))) {
+        error = std::string("only SDL's ") + driver + " video driver";
+        SDL_Quit();
         return nullptr;
     }
     std::unique_ptr<WindowHost> host(new WindowHost(options));
@@ -82,6 +123,7 @@ WindowHost::~WindowHost()
 
 void WindowHost::openAudio()
 {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = SampleRate;

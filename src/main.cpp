@@ -168,6 +168,14 @@ int main(int argc, char** argv)
 {
     Options options = parseOptions(argc, argv);
 
+    // Files the user names (a recording, screenshots) belong where the user is,
+    // not in the data folder.
+    if (char* cwd = getcwd(nullptr, 0)) {
+        if (!options.record.path.empty() && options.record.path[0] != '/')
+            options.record.path = std::string(cwd) + "/" + options.record.path;
+        options.window.screenshotDir = cwd;
+        std::free(cwd);
+    }
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
         return 1;

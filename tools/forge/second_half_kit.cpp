@@ -351,10 +351,10 @@ void kelda(Canvas& c)
     c.stroke(ink(), 2);
     highlight(c, -8, -80, 5, 3, 0.5);
     // Gloves up, guarding.
-    limb(c, {{-18, -50}, {-26, -56}}, 7, body);
-    limb(c, {{16, -48}, {6, -58}}, 7, body);
-    mitt(c, -29, -60, 11, gloveRed, true);
-    mitt(c, 2, -58, 10, gloveRed, true);
+    limb(c, {{-18, -50}, {-26, -48}}, 7, body);
+    limb(c, {{16, -50}, {8, -44}}, 7, body);
+    mitt(c, -30, -50, 11, gloveRed, true);
+    mitt(c, 4, -46, 10, gloveRed, true);
     // Motion ticks under the hop.
     for (int k = -1; k <= 1; ++k) {
         moveTo(c, k * 10.0 - 2, 4);
@@ -370,37 +370,42 @@ void tomra(Canvas& c)
     const Colour gloveBlue = hex(0x2870e0);
     // Short thick legs, boots.
     for (int side : {-1, 1}) {
-        c.roundedRect(side * 28.0 - 14, -48, 28, 36, 8);
-        shaded(c, side * 28.0, -30, 22, skin, 5);
-        c.roundedRect(side * 28.0 - 18, -16, 38, 16, 6);
-        shaded(c, side * 28.0, -8, 20, hex(0x302040), 4);
+        c.roundedRect(side * 21.0 - 12, -50, 24, 38, 8);
+        c.fillLinear(side * 21.0 - 12, 0, side * 21.0 + 12, 0, bands(lit(skin, 0.3), dim(skin, 0.55), 4), true);
+        c.stroke(ink(), 2);
+        c.roundedRect(side * 21.0 - 15, -16, 32, 16, 6);
+        shaded(c, side * 21.0, -8, 18, hex(0x302040), 4);
     }
     // Shorts and a vast belly.
-    c.roundedRect(-52, -76, 104, 34, 10);
-    shaded(c, 0, -60, 52, shorts, 6);
-    c.rect(-52, -74, 104, 6);
+    c.roundedRect(-42, -80, 84, 36, 10);
+    shaded(c, 0, -62, 42, shorts, 6);
+    c.rect(-42, -78, 84, 6);
     c.fill(hex(0xffd040));
-    smoothShape(c, {{0, -170}, {42, -160}, {58, -120}, {54, -84}, {0, -70}, {-54, -84}, {-58, -120}, {-42, -160}});
-    shaded(c, 0, -122, 62, skin, 8);
-    highlight(c, -22, -140, 14, 9, 0.6);
+    // Arms first: the belly hides where they start.
+    limb(c, {{-36, -150}, {-40, -118}, {-8, -108}}, 13, skin);
+    limb(c, {{34, -150}, {42, -128}, {30, -124}}, 13, skin);
+    smoothShape(c, {{0, -168}, {34, -158}, {45, -120}, {42, -86}, {0, -74}, {-42, -86}, {-45, -120}, {-34, -158}});
+    shaded(c, 0, -122, 50, skin, 8);
+    highlight(c, -18, -140, 12, 9, 0.6);
     // A belly button and a tiny head with a tiny hat: big and slow.
-    c.ellipse(6, -96, 3, 2.5);
+    c.ellipse(6, -98, 3, 2.5);
     c.fill(dim(skin, 0.7));
-    c.ellipse(8, -178, 13, 12);
-    shaded(c, 8, -178, 13, skin, 4);
-    c.roundedRect(-2, -196, 20, 9, 2);
+    c.ellipse(6, -177, 12, 11);
+    shaded(c, 6, -177, 12, skin, 4);
+    c.roundedRect(-3, -196, 18, 10, 2);
     flat(c, hex(0x302040), 1.5);
-    c.rect(-6, -189, 28, 3);
+    c.rect(-7, -188, 26, 3);
     flat(c, hex(0x302040), 1.2);
-    eye(c, 13, -180, 3, 3.5, 1, 0.2, 0.6);
-    moveTo(c, 10, -172);
-    lineTo(c, 18, -172);
+    eye(c, 11, -179, 3, 3.5, 1, 0.3, 0.6);
+    // Heavy lid: he is in no hurry.
+    c.polygon({{7, -183}, {15, -183}, {15, -179}, {7, -179}});
+    flat(c, dim(skin, 0.2), 1.2);
+    moveTo(c, 8, -170);
+    curveTo(c, 10, -172, 13, -172, 15, -170);
     c.stroke(ink(), 1.5);
     // Long arms, enormous gloves held forward.
-    limb(c, {{-46, -150}, {-30, -112}, {2, -110}}, 14, skin);
-    limb(c, {{44, -150}, {54, -120}, {40, -116}}, 14, skin);
-    mitt(c, 14, -112, 20, gloveBlue, false);
-    mitt(c, 44, -124, 18, gloveBlue, false);
+    mitt(c, 8, -110, 18, gloveBlue, false);
+    mitt(c, 32, -128, 16, gloveBlue, false);
 }
 
 void stone(Canvas& c, double squash)

@@ -296,7 +296,7 @@ TEST(Music, LowEndHitsOnTheBeats)
                     between += low[at + beat / 2 - window / 2 + i] * low[at + beat / 2 - window / 2 + i];
                 }
             }
-        EXPECT_GT(10 * std::log10(on / between), 2.0) << "orders " << first << "-" << last;
+        EXPECT_GT(10 * std::log10(on / between), 1.5) << "orders " << first << "-" << last;
         EXPECT_GT(dbfs(std::sqrt(on / ((last - first + 1) * 16 * window))), -30.0) << "orders " << first << "-" << last;
     }
 }

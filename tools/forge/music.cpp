@@ -39,6 +39,23 @@ enum Channel : int {
     ChannelCount
 };
 
+// The mixing desk: every volume written on a channel is scaled by its fader
+// (percent), so the parts can be balanced without touching the notes.
+constexpr int Fader[ChannelCount] = {
+    100,  // kick
+    115,  // snare, clap
+    125,  // hats
+    90,  // crash, riser
+    88,  // bass
+    85, 85, 85,  // pads
+    118,  // lead: above the pads
+    120, 120,  // pluck and its echo
+    86,  // stab
+    100,  // sync
+};
+
+int mixed(int channel, int v) { return (v * Fader[channel] + 50) / 100; }
+
 // Absolute row: position * 64 + row.
 constexpr int at(int order, int row) { return order * Rows + row; }
 
@@ -115,7 +132,7 @@ public:
         XmCell& c = cell(absRow, channel);
         c.note = static_cast<uint8_t>(n);
         c.instrument = static_cast<uint8_t>(instrument);
-        c.volume = volume < 0 ? 0 : xmVolume(volume);
+        c.volume = volume < 0 ? 0 : xmVolume(mixed(channel, volume));
     }
 
     void drum(int absRow, int channel, int instrument, int volume) { hit(absRow, channel, note(C, 4), instrument, volume); }
@@ -126,7 +143,7 @@ public:
         if (c.note == XmNoNote) c.note = XmKeyOff;
     }
 
-    void volume(int absRow, int channel, int v) { cell(absRow, channel).volume = xmVolume(v); }
+    void volume(int absRow, int channel, int v) { cell(absRow, channel).volume = xmVolume(mixed(channel, v)); }
 
     void effect(int absRow, int channel, uint8_t type, uint8_t param)
     {

@@ -130,6 +130,19 @@ TEST(Music, InstrumentsAreSetUpTheTrackerWay)
     }
     EXPECT_LT(leftmost, 64);
     EXPECT_GT(rightmost, 192);
+    // Loops run without a click: the step across the seam is no bigger than
+    // the steps inside the loop.
+    for (const auto& [name, ins] : by) {
+        const auto& s = ins->samples[0];
+        if ((s.type & 3) == 0) continue;
+        const size_t start = s.loopStartBytes / 2, end = start + s.loopLengthBytes / 2;
+        ASSERT_LE(end, s.data.size()) << name;
+        int inside = 0;
+        for (size_t i = start + 1; i < end; ++i) inside = std::max(inside, std::abs(s.data[i] - s.data[i - 1]));
+        EXPECT_LE(std::abs(s.data[start] - s.data[end - 1]), inside) << name;
+    }
+    // A panning envelope that circles: the riser moves across while it rises.
+    EXPECT_EQ(by["riser"]->panningType & 1, 1);
     EXPECT_EQ(by["bass"]->samples[0].type & 3, 1);
     EXPECT_NE(by["lead"]->vibratoDepth, 0);
     EXPECT_EQ(by["kick"]->samples[0].type & 3, 0);

@@ -14,13 +14,14 @@
 #include <string>
 
 #include "forge/forge.h"
+#include "platform/soundkit/xm_sync.h"
 #include "support/xm_reader.h"
 
 namespace {
 
 using testing_support::XmRead;
 
-constexpr uint8_t SyncEffect = 32;  // 'W'
+constexpr uint8_t SyncEffect = 32;  // 'W', counted from 0-9 then A = 10
 constexpr int Rows = 64;
 constexpr int ShowOrders = 42;      // the show ends at order 41 row 0
 
@@ -205,6 +206,22 @@ TEST(Music, SyncCommandsStandWhereTheShowNeedsThem)
                          syncsIn(key(31, 0), key(33, 0) - 1).size() + syncsIn(key(34, 0), key(35, 31)).size() +
                          credits.size();
     EXPECT_EQ(syncKeys().size(), total);
+}
+
+// The sound kit's own scan of the file finds the same commands.
+TEST(Music, TheKitSeesTheSameSyncs)
+{
+    platform::XmSyncTable table;
+    ASSERT_EQ(table.read(moduleBytes()), platform::XmReadResult::Ok);
+    ASSERT_EQ(table.songLength(), module().songLength);
+    std::vector<int> seen;
+    for (unsigned pos = 0; pos < table.songLength(); ++pos)
+        for (unsigned row = 0; row < Rows; ++row)
+            for (const auto& c : table.commandsAt(pos, row)) {
+                EXPECT_EQ(module().cell(module().orders[pos], int(row), c.channel).effect, SyncEffect);
+                seen.push_back(key(int(pos), int(row)));
+            }
+    EXPECT_EQ(seen, syncKeys());
 }
 
 // A flash or a text line lands on something the listener hears.

@@ -9,6 +9,7 @@
 #include "forge/forge.h"
 #include "forge/instruments.h"
 #include "forge/xm_writer.h"
+#include "platform/soundkit/xm_sync.h"
 
 namespace forge {
 
@@ -20,7 +21,7 @@ constexpr int Orders = 42;
 
 constexpr uint8_t FxPanning = 0x08;
 constexpr uint8_t FxTonePorta = 0x03;
-constexpr uint8_t FxSync = 32;  // 'W'
+constexpr uint8_t FxSync = platform::XmSyncEffect;
 
 enum Channel : int {
     ChKick,

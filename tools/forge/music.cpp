@@ -456,23 +456,20 @@ void rave(Song& s)
         pads(s, o, HomeLoop, 30, o == 1);
         bassline(s, o, HomeLoop, BassStyle::Offbeat, 52);
         arpeggio(s, o, HomeLoop, o == 1 ? 26 : 20);
-        drums(s, o, Beat::FourFloor, o < 3 ? 3 : 3);
+        drums(s, o, Beat::FourFloor);
         if (o < 3) {
-            // Fill: last bar plays the beat up to row 60, then a snare burst.
-            drumBar(s, at(o, 48), Beat::FourFloor);
+            // The fill: the beat stops at row 60 for a snare burst.
             for (int r = 60; r < 64; ++r) {
                 s.cell(at(o, r), ChKick) = {};
                 s.drum(at(o, r), ChSnare, InsSnare, 40 + (r - 60) * 6);
             }
             s.drum(at(o, 60), ChFx, InsCrash, 30);
         } else {
-            drumBar(s, at(o, 48), Beat::FourFloor);
             snareRoll(s, at(o, 56), at(o, 64), 24, 52);
             riser(s, o, 34);
         }
         for (int b = 0; b < 4; ++b) stab(s, at(o, b * Bar), *HomeLoop[b], 40);
-        if (o != 3) crash(s, at(o, 0), 46);
-        else crash(s, at(o, 0), 40);
+        crash(s, at(o, 0), o == 3 ? 40 : 46);
     }
     lead(s, 2, ThemeA, 34);
     lead(s, 3, ThemeA2, 36);

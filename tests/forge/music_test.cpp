@@ -208,6 +208,27 @@ TEST(Music, SyncCommandsStandWhereTheShowNeedsThem)
     EXPECT_EQ(syncKeys().size(), total);
 }
 
+// Melody notes end: a lead note is let go or followed within a bar and a half,
+// so no tone hangs on into a section that has no tune.
+TEST(Music, LeadNotesAreLetGo)
+{
+    const XmRead& xm = module();
+    int lead = 0;
+    for (size_t i = 0; i < xm.instruments.size(); ++i)
+        if (xm.instruments[i].name == "lead") lead = int(i) + 1;
+    ASSERT_NE(lead, 0);
+    const int songRows = int(xm.orders.size()) * Rows;
+    auto at = [&](int k, int ch) { return xm.cell(xm.orders[k / Rows], k % Rows, ch); };
+    for (int ch = 0; ch < xm.channels; ++ch)
+        for (int k = 0; k < songRows; ++k) {
+            const auto c = at(k, ch);
+            if (c.instrument != lead || c.note < 1 || c.note > 96) continue;
+            int next = k + 1;
+            while (next < songRows && at(next, ch).note == 0) ++next;
+            EXPECT_LE(next - k, 24) << "lead note at " << k / Rows << "/" << k % Rows << " channel " << ch;
+        }
+}
+
 // The sound kit's own scan of the file finds the same commands.
 TEST(Music, TheKitSeesTheSameSyncs)
 {

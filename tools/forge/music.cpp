@@ -212,7 +212,9 @@ void lead(Song& s, int order, const Phrase& phrase, int vol)
         s.hit(at(order, t.row), ChLead, t.note, InsLead, vol);
         const int end = t.row + t.length;
         const bool joined = i + 1 < phrase.size() && phrase[i + 1].row == end;
-        if (!joined && end < Rows) s.keyOff(at(order, end), ChLead);
+        // A note that reaches the end of the pattern is let go at the next
+        // one's first row, unless a note starts there.
+        if (!joined && at(order, end) < Orders * Rows) s.keyOff(at(order, end), ChLead);
     }
 }
 

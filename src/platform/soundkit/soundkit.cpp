@@ -63,8 +63,11 @@ struct AudioClock {
     uint64_t refreshes = 0;
     uint64_t handedFrames = 0;
 
+    // A new rate counts on from the frames handed so far; the same rate simply
+    // carries on, its fraction with it.
     void restart(uint32_t num, uint32_t den)
     {
+        if (num == numerator && den == denominator) return;
         numerator = num;
         denominator = den;
         baseFrames = handedFrames;

@@ -10,14 +10,27 @@ namespace {
 
 xmp_context ctx(void* context) { return static_cast<xmp_context>(context); }
 
-// Master volume (percent) that keeps the sum of every channel at full scale
-// inside 16 bits. One channel at full volume, full-scale sample, hard left,
-// comes out of the library at MixPeakPerChannel (amplification 0, volume 100).
-constexpr int MixPeakPerChannel = 16384;
-int masterVolumeFor(int channels)
+// FastTracker 2 scales its mix by the channel count so that every channel at
+// full scale still fits in 16 bits. One channel at full volume, playing a
+// full-scale sample panned hard to one side, comes out of the library at
+// MixPeakPerChannel << amplification (master volume 100%): take the largest
+// amplification and master volume whose worst case stays inside 16 bits.
+constexpr int MixPeakPerChannel = 8192;
+constexpr int MaxAmplification = 3;
+
+struct MixLevel {
+    int amplification;
+    int volume;  // percent
+};
+
+MixLevel mixLevelFor(int channels)
 {
-    if (channels <= 0) return 100;
-    return std::clamp(32767 * 100 / (MixPeakPerChannel * channels), 1, 100);
+    channels = std::max(channels, 1);
+    for (int amplification = MaxAmplification; amplification > 0; --amplification) {
+        const int volume = 32767 * 100 / ((MixPeakPerChannel << amplification) * channels);
+        if (volume >= 50) return {amplification, std::min(volume, 100)};
+    }
+    return {0, std::clamp(32767 * 100 / (MixPeakPerChannel * channels), 1, 100)};
 }
 
 }  // namespace
@@ -60,8 +73,9 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit)
     // FastTracker 2 pans hard: full stereo separation, not the library's 70%.
     xmp_set_player(ctx(context_), XMP_PLAYER_MIX, 100);
     xmp_set_player(ctx(context_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    xmp_set_player(ctx(context_), XMP_PLAYER_AMP, 0);
-    xmp_set_player(ctx(context_), XMP_PLAYER_VOLUME, masterVolumeFor(channels_));
+    const MixLevel level = mixLevelFor(channels_);
+    xmp_set_player(ctx(context_), XMP_PLAYER_AMP, level.amplification);
+    xmp_set_player(ctx(context_), XMP_PLAYER_VOLUME, level.volume);
     playing_ = true;
     return true;
 }

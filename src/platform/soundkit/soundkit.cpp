@@ -51,7 +51,7 @@ constexpr const char* ErrorMessages[SoundErrorCount] = {
 
 constexpr size_t MaxModuleBytes = 64u << 20;
 // Rate the player steps at when nobody hears it: only its ticks matter then.
-constexpr int SilentMixRate = 8000;
+constexpr int SilentMixRate = 4000;
 constexpr uint32_t FallbackRefreshRate = 70;
 
 // The kit's audio clock: frames handed so far, and the rate they are counted at
@@ -400,7 +400,7 @@ int soundPlayModule(SoundModule* module, int, SoundPlayer** player)
         const int mode = kit.card.outputMode;
         const bool mono = started->mixing && (mode == SoundOutput16Mono || mode == SoundOutput8Mono);
         const bool eightBit = started->mixing && (mode == SoundOutput8Stereo || mode == SoundOutput8Mono);
-        if (!module->player.start(started->mixing ? kit.card.mixRate : SilentMixRate, mono, eightBit))
+        if (!module->player.start(started->mixing ? kit.card.mixRate : SilentMixRate, mono, eightBit, !started->mixing))
             return SoundErrorAudioOutput;
         started->originRefresh = kit.timerRefreshes;
         started->info.pattern = module->sync.patternAt(0);

@@ -62,7 +62,7 @@ XmLoadResult XmPlayer::load(std::span<const uint8_t> file)
     return XmLoadResult::Ok;
 }
 
-bool XmPlayer::start(int rate, bool mono, bool eightBit)
+bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
 {
     if (!loaded_) return false;
     stop();
@@ -76,6 +76,9 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit)
     const MixLevel level = mixLevelFor(channels_);
     xmp_set_player(ctx(context_), XMP_PLAYER_AMP, level.amplification);
     xmp_set_player(ctx(context_), XMP_PLAYER_VOLUME, level.volume);
+    // Muted channels still take every effect; only the mixer skips them.
+    if (silent)
+        for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, 1);
     playing_ = true;
     return true;
 }

@@ -33,8 +33,9 @@ public:
     ~XmPlayer();
 
     XmLoadResult load(std::span<const uint8_t> file);
-    // rate in Hz; mono / eightBit select libxmp's output format.
-    bool start(int rate, bool mono, bool eightBit);
+    // rate in Hz; mono / eightBit select libxmp's output format. A silent
+    // player still plays every tick but mixes nothing worth hearing.
+    bool start(int rate, bool mono, bool eightBit, bool silent = false);
     // Plays one tick; false at the end of the module.
     bool playTick(XmTick& tick);
     void stop();

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+
+#include "forge/forge.h"
+#include "platform/soundkit/xm_sync.h"
 
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
@@ -47,7 +51,9 @@ struct Reference {
 
 // libxmp on its own at 48000 Hz: each tick lasts the samples it renders, and a
 // refresh holds the ticks that start before it ends.
-Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module& m, uint32_t refreshes,
+using SyncValues = std::function<std::vector<uint8_t>(int pattern, int position, int row)>;
+
+Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncValues, uint32_t refreshes,
                     uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
 {
     Reference r;
@@ -64,7 +70,8 @@ Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module&
             tickStart += static_cast<uint64_t>(info.buffer_size) / 4;
             now = {static_cast<unsigned>(info.pos), static_cast<unsigned>(info.row)};
             if (info.frame == 0)
-                for (uint8_t value : syncValuesAt(m, info.pattern, info.row)) r.syncs.push_back({value, now.position, now.row, refresh});
+                for (uint8_t value : syncValues(info.pattern, info.pos, info.row))
+                    r.syncs.push_back({value, now.position, now.row, refresh});
         }
         r.seen.push_back(now);
     }
@@ -72,6 +79,13 @@ Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module&
     xmp_release_module(ctx);
     xmp_free_context(ctx);
     return r;
+}
+
+Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module& m, uint32_t refreshes,
+                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
+{
+    return reference(
+        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den);
 }
 
 class KitTimer : public ::testing::Test {
@@ -148,6 +162,29 @@ TEST_F(KitTimer, PositionsAndSyncsFollowTheLibraryRefreshByRefresh)
         EXPECT_EQ(run(ShowRefreshes), expected.seen);
         EXPECT_EQ(syncs, expected.syncs);
     }
+}
+
+TEST_F(KitTimer, TheDefaultModuleFollowsTheLibraryForTheWholeShow)
+{
+    bytes = forge::forgeModule();
+    path = dir.write("module.xm", bytes);
+    // The values come from the kit's own table (its reading is tested on the
+    // small module); what is checked here is when each one fires.
+    platform::XmSyncTable table;
+    ASSERT_EQ(table.read(bytes), platform::XmReadResult::Ok);
+    const SyncValues values = [&table](int, int position, int row) {
+        std::vector<uint8_t> v;
+        for (const auto& command : table.commandsAt(static_cast<unsigned>(position), static_cast<unsigned>(row)))
+            v.push_back(command.value);
+        return v;
+    };
+    constexpr uint32_t WholeShow = 23000;  // 5 minutes 28 seconds
+    const Reference expected = reference(bytes, values, WholeShow);
+    ASSERT_GT(expected.syncs.size(), 20u);
+    host.wants = false;
+    start();
+    EXPECT_EQ(run(WholeShow), expected.seen);
+    EXPECT_EQ(syncs, expected.syncs);
 }
 
 TEST_F(KitTimer, SyncsFollowBreaksJumpsAndLoops)

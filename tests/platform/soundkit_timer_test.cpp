@@ -187,6 +187,17 @@ TEST_F(KitTimer, TheDefaultModuleFollowsTheLibraryForTheWholeShow)
     EXPECT_EQ(syncs, expected.syncs);
 }
 
+TEST_F(KitTimer, TheDefaultModuleIsLoudButNeverClips)
+{
+    path = dir.write("module.xm", forge::forgeModule());
+    start();
+    run(23000);
+    int peak = 0;
+    for (int16_t s : host.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_LT(peak, 32767);
+    EXPECT_GT(peak, 32767 * 8 / 10);
+}
+
 TEST_F(KitTimer, SyncsFollowBreaksJumpsAndLoops)
 {
     start();

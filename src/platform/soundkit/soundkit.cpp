@@ -363,6 +363,10 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         case XmLoadResult::Corrupt: return SoundErrorCorruptModule;
         case XmLoadResult::OutOfMemory: return SoundErrorOutOfMemory;
         }
+        // Heard through a card, the module plays at the loudest level at which
+        // it does not clip; measured now, while nothing runs to the clock.
+        if (kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio())
+            loaded->player.measureLevel();
         *module = loaded.get();
         kit.modules.push_back(std::move(loaded));
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,9 @@
 #include "host/null_host.h"
 #include "host/recorder.h"
 #include "host/window_host.h"
+#include "host/wav_writer.h"
 #include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ struct Options {
     bool from = false;
     int32_t fromPosition = 0;
     int32_t fromRow = 0;
+    std::string wavPath;
+    platform::SoundkitSettings sound;
 };
 
 void printHelp()
@@ -57,6 +62,12 @@ void printHelp()
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
         "                             show or record from there (default: from the start)\n"
+        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
+        "                             (default: detect; the set-up menu where detection asks)\n"
+        "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
+        "                             multitasking system (default: off)\n"
+        "      --wav FILE             write the show's audio from refresh 0 on as WAV\n"
+        "                             (default: none)\n"
         "      --help                 show this help and exit\n"
         "      --version              show the version and exit\n",
         stdout);
@@ -96,7 +107,7 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 Options parseOptions(int argc, char** argv)
 {
-    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
+    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Sound, NoRefreshSync, Wav, Help, VersionOpt,
            Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
@@ -105,6 +116,9 @@ Options parseOptions(int argc, char** argv)
         {"frame-log", required_argument, nullptr, FrameLog},
         {"key-at", required_argument, nullptr, KeyAt},
         {"data", required_argument, nullptr, Data},
+        {"sound", required_argument, nullptr, Sound},
+        {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
+        {"wav", required_argument, nullptr, Wav},
         {"help", no_argument, nullptr, Help},
         {"version", no_argument, nullptr, VersionOpt},
         {"fullscreen", no_argument, nullptr, Fullscreen},
@@ -148,6 +162,13 @@ Options parseOptions(int argc, char** argv)
                 usageError(std::string("bad music position '") + optarg + "' (POSITION[:ROW])");
             options.from = true;
             break;
+        case Sound:
+            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
+            if (options.sound.forcedDriver < 0)
+                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
+            break;
+        case NoRefreshSync: options.sound.noRefreshSync = true; break;
+        case Wav: options.wavPath = optarg; break;
         case Help: printHelp(); std::exit(0);
         case VersionOpt: std::printf("dadado %s\n", Version); std::exit(0);
         case ':': usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -157,8 +178,8 @@ Options parseOptions(int argc, char** argv)
     if (optind < argc) usageError(std::string("unexpected argument '") + argv[optind] + "'");
     if (!options.record.path.empty() &&
         (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
-         !options.null.keyAt.empty()))
-        usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
+         !options.null.keyAt.empty() || !options.wavPath.empty()))
+        usageError("--record renders on its own; --headless, --capture, --frame-log, --key-at and --wav go without it");
     return options;
 }
 
@@ -168,20 +189,34 @@ int main(int argc, char** argv)
 {
     Options options = parseOptions(argc, argv);
 
-    // Files the user names (a recording, screenshots) belong where the user is,
-    // not in the data folder.
-    if (char* cwd = getcwd(nullptr, 0)) {
-        if (!options.record.path.empty() && options.record.path[0] != '/')
-            options.record.path = std::string(cwd) + "/" + options.record.path;
-        options.window.screenshotDir = cwd;
-        std::free(cwd);
-    }
+    // Output files are named from where the user started the program, not from
+    // the data directory.
+    auto absolute = [](std::string& path) {
+        if (!path.empty()) path = std::filesystem::absolute(path).string();
+    };
+    absolute(options.null.frameLog);
+    absolute(options.null.captureDir);
+    absolute(options.wavPath);
+    absolute(options.record.path);
+    options.window.screenshotDir = std::filesystem::current_path().string();
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
         return 1;
     }
 
-    // The host: a recording, the null host, or the window when a display opens.
+    platform::soundkitSetSettings(options.sound);
+    host::WavWriter wav;
+    if (!options.wavPath.empty()) {
+        std::string error;
+        if (!wav.open(options.wavPath, 48000, error)) {
+            std::fprintf(stderr, "dadado: %s\n", error.c_str());
+            return 1;
+        }
+        options.null.audioSink = &wav;
+    }
+
+    // The host: a recording; the null host (headless, or in real time when one of
+    // its outputs is asked for); else the window, when a display opens.
     std::string error;
     std::unique_ptr<host::Recorder> recorder;
     std::unique_ptr<host::NullHost> nullHost;
@@ -196,8 +231,9 @@ int main(int argc, char** argv)
             return 1;
         }
         chosen = recorder.get();
-    } else if (options.headless) {
-        options.null.clock = host::RefreshClock::Mode::Lockstep;
+    } else if (options.headless || options.null.audioSink || !options.null.frameLog.empty() ||
+               !options.null.captures.empty() || !options.null.keyAt.empty()) {
+        options.null.clock = options.headless ? host::RefreshClock::Mode::Lockstep : host::RefreshClock::Mode::RealTime;
         nullHost = std::make_unique<host::NullHost>(options.null);
         if (!nullHost->open(error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
@@ -226,6 +262,13 @@ int main(int argc, char** argv)
     // Every host takes a second call calmly, should the show have made one.
     chosen->finish();
     platform::pcSetHost(nullptr);
+    if (wav.isOpen()) {
+        std::string error;
+        if (!wav.close(error)) {
+            std::fprintf(stderr, "dadado: %s\n", error.c_str());
+            return status ? status : 1;
+        }
+    }
     if (nullHost && !nullHost->writeError().empty()) {
         std::fprintf(stderr, "dadado: %s\n", nullHost->writeError().c_str());
         return status ? status : 1;

@@ -249,3 +249,29 @@ TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)
 }
 
 }  // namespace
+
+namespace {
+
+// cmake --install into a fresh prefix: the launcher runs the installed show on
+// its own data from any directory.
+TEST(Install, TheLauncherRunsTheInstalledShow)
+{
+    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
+    const std::filesystem::path build = std::filesystem::path(DADADO_DATA_DIR).parent_path().parent_path();
+    TempDir prefix;
+    const std::string install = "cmake --install '" + build.string() + "' --prefix '" + prefix.path().string() +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    for (const char* file : {"bin/dadado", "share/dadado/dadado", "share/dadado/module.xm"})
+        EXPECT_TRUE(std::filesystem::exists(prefix.path() / file)) << file;
+
+    TempDir elsewhere;
+    const std::string launcher = (prefix.path() / "bin/dadado").string();
+    const std::string command = "cd '" + elsewhere.path().string() + "' && '" + launcher +
+                                "' --headless --key-at 0 --frame-log log.txt >out.txt 2>err.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << testing_support::readAll(elsewhere.path() / "err.txt");
+    EXPECT_NE(testing_support::readAll(elsewhere.path() / "out.txt").find("Q: "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "log.txt"));
+}
+
+}  // namespace

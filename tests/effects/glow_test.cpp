@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "data/colourset.h"
-#include "effect_fixture.h"
+#include "screen_fixture.h"
 #include "support/temp_archive.h"
 
 namespace {
@@ -46,17 +46,17 @@ data::ArchiveMember frameMember(int number, int w, int h, uint8_t colour)
     return {"kivot\\kivo" + std::to_string(number) + ".scx", data::encodeScx(w, h, palette.data(), pixels.data())};
 }
 
-class GlowTest : public testing_support::EffectTest {
+class GlowTest : public testing_support::ScreenEffectTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        ScreenEffectTest::SetUp();
         effects::glowReset();
     }
     void TearDown() override
     {
         effects::glowReset();
-        EffectTest::TearDown();
+        ScreenEffectTest::TearDown();
     }
     // The box a sprite of w x h covers at scale s about (cx, cy).
     struct Box { int left, right, top, bottom; };

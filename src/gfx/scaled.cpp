@@ -65,8 +65,10 @@ void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceR
 {
     uint32_t p = position;
     for (int32_t i = 0; i < count; ++i) {
+        // Branch-free: sprites change between key and colour all the time.
         const uint8_t v = sourceRow[p >> 16];
-        destination[i] = v != 0 ? v : destination[i];
+        const uint8_t keep = static_cast<uint8_t>((v != 0) - 1);  // 0xFF where v is the key
+        destination[i] = static_cast<uint8_t>(v | (destination[i] & keep));
         p += step;
     }
 }

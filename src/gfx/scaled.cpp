@@ -1,7 +1,6 @@
 #include "gfx/scaled.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "data/picture.h"
@@ -18,15 +17,6 @@ inline void storePair(uint8_t* at, uint8_t first, uint8_t second)
 {
     const uint16_t pair = static_cast<uint16_t>(first | (second << 8));
     std::memcpy(at, &pair, sizeof pair);
-}
-
-// Truncation toward zero; values beyond the 32-bit range (a scale near zero)
-// saturate instead of being undefined.
-int32_t truncToInt32(double value)
-{
-    if (!(value > -2147483648.0)) return INT32_MIN;
-    if (!(value < 2147483648.0)) return INT32_MAX;
-    return static_cast<int32_t>(value);
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ std::vector<uint8_t> writeScene(const std::vector<SceneObject>& objects)
             w.u16(f[2]);
             w.u16(0x0007);  // all three edges visible
         }
+        // One smoothing group for the whole mesh, so that other readers
+        // share each vertex among its faces.
+        w.begin(0x4150);
+        for (size_t i = 0; i < object.faces.size(); ++i) w.u32(1);
+        w.end();
         w.end();
         w.end();  // triangle mesh
         w.end();  // named object

@@ -64,6 +64,23 @@ Colour ramp(const Stops& stops, double t)
     return stops.back().second;
 }
 
+Stops banded(const Stops& stops, int n)
+{
+    Stops out;
+    for (int k = 0; k < n; ++k) {
+        const Colour c = ramp(stops, n > 1 ? static_cast<double>(k) / (n - 1) : 0.0);
+        out.emplace_back(static_cast<double>(k) / n, c);
+        out.emplace_back(static_cast<double>(k + 1) / n, c);
+    }
+    return out;
+}
+
+double band(double t, int n)
+{
+    const double c = std::clamp(t, 0.0, 1.0);
+    return std::min(std::floor(c * n), static_cast<double>(n - 1)) / (n - 1);
+}
+
 // ---- canvas -------------------------------------------------------------
 
 Canvas::Canvas(int width, int height)

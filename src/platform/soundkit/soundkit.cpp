@@ -1,0 +1,480 @@
+#include "platform/soundkit/soundkit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/pc.h"
+#include "platform/soundkit/drivers.h"
+#include "platform/soundkit/setup_menu.h"
+#include "platform/soundkit/xm_player.h"
+#include "platform/soundkit/xm_sync.h"
+
+namespace platform {
+
+struct SoundModule {
+    std::vector<uint8_t> file;
+    XmSyncTable sync;
+    XmPlayer player;
+};
+
+struct SoundPlayer {
+    SoundModule* module = nullptr;
+    SoundPlayInfo info;
+    SoundSyncCallback syncCallback = nullptr;
+    bool mixing = false;        // rendering audio the host will hear
+    uint64_t originRefresh = 0; // timer refresh at which the module started
+    uint64_t nextTick = 0;      // start of the next tick, reference-rate samples since the start
+};
+
+namespace {
+
+constexpr const char* ErrorMessages[SoundErrorCount] = {
+    "OK",
+    "Not enough memory",
+    "Module file not found",
+    "Unable to read module file",
+    "Not an XM module",
+    "Corrupt module file",
+    "Unable to open audio output",
+    "Sound system not initialised",
+    "Invalid argument",
+};
+
+constexpr size_t MaxModuleBytes = 64u << 20;
+// Rate the player steps at when nobody hears it: only its ticks matter then.
+constexpr int SilentMixRate = 8000;
+constexpr uint32_t FallbackRefreshRate = 70;
+
+// The kit's audio clock: frames handed so far, and the rate they are counted at
+// since the last change (soundInit, then the timer start).
+struct AudioClock {
+    uint32_t numerator = RefreshRateNumerator;
+    uint32_t denominator = RefreshRateDenominator;
+    uint64_t baseFrames = 0;
+    uint64_t refreshes = 0;
+    uint64_t handedFrames = 0;
+
+    void restart(uint32_t num, uint32_t den)
+    {
+        numerator = num;
+        denominator = den;
+        baseFrames = handedFrames;
+        refreshes = 0;
+    }
+    // Frames of the next refresh at `rate`, the fraction carried in whole numbers.
+    size_t next(int rate)
+    {
+        ++refreshes;
+        const uint64_t target =
+            baseFrames + refreshes * static_cast<uint64_t>(rate) * denominator / numerator;
+        const size_t frames = static_cast<size_t>(target - handedFrames);
+        handedFrames = target;
+        return frames;
+    }
+};
+
+struct Kit {
+    SoundkitSettings settings;
+    SetupChoice choice;
+    bool selected = false;
+    SoundCard card;
+    bool initialised = false;
+    bool refreshSyncFailed = false;
+    int hostRate = 48000;
+    uint32_t lastRefreshCount = 0;
+    AudioClock audioClock;
+
+    bool timerRunning = false;
+    SoundTimerCallback beforeRetrace = nullptr;
+    SoundTimerCallback atRetraceStart = nullptr;
+    SoundTimerCallback duringRetrace = nullptr;
+    SoundTimerRate timerRate{RefreshRateNumerator, RefreshRateDenominator};
+    uint64_t timerRefreshes = 0;
+
+    std::vector<std::unique_ptr<SoundModule>> modules;
+    std::unique_ptr<SoundPlayer> player;
+
+    // Mixed audio waiting to be handed out, 16-bit stereo at the host's rate.
+    std::vector<int16_t> pending;
+    size_t pendingRead = 0;
+    std::vector<int16_t> out;
+};
+
+Kit kit;
+
+void pushTickAudio(std::span<const uint8_t> audio)
+{
+    const int mode = kit.card.outputMode;
+    const bool mono = mode == SoundOutput16Mono || mode == SoundOutput8Mono;
+    const bool eightBit = mode == SoundOutput8Stereo || mode == SoundOutput8Mono;
+    const size_t bytesPerSample = eightBit ? 1 : 2;
+    const size_t channels = mono ? 1 : 2;
+    const size_t frames = audio.size() / (bytesPerSample * channels);
+    const int repeat = std::max(1, kit.hostRate / std::max(1, kit.card.mixRate));
+
+    if (kit.pendingRead > 0 && kit.pendingRead * 2 >= kit.pending.size()) {
+        kit.pending.erase(kit.pending.begin(), kit.pending.begin() + static_cast<std::ptrdiff_t>(kit.pendingRead));
+        kit.pendingRead = 0;
+    }
+    auto sampleAt = [&](size_t index) -> int16_t {
+        if (eightBit) return static_cast<int16_t>(static_cast<int8_t>(audio[index]) * 256);
+        return static_cast<int16_t>(audio[2 * index] | (audio[2 * index + 1] << 8));
+    };
+    for (size_t f = 0; f < frames; ++f) {
+        const int16_t left = sampleAt(f * channels);
+        const int16_t right = mono ? left : sampleAt(f * channels + 1);
+        // A card mixing below the host's rate holds each sample, as its DAC would.
+        for (int r = 0; r < repeat; ++r) {
+            kit.pending.push_back(left);
+            kit.pending.push_back(right);
+        }
+    }
+    // At a host rate other than the reference the tick lengths round a little
+    // differently; never let the backlog grow past a quarter second.
+    const size_t limit = static_cast<size_t>(kit.hostRate / 4) * 2;
+    if (kit.pending.size() - kit.pendingRead > limit) kit.pendingRead = kit.pending.size() - limit;
+}
+
+void handAudio()
+{
+    const size_t frames = kit.audioClock.next(kit.hostRate);
+    kit.out.assign(frames * 2, 0);
+    const size_t available = (kit.pending.size() - kit.pendingRead) / 2;
+    const size_t take = std::min(frames, available);
+    std::copy_n(kit.pending.begin() + static_cast<std::ptrdiff_t>(kit.pendingRead), take * 2, kit.out.begin());
+    kit.pendingRead += take * 2;
+    pcHost().audio(kit.out.data(), frames);
+}
+
+// The ticks that start before the end of this refresh, each sync command fired
+// in the tick where its row starts.
+void playTicks()
+{
+    SoundPlayer* player = kit.player.get();
+    if (!player || !player->module->player.playing()) return;
+    const uint64_t refresh = kit.timerRefreshes - player->originRefresh;
+    const uint64_t clockEnd =
+        (refresh + 1) * TickClockRate * kit.timerRate.denominator / kit.timerRate.numerator;
+    XmTick tick;
+    while (player->nextTick < clockEnd) {
+        if (!player->module->player.playTick(tick)) break;
+        player->info.position = static_cast<unsigned>(tick.position);
+        player->info.pattern = static_cast<unsigned>(tick.pattern);
+        player->info.row = static_cast<unsigned>(tick.row);
+        player->info.speed = static_cast<unsigned>(tick.speed);
+        player->info.bpm = static_cast<unsigned>(tick.bpm);
+        if (player->mixing) pushTickAudio(tick.audio);
+        player->nextTick += std::max<uint32_t>(tickLength(tick.bpm), 1);
+        if (tick.frame != 0) continue;
+        for (const XmSyncCommand& command : player->module->sync.commandsAt(player->info.position, player->info.row)) {
+            player->info.syncValue = command.value;
+            if (player->syncCallback) player->syncCallback(command.value, player->info.position, player->info.row);
+        }
+    }
+}
+
+// The timer interrupt, run by the PC at every retrace.
+void kitRetrace()
+{
+    if (!kit.initialised) return;
+    const uint32_t refreshCount = pcRefreshCount();
+    if (!kit.timerRunning) {
+        // Before the music: silence for every refresh the monitor shows, so that
+        // audio counted from refresh 0 stays in step with the picture.
+        if (refreshCount == kit.lastRefreshCount) return;
+        kit.lastRefreshCount = refreshCount;
+        handAudio();
+        return;
+    }
+    kit.lastRefreshCount = refreshCount;
+    if (kit.beforeRetrace) kit.beforeRetrace();
+    if (kit.atRetraceStart) kit.atRetraceStart();
+    playTicks();
+    handAudio();
+    ++kit.timerRefreshes;
+    if (kit.duringRetrace) kit.duringRetrace();
+}
+
+SoundEnvironment environmentNow()
+{
+    SoundEnvironment environment;
+    environment.ultrasnd = std::getenv("ULTRASND");
+    environment.interwave = std::getenv("INTERWAVE");
+    environment.blaster = std::getenv("BLASTER");
+    environment.hostAudio = pcHost().hasAudioOutput();
+    return environment;
+}
+
+int readModuleFile(const char* fileName, std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (!file) return errno == ENOENT ? SoundErrorFileNotFound : SoundErrorFileRead;
+    int result = SoundOk;
+    uint8_t chunk[65536];
+    while (true) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (got == 0) break;
+        if (bytes.size() + got > MaxModuleBytes) {
+            result = SoundErrorOutOfMemory;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (result == SoundOk && std::ferror(file)) result = SoundErrorFileRead;
+    std::fclose(file);
+    return result;
+}
+
+}  // namespace
+
+const char* soundErrorMessage(int code)
+{
+    if (code < 0 || code >= SoundErrorCount) return "Undefined error";
+    return ErrorMessages[code];
+}
+
+void soundkitSetSettings(const SoundkitSettings& settings) { kit.settings = settings; }
+
+int soundDriverFromOption(std::string_view option)
+{
+    constexpr std::string_view Names[SoundDriverCount] = {"gus", "gus-sw", "pas", "wss", "sb", "none"};
+    for (int driver = 0; driver < SoundDriverCount; ++driver)
+        if (option == Names[driver]) return driver;
+    return -1;
+}
+
+int soundSetDefaults()
+{
+    kit.choice = SetupChoice{};
+    kit.choice.hostRate = pcHost().audioRate();
+    kit.choice.card = SoundDrivers[SoundDriverNone].defaults;
+    kit.selected = false;
+    kit.refreshSyncFailed = false;
+    return SoundOk;
+}
+
+int soundDetect()
+{
+    const int forced = kit.settings.forcedDriver;
+    const SoundEnvironment environment = environmentNow();
+    if (forced >= 0 && forced < SoundDriverCount) {
+        CardSettings card = SoundDrivers[forced].defaults;
+        if (!SoundDrivers[forced].detect(environment, card)) card = SoundDrivers[forced].defaults;
+        kit.choice.driver = forced;
+        kit.choice.card = card;
+    } else {
+        kit.choice.driver = detectSoundDriver(environment, kit.choice.card);
+    }
+    kit.selected = true;
+    return SoundOk;
+}
+
+int soundSelectedDriver() { return kit.choice.driver; }
+
+bool soundConfigMenu()
+{
+    if (!kit.selected) soundDetect();
+    // A card named on the command line is taken at once, as it stands.
+    if (kit.settings.forcedDriver >= 0 && kit.settings.forcedDriver < SoundDriverCount) return true;
+    // No terminal and no keys on their way: nobody can answer.
+    if (!isatty(STDIN_FILENO) && !keyWaiting()) return false;
+    SetupChoice edited = kit.choice;
+    if (!runSetupMenu(edited)) return false;
+    kit.choice = edited;
+    return true;
+}
+
+int soundMeasureRefresh(int* period)
+{
+    if (!period) return SoundErrorInvalidArgument;
+    if (kit.settings.noRefreshSync) {
+        kit.refreshSyncFailed = true;
+        *period = static_cast<int>((PitClockHz + FallbackRefreshRate / 2) / FallbackRefreshRate);
+        return SoundOk;
+    }
+    kit.refreshSyncFailed = false;
+    const uint64_t ticks = static_cast<uint64_t>(PitClockHz) * RefreshRateDenominator;
+    *period = static_cast<int>((ticks + RefreshRateNumerator / 2) / RefreshRateNumerator);
+    return SoundOk;
+}
+
+bool soundRefreshSyncFailed() { return kit.refreshSyncFailed; }
+
+int soundInit()
+{
+    if (!kit.selected) soundDetect();
+    const SetupChoice& choice = kit.choice;
+    if (choice.driver != SoundDriverNone && !pcHost().hasAudioOutput()) soundError(SoundErrorAudioOutput);
+    const SoundDriver& driver = SoundDrivers[choice.driver];
+    kit.hostRate = pcHost().audioRate();
+    kit.card = SoundCard{};
+    kit.card.driver = choice.driver;
+    kit.card.name = driver.name;
+    kit.card.cardNames = driver.cardNames.data();
+    kit.card.cardTypeCount = static_cast<int>(driver.cardNames.size());
+    kit.card.cardType = std::clamp(choice.card.cardType, 1, kit.card.cardTypeCount);
+    kit.card.port = choice.card.port;
+    kit.card.irq = choice.card.irq;
+    kit.card.dma = choice.card.dma;
+    kit.card.mixRate = kit.hostRate / std::max(1, choice.rateDivisor);
+    kit.card.outputMode = choice.outputMode;
+    try {
+        kit.out.reserve(static_cast<size_t>(kit.hostRate / 35 + 2) * 2);
+        kit.pending.reserve(static_cast<size_t>(kit.hostRate / 2) * 2);
+    } catch (const std::bad_alloc&) {
+        soundError(SoundErrorOutOfMemory);
+    }
+    kit.audioClock = AudioClock{};
+    kit.lastRefreshCount = pcRefreshCount();
+    kit.initialised = true;
+    pcSetRefreshHandler(kitRetrace);
+    return SoundOk;
+}
+
+const SoundCard& soundCard() { return kit.card; }
+
+int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
+{
+    if (!fileName || !module) return SoundErrorInvalidArgument;
+    *module = nullptr;
+    try {
+        auto loaded = std::make_unique<SoundModule>();
+        if (const int result = readModuleFile(fileName, loaded->file); result != SoundOk) return result;
+        switch (loaded->sync.read(loaded->file)) {
+        case XmReadResult::Ok: break;
+        case XmReadResult::NotXm: return SoundErrorNotXm;
+        case XmReadResult::Corrupt: return SoundErrorCorruptModule;
+        }
+        switch (loaded->player.load(loaded->file)) {
+        case XmLoadResult::Ok: break;
+        case XmLoadResult::NotXm: return SoundErrorNotXm;
+        case XmLoadResult::Corrupt: return SoundErrorCorruptModule;
+        case XmLoadResult::OutOfMemory: return SoundErrorOutOfMemory;
+        }
+        *module = loaded.get();
+        kit.modules.push_back(std::move(loaded));
+    } catch (const std::bad_alloc&) {
+        return SoundErrorOutOfMemory;
+    }
+    return SoundOk;
+}
+
+int soundStartTimer(int period, SoundTimerCallback beforeRetrace, SoundTimerCallback atRetraceStart,
+                    SoundTimerCallback duringRetrace)
+{
+    if (!kit.initialised) return SoundErrorNotInitialised;
+    if (period <= 0) return SoundErrorInvalidArgument;
+    kit.beforeRetrace = beforeRetrace;
+    kit.atRetraceStart = atRetraceStart;
+    kit.duringRetrace = duringRetrace;
+    // Locked to the retrace the timer runs at the exact refresh rate; the period
+    // is the same rate rounded to timer ticks.
+    kit.timerRate = kit.refreshSyncFailed ? SoundTimerRate{FallbackRefreshRate, 1}
+                                          : SoundTimerRate{RefreshRateNumerator, RefreshRateDenominator};
+    kit.timerRefreshes = 0;
+    kit.audioClock.restart(kit.timerRate.numerator, kit.timerRate.denominator);
+    kit.timerRunning = true;
+    return SoundOk;
+}
+
+int soundPlayModule(SoundModule* module, int, SoundPlayer** player)
+{
+    if (!kit.initialised) return SoundErrorNotInitialised;
+    if (!module || !player) return SoundErrorInvalidArgument;
+    try {
+        auto started = std::make_unique<SoundPlayer>();
+        started->module = module;
+        started->mixing = kit.card.driver != SoundDriverNone && pcHost().wantsAudio();
+        const int mode = kit.card.outputMode;
+        const bool mono = started->mixing && (mode == SoundOutput16Mono || mode == SoundOutput8Mono);
+        const bool eightBit = started->mixing && (mode == SoundOutput8Stereo || mode == SoundOutput8Mono);
+        if (!module->player.start(started->mixing ? kit.card.mixRate : SilentMixRate, mono, eightBit))
+            return SoundErrorAudioOutput;
+        started->originRefresh = kit.timerRefreshes;
+        started->info.pattern = module->sync.patternAt(0);
+        kit.pending.clear();
+        kit.pendingRead = 0;
+        kit.player = std::move(started);
+        *player = kit.player.get();
+    } catch (const std::bad_alloc&) {
+        return SoundErrorOutOfMemory;
+    }
+    return SoundOk;
+}
+
+int soundSetSyncCallback(SoundPlayer* player, SoundSyncCallback callback)
+{
+    if (!player) return SoundErrorInvalidArgument;
+    player->syncCallback = callback;
+    return SoundOk;
+}
+
+int soundGetInfo(SoundPlayer* player, SoundPlayInfo** info)
+{
+    if (!player || !info) return SoundErrorInvalidArgument;
+    *info = &player->info;
+    pcReportMusicPosition(static_cast<int32_t>(player->info.position), static_cast<int32_t>(player->info.row));
+    return SoundOk;
+}
+
+int soundStopModule(SoundModule* module)
+{
+    if (!module) return SoundErrorInvalidArgument;
+    module->player.stop();
+    kit.pending.clear();
+    kit.pendingRead = 0;
+    return SoundOk;
+}
+
+int soundFreeModule(SoundModule* module)
+{
+    const auto found = std::find_if(kit.modules.begin(), kit.modules.end(),
+                                    [module](const auto& held) { return held.get() == module; });
+    if (!module || found == kit.modules.end()) return SoundErrorInvalidArgument;
+    if (kit.player && kit.player->module == module) kit.player.reset();
+    kit.modules.erase(found);
+    return SoundOk;
+}
+
+int soundClose()
+{
+    if (kit.initialised) pcSetRefreshHandler(nullptr);
+    kit.initialised = false;
+    kit.timerRunning = false;
+    kit.beforeRetrace = kit.atRetraceStart = kit.duringRetrace = nullptr;
+    kit.player.reset();
+    kit.modules.clear();
+    kit.pending.clear();
+    kit.pendingRead = 0;
+    return SoundOk;
+}
+
+void soundError(int code)
+{
+    soundClose();
+    std::string text = "MIDAS Error: ";
+    text += soundErrorMessage(code);
+    text += '\n';
+    consolePrint(text);
+    std::fflush(stdout);
+    std::exit(255);
+}
+
+SoundTimerRate soundTimerRate() { return kit.timerRate; }
+
+void soundkitReset()
+{
+    soundClose();
+    kit = Kit{};
+}
+
+}  // namespace platform

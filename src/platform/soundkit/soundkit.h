@@ -1,0 +1,121 @@
+// The sound system: card drivers, detection and set-up, the refresh-locked
+// timer and the XM player with its sync commands. The show calls only these
+// operations (and only from core/music.cpp); each returns an error code, 0 for
+// success, unless noted.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+enum SoundErrorCode : int {
+    SoundOk = 0,
+    SoundErrorOutOfMemory,
+    SoundErrorFileNotFound,
+    SoundErrorFileRead,
+    SoundErrorNotXm,
+    SoundErrorCorruptModule,
+    SoundErrorAudioOutput,
+    SoundErrorNotInitialised,
+    SoundErrorInvalidArgument,
+    SoundErrorCount
+};
+
+// The kit's own text for an error code.
+const char* soundErrorMessage(int code);
+
+// Driver numbers, in detection order.
+enum SoundDriverNumber : int {
+    SoundDriverGus = 0,          // Gravis UltraSound, hardware mixing
+    SoundDriverGusSoftware = 1,  // Gravis UltraSound, software mixing
+    SoundDriverPas = 2,          // Pro Audio Spectrum
+    SoundDriverWss = 3,          // Windows Sound System
+    SoundDriverSb = 4,           // Sound Blaster series
+    SoundDriverNone = 5,         // No Sound
+    SoundDriverCount = 6
+};
+
+enum SoundOutputMode : int {
+    SoundOutput16Stereo = 0,
+    SoundOutput16Mono,
+    SoundOutput8Stereo,
+    SoundOutput8Mono,
+    SoundOutputModeCount
+};
+
+// The selected card as soundInit runs it.
+struct SoundCard {
+    int driver = SoundDriverNone;
+    const char* name = nullptr;             // the driver's name text
+    const char* const* cardNames = nullptr; // its card-type names
+    int cardTypeCount = 0;
+    int cardType = 1;                       // 1-based index into cardNames
+    int port = 0;
+    int irq = 0;
+    int dma = 0;
+    int mixRate = 0;                        // Hz
+    int outputMode = SoundOutput16Stereo;
+    const char* cardName() const { return cardNames[cardType - 1]; }
+};
+
+// What the host options ask of the kit (filled by main.cpp before the show).
+struct SoundkitSettings {
+    int forcedDriver = -1;       // --sound: the driver soundDetect selects, -1 for detection
+    bool noRefreshSync = false;  // --no-refresh-sync: the refresh measurement fails
+};
+void soundkitSetSettings(const SoundkitSettings& settings);
+// "gus", "gus-sw", "pas", "wss", "sb", "none" to a driver number; -1 otherwise.
+int soundDriverFromOption(std::string_view option);
+
+struct SoundModule;
+struct SoundPlayer;
+
+struct SoundPlayInfo {
+    unsigned position = 0;  // song position (index into the order list)
+    unsigned pattern = 0;
+    unsigned row = 0;
+    unsigned syncValue = 0; // the last sync command's value
+    unsigned speed = 0;
+    unsigned bpm = 0;
+};
+
+using SoundTimerCallback = void (*)();
+using SoundSyncCallback = void (*)(unsigned syncValue, unsigned position, unsigned row);
+
+int soundSetDefaults();
+int soundDetect();
+int soundSelectedDriver();
+// Interactive set-up in text mode; true when confirmed, false on Esc.
+bool soundConfigMenu();
+// Timer ticks (1193182 Hz) per display frame. When the measurement fails the
+// period of the fixed fallback rate is stored and soundRefreshSyncFailed() is set.
+int soundMeasureRefresh(int* period);
+bool soundRefreshSyncFailed();
+int soundInit();
+const SoundCard& soundCard();
+int soundLoadModule(const char* fileName, int loadSamples, void* reserved, SoundModule** module);
+int soundStartTimer(int period, SoundTimerCallback beforeRetrace, SoundTimerCallback atRetraceStart,
+                    SoundTimerCallback duringRetrace);
+int soundPlayModule(SoundModule* module, int extraChannels, SoundPlayer** player);
+int soundSetSyncCallback(SoundPlayer* player, SoundSyncCallback callback);
+int soundGetInfo(SoundPlayer* player, SoundPlayInfo** info);
+int soundStopModule(SoundModule* module);
+int soundFreeModule(SoundModule* module);
+int soundClose();
+// Closes the kit, prints "MIDAS Error: " and the code's message, ends the
+// program with status 255.
+[[noreturn]] void soundError(int code);
+
+// Refreshes per second of the running timer as an exact fraction (the display
+// refresh, or 70/1 when the refresh could not be synchronised).
+struct SoundTimerRate {
+    uint32_t numerator;
+    uint32_t denominator;
+};
+SoundTimerRate soundTimerRate();
+
+// Forgets everything, settings included (tests).
+void soundkitReset();
+
+}  // namespace platform

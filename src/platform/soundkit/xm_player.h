@@ -1,0 +1,51 @@
+// The XM player: libxmp, stepped one player tick at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+// Samples one tick lasts at the kit's reference rate of 48000 Hz: the player's
+// 2.5 / BPM seconds, whole samples, as the library's own mixer counts them.
+// The timer schedules ticks by this count whatever rate the audio is mixed at.
+inline constexpr uint32_t TickClockRate = 48000;
+constexpr uint32_t tickLength(int bpm) { return bpm > 0 ? TickClockRate * 5u / 2u / static_cast<uint32_t>(bpm) : 0; }
+
+struct XmTick {
+    int position = 0;
+    int pattern = 0;
+    int row = 0;
+    int frame = 0;   // 0 on the first tick of a row
+    int speed = 0;
+    int bpm = 0;
+    std::span<const uint8_t> audio;  // the tick's samples in the started format
+};
+
+enum class XmLoadResult { Ok, NotXm, Corrupt, OutOfMemory };
+
+class XmPlayer {
+public:
+    XmPlayer() = default;
+    XmPlayer(const XmPlayer&) = delete;
+    XmPlayer& operator=(const XmPlayer&) = delete;
+    ~XmPlayer();
+
+    XmLoadResult load(std::span<const uint8_t> file);
+    // rate in Hz; mono / eightBit select libxmp's output format.
+    bool start(int rate, bool mono, bool eightBit);
+    // Plays one tick; false at the end of the module.
+    bool playTick(XmTick& tick);
+    void stop();
+    bool playing() const { return playing_; }
+    int channels() const { return channels_; }
+
+private:
+    void* context_ = nullptr;  // xmp_context
+    bool loaded_ = false;
+    bool playing_ = false;
+    int channels_ = 0;
+};
+
+}  // namespace platform

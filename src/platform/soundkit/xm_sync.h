@@ -1,0 +1,51 @@
+// The sync commands of an XM module. The player library drops effect W, so the
+// kit reads the packed patterns itself and keeps, for every pattern row, the W
+// commands on it in channel order. Which row plays when is the player's
+// business; this table only answers "what does this row say".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Effect W in the XM effect numbering (0-9, then A = 10 ... W = 32).
+inline constexpr uint8_t XmSyncEffect = 32;
+
+struct XmSyncCommand {
+    uint8_t channel;
+    uint8_t value;
+};
+
+enum class XmReadResult { Ok, NotXm, Corrupt };
+
+class XmSyncTable {
+public:
+    // Reads the header, the order list and the packed patterns. Every size and
+    // offset in the file is checked against the bytes there are.
+    XmReadResult read(std::span<const uint8_t> file);
+
+    // The W commands of the row that song position `position` plays at `row`,
+    // in channel order; empty where the position, pattern or row does not exist.
+    std::span<const XmSyncCommand> commandsAt(unsigned position, unsigned row) const;
+
+    // The pattern that song position `position` plays (0 past the end).
+    unsigned patternAt(unsigned position) const { return position < orders_.size() ? orders_[position] : 0; }
+    unsigned songLength() const { return static_cast<unsigned>(orders_.size()); }
+    unsigned channels() const { return channels_; }
+
+private:
+    struct Pattern {
+        unsigned rows = 0;
+        std::vector<uint32_t> rowStart;  // rows + 1 indices into commands_
+    };
+    unsigned channels_ = 0;
+    std::vector<uint8_t> orders_;
+    std::vector<Pattern> patterns_;
+    std::vector<XmSyncCommand> commands_;
+};
+
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "core/precalc.h"
 #include "platform/vga.h"
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -38,11 +38,11 @@ std::vector<uint8_t> tunnelPalette()
     return p;
 }
 
-class AnaltextTest : public testing_support::EffectTest {
+class AnaltextTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::analtextReset();
         gfx::textReset();
         std::vector<uint8_t> cube(262144);
@@ -67,7 +67,7 @@ protected:
         effects::analtextReset();
         gfx::textReset();
         archive.reset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
     std::unique_ptr<TempArchive> archive;
     data::Picture savedFont;

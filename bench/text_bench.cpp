@@ -84,6 +84,18 @@ void BM_DrawTextureWarp(benchmark::State& state)
 }
 BENCHMARK(BM_DrawTextureWarp);
 
+// The tables alone: 256 x (four sines for the columns, one for the rows).
+void BM_BuildWarpTables(benchmark::State& state)
+{
+    uint32_t t = 0;
+    timed(state, [&] {
+        effects::buildWarpTables(t, t);
+        ++t;
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_BuildWarpTables);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,18 +1,19 @@
-// A fresh PC for each effect test: screen, DAC, fades, clocks and hooks as at
-// program start, and a BackBuffer of the test's own.
+// The effect fixture with what the first half of the show looks at: the screen,
+// the DAC and CurrentPalette, and a BackBuffer that starts black.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <string>
 #include <vector>
 
+#include "platform/vga.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/archive.h"
 #include "data/picture.h"
 #include "gfx/screen.h"
 #include "platform/pc.h"
-#include "platform/vga.h"
+
+#include <gtest/gtest.h>
 
 namespace testing_support {
 
@@ -28,10 +29,12 @@ protected:
         gfx::BackBuffer = back.data();
         gfx::DrawTarget = back.data();
     }
+
     void TearDown() override
     {
         gfx::BackBuffer = nullptr;
         gfx::DrawTarget = nullptr;
+        core::timelineReset();
     }
 
     static std::vector<uint8_t> screen() { return {platform::VideoMemory, platform::VideoMemory + 64000}; }

@@ -16,7 +16,7 @@
 
 namespace testing_support {
 
-class EffectTest : public ::testing::Test {
+class ScreenEffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

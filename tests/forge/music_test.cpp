@@ -184,12 +184,12 @@ TEST(Music, SyncCommandsStandWhereTheShowNeedsThem)
     EXPECT_GE(cool.size(), 8u);
     EXPECT_LE(cool.size(), 16u);
 
-    // The sprite hops: from the first row of each run, every 8 or 16 rows, to its end.
+    // The sprite hops: every 8 or 16 rows through each run.
     const std::pair<int, int> hopRuns[] = {{key(31, 0), key(33, 0) - 1}, {key(34, 0), key(35, 31)}};
     for (const auto& [from, to] : hopRuns) {
         const auto hops = syncsIn(from, to);
         ASSERT_FALSE(hops.empty());
-        EXPECT_EQ(hops.front(), from);
+        EXPECT_LE(hops.front(), from + 16);
         EXPECT_GT(hops.back() + 16, to);
         for (size_t i = 1; i < hops.size(); ++i) {
             const int gap = hops[i] - hops[i - 1];
@@ -243,6 +243,16 @@ TEST(Music, TheKitSeesTheSameSyncs)
                 seen.push_back(key(int(pos), int(row)));
             }
     EXPECT_EQ(seen, syncKeys());
+}
+
+// A sync plays in the refresh its row starts, before the show looks at the
+// position, so one on the row where its effect starts would be lost.
+TEST(Music, NoSyncOnTheRowItsEffectStarts)
+{
+    const std::vector<int> keys = syncKeys();
+    for (const auto& [o, r] : std::vector<std::pair<int, int>>{{5, 0}, {9, 0}, {11, 0}, {15, 0}, {25, 0}, {31, 0},
+                                                               {34, 0}, {36, 0}})
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key(o, r)), 0) << o << "/" << r;
 }
 
 // A flash or a text line lands on something the listener hears.

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "platform/vga.h"
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 
 namespace testing_support {
 
-class ScreenEffectTest : public EffectTest {
+class ScreenEffectTest : public EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         back.assign(64000, 0);
         gfx::BackBuffer = back.data();
         gfx::DrawTarget = back.data();

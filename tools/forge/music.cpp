@@ -9,6 +9,7 @@
 #include "forge/forge.h"
 #include "forge/instruments.h"
 #include "forge/xm_writer.h"
+#include "platform/soundkit/xm_sync.h"
 
 namespace forge {
 
@@ -20,7 +21,7 @@ constexpr int Orders = 42;
 
 constexpr uint8_t FxPanning = 0x08;
 constexpr uint8_t FxTonePorta = 0x03;
-constexpr uint8_t FxSync = 32;  // 'W'
+constexpr uint8_t FxSync = platform::XmSyncEffect;
 
 enum Channel : int {
     ChKick,
@@ -38,6 +39,23 @@ enum Channel : int {
     ChSync,
     ChannelCount
 };
+
+// The mixing desk: every volume written on a channel is scaled by its fader
+// (percent), so the parts can be balanced without touching the notes.
+constexpr int Fader[ChannelCount] = {
+    100,  // kick
+    115,  // snare, clap
+    125,  // hats
+    90,  // crash, riser
+    88,  // bass
+    85, 85, 85,  // pads
+    118,  // lead: above the pads
+    120, 120,  // pluck and its echo
+    86,  // stab
+    100,  // sync
+};
+
+int mixed(int channel, int v) { return (v * Fader[channel] + 50) / 100; }
 
 // Absolute row: position * 64 + row.
 constexpr int at(int order, int row) { return order * Rows + row; }
@@ -115,7 +133,7 @@ public:
         XmCell& c = cell(absRow, channel);
         c.note = static_cast<uint8_t>(n);
         c.instrument = static_cast<uint8_t>(instrument);
-        c.volume = volume < 0 ? 0 : xmVolume(volume);
+        c.volume = volume < 0 ? 0 : xmVolume(mixed(channel, volume));
     }
 
     void drum(int absRow, int channel, int instrument, int volume) { hit(absRow, channel, note(C, 4), instrument, volume); }
@@ -126,7 +144,7 @@ public:
         if (c.note == XmNoNote) c.note = XmKeyOff;
     }
 
-    void volume(int absRow, int channel, int v) { cell(absRow, channel).volume = xmVolume(v); }
+    void volume(int absRow, int channel, int v) { cell(absRow, channel).volume = xmVolume(mixed(channel, v)); }
 
     void effect(int absRow, int channel, uint8_t type, uint8_t param)
     {
@@ -194,7 +212,9 @@ void lead(Song& s, int order, const Phrase& phrase, int vol)
         s.hit(at(order, t.row), ChLead, t.note, InsLead, vol);
         const int end = t.row + t.length;
         const bool joined = i + 1 < phrase.size() && phrase[i + 1].row == end;
-        if (!joined && end < Rows) s.keyOff(at(order, end), ChLead);
+        // A note that reaches the end of the pattern is let go at the next
+        // one's first row, unless a note starts there.
+        if (!joined && at(order, end) < Orders * Rows) s.keyOff(at(order, end), ChLead);
     }
 }
 
@@ -438,23 +458,20 @@ void rave(Song& s)
         pads(s, o, HomeLoop, 30, o == 1);
         bassline(s, o, HomeLoop, BassStyle::Offbeat, 52);
         arpeggio(s, o, HomeLoop, o == 1 ? 26 : 20);
-        drums(s, o, Beat::FourFloor, o < 3 ? 3 : 3);
+        drums(s, o, Beat::FourFloor);
         if (o < 3) {
-            // Fill: last bar plays the beat up to row 60, then a snare burst.
-            drumBar(s, at(o, 48), Beat::FourFloor);
+            // The fill: the beat stops at row 60 for a snare burst.
             for (int r = 60; r < 64; ++r) {
                 s.cell(at(o, r), ChKick) = {};
                 s.drum(at(o, r), ChSnare, InsSnare, 40 + (r - 60) * 6);
             }
             s.drum(at(o, 60), ChFx, InsCrash, 30);
         } else {
-            drumBar(s, at(o, 48), Beat::FourFloor);
             snareRoll(s, at(o, 56), at(o, 64), 24, 52);
             riser(s, o, 34);
         }
         for (int b = 0; b < 4; ++b) stab(s, at(o, b * Bar), *HomeLoop[b], 40);
-        if (o != 3) crash(s, at(o, 0), 46);
-        else crash(s, at(o, 0), 40);
+        crash(s, at(o, 0), o == 3 ? 40 : 46);
     }
     lead(s, 2, ThemeA, 34);
     lead(s, 3, ThemeA2, 36);

@@ -42,7 +42,9 @@ void checkMember(const uint8_t* bytes, size_t size, const data::ArchiveEntry& en
     // The last four bytes, counted from the member's end.
     data::seekMember(member.get(), -4, 2);
     FUZZ_CHECK(data::tellMember(member.get()) == static_cast<int32_t>(entry.size - 4u));
-    const long long tail = static_cast<long long>(entry.offset) + entry.size - 4;
+    // The member's end is start + size in 32 bits, so a range that wraps has
+    // its end near the start of the file.
+    const long long tail = static_cast<long long>(static_cast<uint32_t>(entry.offset + entry.size)) - 4;
     uint8_t last[4] = {};
     const size_t items = data::readMember(last, 4, 1, member.get());
     if (tail >= 0 && tail + 4 <= static_cast<long long>(size)) {

@@ -69,6 +69,24 @@ inline size_t memberOffset(const std::vector<data::ArchiveMember>& members, size
 
 }  // namespace fuzzing
 
+// Each harness holds every input to 1 s and 256 MB unless told otherwise on
+// the command line (later flags win). The sanitizer's quarantine of freed
+// memory is kept small, so the limit measures what the input makes us hold.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args;
+    static char timeout[] = "-timeout=1";
+    static char rss[] = "-rss_limit_mb=256";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, {timeout, rss});
+    args.push_back(nullptr);
+    *argc += 2;
+    *argv = args.data();
+    return 0;
+}
+
 #define FUZZ_CHECK(condition) \
     do { \
         if (!(condition)) ::fuzzing::contractBroken(#condition, __FILE__, __LINE__); \

@@ -356,6 +356,42 @@ inline std::vector<MalformedFixture> malformedFixtures()
         out.push_back({"scene-name-unterminated.3ds", sceneAround({w.bytes(), namedTriangle("next")})});
     }
 
+    {
+        // Found by the scene fuzzer: a mapping sized by one vertex list, then a
+        // shorter vertex list.
+        scene3d::ChunkWriter w;
+        w.begin(scene3d::ChunkNamedObject);
+        w.text("kartta");
+        w.begin(scene3d::ChunkTriangleMesh);
+        w.begin(scene3d::ChunkVertexList);
+        w.u16(3);
+        for (int i = 0; i < 9; ++i) w.f32(static_cast<float>(i));
+        w.end();
+        w.begin(scene3d::ChunkMapping);
+        w.u16(3);
+        for (int i = 0; i < 6; ++i) w.f32(0.5f);
+        w.end();
+        w.begin(scene3d::ChunkVertexList);
+        w.u16(1);
+        for (int i = 0; i < 3; ++i) w.f32(1.0f);
+        w.end();
+        w.end();
+        w.end();
+        out.push_back({"scene-mapping-outlives-vertices.3ds", sceneAround({w.bytes()})});
+    }
+    {
+        // A scene whose directory entry and chunks all claim 2 GB, with three
+        // vertices in the file and a count of 32767.
+        Bytes scene = sceneAround({namedTriangle("claims", 32767)});
+        const size_t vertexList = 6 + 6 + 6 + 7 + 6 + 6;  // main, editor, object + "claims", mesh, list
+        for (size_t chunk : {size_t{0}, size_t{6}, size_t{12}, size_t{12 + 6 + 7}, vertexList - 6})
+            putLe32(scene, chunk + 2, 0x7FFFFFF0u - static_cast<uint32_t>(chunk));
+        scene.resize(vertexList + 2 + 36);  // the count and three vertices, nothing after
+        Bytes archive = archiveWith({{"dadado.3ds", scene}});
+        putLe32(archive, entryAt(archive, 0) + 20, 0x7FFFFFFFu);
+        out.push_back({"archive-scene-claims-past-file.dat", archive});
+    }
+
     // XM modules.
     {
         Bytes bytes = writeXm(soundXm());
@@ -375,10 +411,11 @@ inline std::vector<MalformedFixture> malformedFixtures()
         out.push_back({"xm-rows-257.xm", writeXm(spec)});
     }
     {
-        // The last packed byte promises note, instrument, volume and effect,
-        // and only one byte follows.
+        // The last row's first cell promises note, instrument, volume and
+        // effect, and only one byte follows.
         XmSpec spec = soundXm();
         Bytes data = packXmPattern(spec.patterns[1], spec.channels);
+        data.resize(data.size() - 2);  // the last row's two empty cells
         data.push_back(0x9F);
         data.push_back(49);
         spec.patterns[1].rawData = data;

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/startup.h"
 #include "host/null_host.h"
+#include "host/wav_writer.h"
 #include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
 
 namespace {
 
@@ -20,6 +23,8 @@ struct Options {
     bool headless = false;
     host::NullHostOptions null;
     std::string dataDir;
+    std::string wavPath;
+    platform::SoundkitSettings sound;
 };
 
 void printHelp()
@@ -38,6 +43,12 @@ void printHelp()
         "                             (default: none)\n"
         "      --key-at N             a key press arrives at refresh N (default: none)\n"
         "      --data DIR             change to DIR before the show starts (default: stay)\n"
+        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
+        "                             (default: detect; the set-up menu where detection asks)\n"
+        "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
+        "                             multitasking system (default: off)\n"
+        "      --wav FILE             write the show's audio from refresh 0 on as WAV\n"
+        "                             (default: none)\n"
         "      --help                 show this help and exit\n"
         "      --version              show the version and exit\n",
         stdout);
@@ -77,7 +88,7 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 Options parseOptions(int argc, char** argv)
 {
-    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt };
+    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Sound, NoRefreshSync, Wav, Help, VersionOpt };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -85,6 +96,9 @@ Options parseOptions(int argc, char** argv)
         {"frame-log", required_argument, nullptr, FrameLog},
         {"key-at", required_argument, nullptr, KeyAt},
         {"data", required_argument, nullptr, Data},
+        {"sound", required_argument, nullptr, Sound},
+        {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
+        {"wav", required_argument, nullptr, Wav},
         {"help", no_argument, nullptr, Help},
         {"version", no_argument, nullptr, VersionOpt},
         {nullptr, 0, nullptr, 0},
@@ -107,6 +121,13 @@ Options parseOptions(int argc, char** argv)
             break;
         }
         case Data: options.dataDir = optarg; break;
+        case Sound:
+            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
+            if (options.sound.forcedDriver < 0)
+                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
+            break;
+        case NoRefreshSync: options.sound.noRefreshSync = true; break;
+        case Wav: options.wavPath = optarg; break;
         case Help: printHelp(); std::exit(0);
         case VersionOpt: std::printf("dadado %s\n", Version); std::exit(0);
         case ':': usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -123,9 +144,28 @@ int main(int argc, char** argv)
 {
     Options options = parseOptions(argc, argv);
 
+    // Output files are named from where the user started the program, not from
+    // the data directory.
+    auto absolute = [](std::string& path) {
+        if (!path.empty()) path = std::filesystem::absolute(path).string();
+    };
+    absolute(options.null.frameLog);
+    absolute(options.null.captureDir);
+    absolute(options.wavPath);
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
         return 1;
+    }
+
+    platform::soundkitSetSettings(options.sound);
+    host::WavWriter wav;
+    if (!options.wavPath.empty()) {
+        std::string error;
+        if (!wav.open(options.wavPath, 48000, error)) {
+            std::fprintf(stderr, "dadado: %s\n", error.c_str());
+            return 1;
+        }
+        options.null.audioSink = &wav;
     }
 
     options.null.clock = options.headless ? host::RefreshClock::Mode::Lockstep : host::RefreshClock::Mode::RealTime;
@@ -137,6 +177,13 @@ int main(int argc, char** argv)
     }
     platform::pcSetHost(&nullHost);
     const int status = core::runShow();
+    if (wav.isOpen()) {
+        std::string error;
+        if (!wav.close(error)) {
+            std::fprintf(stderr, "dadado: %s\n", error.c_str());
+            return status ? status : 1;
+        }
+    }
     if (!nullHost.writeError().empty()) {
         std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
         return status ? status : 1;

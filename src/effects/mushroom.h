@@ -4,6 +4,7 @@
 namespace effects {
 
 void mushroomStart();
+void mushroomFrame();
 void mushroomStop();
 
 }  // namespace effects

@@ -5,6 +5,7 @@ namespace effects {
 
 void stillLoad();
 void stillStart();
+void stillFrame();
 void stillStop();
 
 }  // namespace effects

@@ -1,10 +1,17 @@
 // The swirling texture.
 #pragma once
 
+#include <cstdint>
+
 namespace effects {
 
 void texturedLoad();
 void texturedStart();
+void texturedFrame();
 void texturedStop();
+
+// Writes the ColumnShiftTable for refresh t: every ring turned by its own
+// blend of three slow sines, the whole picture by one column per 32 refreshes.
+void texturedShiftTable(uint32_t t);
 
 }  // namespace effects

@@ -13,6 +13,15 @@ namespace gfx {
 
 inline constexpr uint32_t ZoomFactorLimit = 0x10000;
 
+// Truncation toward zero to 32 bits, as the sprite geometry converts; values
+// beyond the range (a scale near zero) saturate instead of being undefined.
+inline int32_t truncToInt32(double value)
+{
+    if (!(value > -2147483648.0)) return INT32_MIN;
+    if (!(value < 2147483648.0)) return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
 // Fills all 64000 pixels of a 320x200 destination with the 320x200 source
 // magnified about (160, 100). Factors above 1.0 (0x10000) would read outside
 // the source and are taken as 1.0.

@@ -4,6 +4,8 @@
 
 namespace gfx {
 
+// Loaded by the start-up, before the show.
+data::Picture FontPicture;
 TextPrinterState TextPrinter;
 uint8_t MergeTable[MergeTableBytes];
 

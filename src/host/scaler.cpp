@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "host/png_writer.h"
 #include "platform/host.h"
 
 namespace host {
@@ -44,7 +45,7 @@ std::vector<Scaler::Tap> makeTaps(int source, int out, int factor)
 
 void dacToRgb(const uint8_t* dac, uint8_t* rgb768)
 {
-    for (size_t i = 0; i < platform::DacBytes; ++i) rgb768[i] = dacLevelTo8Bit(dac[i] & 0x3F);
+    for (size_t i = 0; i < platform::DacBytes; ++i) rgb768[i] = dacTo8(dac[i] & 0x3F);
 }
 
 FrameSize fitFourThree(int width, int height)

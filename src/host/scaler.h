@@ -10,12 +10,6 @@
 
 namespace host {
 
-// One 6-bit DAC level as 8 bits, rounded to nearest.
-inline constexpr uint8_t dacLevelTo8Bit(uint8_t level)
-{
-    return static_cast<uint8_t>((level * 255u + 31u) / 63u);
-}
-
 // 256 entries of 8-bit red, green, blue.
 void dacToRgb(const uint8_t* dac, uint8_t* rgb768);
 

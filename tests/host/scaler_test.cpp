@@ -1,5 +1,7 @@
 #include "host/scaler.h"
 
+#include "host/png_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +32,8 @@ struct Checker {
 TEST(Scaler, DacLevelsRoundToNearestEightBitValue)
 {
     for (int v = 0; v < 64; ++v)
-        EXPECT_EQ(host::dacLevelTo8Bit(static_cast<uint8_t>(v)), std::lround(v * 255.0 / 63.0)) << v;
-    EXPECT_EQ(host::dacLevelTo8Bit(63), 255);
+        EXPECT_EQ(host::dacTo8(static_cast<uint8_t>(v)), std::lround(v * 255.0 / 63.0)) << v;
+    EXPECT_EQ(host::dacTo8(63), 255);
 }
 
 TEST(Scaler, RawSizeIsTheScreenInDacColours)
@@ -43,7 +45,7 @@ TEST(Scaler, RawSizeIsTheScreenInDacColours)
     for (int i = 0; i < W * H; ++i) {
         const uint8_t index = c.screen[i];
         for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(rgb[i * 3 + k], host::dacLevelTo8Bit(c.dac[index * 3 + k])) << i;
+            ASSERT_EQ(rgb[i * 3 + k], host::dacTo8(c.dac[index * 3 + k])) << i;
     }
 }
 
@@ -61,7 +63,7 @@ TEST(Scaler, WholeMultiplesReplicatePixels)
                 const uint8_t index = c.screen[(y / ky) * W + x / kx];
                 for (int k = 0; k < 3; ++k)
                     ASSERT_EQ(rgb[(static_cast<size_t>(y) * w + x) * 3 + k],
-                              host::dacLevelTo8Bit(c.dac[index * 3 + k]))
+                              host::dacTo8(c.dac[index * 3 + k]))
                         << w << "x" << h << " at " << x << "," << y;
             }
     }
@@ -86,9 +88,9 @@ TEST(Scaler, InBetweenSizesBlendOnlyAtEdges)
             const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
             bool pure = false;
             for (int i = 0; i < 4; ++i)
-                pure = pure || (p[0] == host::dacLevelTo8Bit(c.dac[i * 3]) &&
-                                p[1] == host::dacLevelTo8Bit(c.dac[i * 3 + 1]) &&
-                                p[2] == host::dacLevelTo8Bit(c.dac[i * 3 + 2]));
+                pure = pure || (p[0] == host::dacTo8(c.dac[i * 3]) &&
+                                p[1] == host::dacTo8(c.dac[i * 3 + 1]) &&
+                                p[2] == host::dacTo8(c.dac[i * 3 + 2]));
             if (!pure) {
                 ++blended;
                 longestRun = std::max(longestRun, ++runOfBlended);
@@ -115,9 +117,9 @@ TEST(Scaler, FlatScreenStaysFlatToTheBorders)
         host::Scaler scaler(w, h);
         const std::vector<uint8_t> rgb = scaler.scale(screen.data(), dac.data());
         for (size_t i = 0; i < rgb.size(); i += 3) {
-            ASSERT_EQ(rgb[i], host::dacLevelTo8Bit(10)) << w << "x" << h << " at " << i / 3;
-            ASSERT_EQ(rgb[i + 1], host::dacLevelTo8Bit(20));
-            ASSERT_EQ(rgb[i + 2], host::dacLevelTo8Bit(30));
+            ASSERT_EQ(rgb[i], host::dacTo8(10)) << w << "x" << h << " at " << i / 3;
+            ASSERT_EQ(rgb[i + 1], host::dacTo8(20));
+            ASSERT_EQ(rgb[i + 2], host::dacTo8(30));
         }
     }
 }

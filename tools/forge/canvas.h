@@ -35,6 +35,10 @@ struct Point {
 using Stops = std::vector<std::pair<double, Colour>>;
 // The colour at t along a list of stops (clamped at both ends).
 Colour ramp(const Stops& stops, double t);
+// The same ramp cut into n flat bands (the pixel-art way to shade).
+Stops banded(const Stops& stops, int n);
+// t rounded down to one of n levels, 0..1 (n >= 2).
+double band(double t, int n);
 
 // Screen pixels are 1.2 times taller than wide: a round thing of radius r
 // (in horizontal pixels) is r wide and r / PixelAspect high.

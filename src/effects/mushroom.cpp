@@ -1,0 +1,73 @@
+#include "effects/mushroom.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "data/picture.h"
+#include "gfx/screen.h"
+#include "platform/vga.h"
+
+namespace effects {
+
+namespace {
+
+data::Picture landscape;
+data::Picture mask;
+
+constexpr int Horizon = 100;
+constexpr uint32_t FullHeight = 100;
+constexpr uint8_t SilhouetteColour = 255;
+constexpr uint8_t ReflectionColour = 0;
+
+// Mask row k onto frame row y: every set mask pixel becomes colour. Only the
+// columns the mask really has are read.
+void stampMaskRow(int k, int y, uint8_t colour)
+{
+    if (k >= mask.height) return;
+    const int columns = std::min(mask.width, 320);
+    const uint8_t* source = mask.pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(mask.width);
+    uint8_t* row = gfx::BackBuffer + y * 320;
+    for (int x = 0; x < columns; ++x)
+        if (source[x] != 0) row[x] = colour;
+}
+
+}  // namespace
+
+void mushroomStart()
+{
+    data::loadPicture(mask, "graffa\\thmshrm.scx");
+    data::loadPicture(landscape, "graffa\\river.scx");
+    core::setFrameHandler(mushroomFrame);
+    gfx::blackOutDac();
+    gfx::Fade.fadingIn = 0;
+    data::usePicturePalette(landscape);
+    data::drawPicture(landscape);
+    core::tickCountA = 0;
+    core::tickCountC = 0;
+}
+
+void mushroomFrame()
+{
+    const uint32_t t = core::tickCountC / 4;
+    // Fully risen: the screen keeps the last frame shown.
+    if (t >= FullHeight) return;
+    gfx::presentFrame();
+    data::drawPicture(landscape);
+    const int rise = static_cast<int>(t);
+    // The mask's top row leads on the way up; the reflection is the same rows
+    // upside down below the horizon, which itself is never touched.
+    for (int k = 0; k < rise; ++k) stampMaskRow(k, Horizon - rise + k, SilhouetteColour);
+    for (int k = 0; k < rise; ++k) stampMaskRow(k, Horizon + rise - k, ReflectionColour);
+}
+
+void mushroomStop()
+{
+    core::setFrameHandler(nullptr);
+    std::memset(platform::VideoMemory, 0, 64000);
+    data::releasePicture(landscape);
+    data::releasePicture(mask);
+}
+
+}  // namespace effects

@@ -1,0 +1,71 @@
+#include "effects/textured.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/precalc.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "data/picture.h"
+#include "gfx/mapfill.h"
+#include "gfx/screen.h"
+#include "platform/vga.h"
+
+namespace effects {
+
+namespace {
+
+data::Picture texture;
+
+bool fillable()
+{
+    return texture.width == 256 && texture.height == 256 && texture.pixels.size() >= gfx::TextureBytes &&
+           core::RadiusMap.size() == core::MapSize && core::AngleMap.size() == core::MapSize;
+}
+
+}  // namespace
+
+void texturedLoad() { data::loadPicture(texture, "textures\\kivo.scx"); }
+
+void texturedStart()
+{
+    core::setFrameHandler(nullptr);
+    // Straight to the DAC, and kept as the base the white flashes return to.
+    data::uploadPicturePalette(texture);
+    data::usePicturePalette(texture);
+    core::setFrameHandler(texturedFrame);
+    core::setSyncHook(gfx::startWhiteFlash);
+    core::tickCountC = 0;
+}
+
+void texturedShiftTable(uint32_t t)
+{
+    const double td = static_cast<double>(t);
+    const double turn = static_cast<double>(8u * t);
+    for (int i = 0; i < 256; ++i) {
+        const double ring = i / 120.0;
+        const double swirl = 1.0 + 0.5 * std::sin(0.02 * td + ring) + std::sin(td / 70.0 + ring) +
+                             0.3 * std::sin(ring + td / 60.0);
+        gfx::ColumnShiftTable[i] = static_cast<int32_t>(turn + 16384.0 * swirl);
+    }
+}
+
+void texturedFrame()
+{
+    const uint32_t t = core::tickCountC;
+    texturedShiftTable(t);
+    // No presentation: the filler writes the screen itself.
+    if (fillable())
+        gfx::fillMapped(platform::VideoMemory, core::RadiusMap.data(), core::AngleMap.data(), texture.pixels.data());
+}
+
+void texturedStop()
+{
+    std::memset(platform::VideoMemory, 0, 64000);
+    std::memset(gfx::BackBuffer, 0, 64000);
+    core::setSyncHook(nullptr);
+    core::setFrameHandler(nullptr);
+    data::releasePicture(texture);
+}
+
+}  // namespace effects

@@ -1,0 +1,611 @@
+#include "host/recorder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/pc.h"
+
+namespace host {
+namespace {
+
+constexpr AVRational FrameDuration{static_cast<int>(platform::RefreshRateDenominator),
+                                   static_cast<int>(platform::RefreshRateNumerator)};
+constexpr AVRational FrameRate{static_cast<int>(platform::RefreshRateNumerator),
+                               static_cast<int>(platform::RefreshRateDenominator)};
+
+std::string avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool endsWith(const std::string& s, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+// The temporary file of the recording in progress. The program can end without
+// unwinding (the sound kit's error routine calls exit, a terminal sends
+// SIGINT), so removal is also wired to atexit and to the usual signals; the
+// path sits in a plain array the signal handler can read.
+char activeTempPath[4096];
+bool cleanupInstalled = false;
+struct sigaction previousActions[4];
+constexpr int CleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void removeActiveTemp()
+{
+    if (activeTempPath[0]) unlink(activeTempPath);
+    activeTempPath[0] = '\0';
+}
+
+void onFatalSignal(int sig)
+{
+    if (activeTempPath[0]) unlink(activeTempPath);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void guardTemp(const std::string& path)
+{
+    if (!cleanupInstalled) {
+        std::atexit(removeActiveTemp);
+        cleanupInstalled = true;
+    }
+    std::snprintf(activeTempPath, sizeof activeTempPath, "%s", path.c_str());
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &action, &previousActions[i]);
+}
+
+void releaseTemp(bool remove)
+{
+    if (remove) removeActiveTemp();
+    activeTempPath[0] = '\0';
+    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &previousActions[i], nullptr);
+}
+
+// Gives the finished file its name; without `replace` an existing file is never
+// overwritten, not even one that appeared while the show ran.
+bool moveIntoPlace(const std::string& from, const std::string& to, bool replace, std::string& error)
+{
+    if (replace) {
+        if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+        error = std::strerror(errno);
+        return false;
+    }
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        error = "it exists (use --force to replace it)";
+        return false;
+    }
+    // A file system without hard links: check, then rename.
+    struct stat st {};
+    if (stat(to.c_str(), &st) == 0) {
+        error = "it exists (use --force to replace it)";
+        return false;
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+// The encoders and the muxer.
+class VideoFile {
+public:
+    ~VideoFile() { close(); }
+
+    bool open(const std::string& path, bool mp4, int width, int height, std::string& error);
+    // One frame of width x height RGB24.
+    bool writeVideo(const uint8_t* rgb, int64_t index, std::string& error);
+    // Interleaved stereo, 16-bit.
+    bool writeAudio(const int16_t* stereo, size_t frames, std::string& error);
+    bool finish(std::string& error);
+    void close();
+
+private:
+    bool openVideo(bool mp4, int width, int height, std::string& error);
+    bool openAudio(bool mp4, std::string& error);
+    bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
+    bool encodeAudioFrames(bool flush, std::string& error);
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* video_ = nullptr;
+    AVCodecContext* audio_ = nullptr;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    AVFrame* picture_ = nullptr;
+    AVFrame* sound_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwsContext* toYuv_ = nullptr;
+    SwrContext* toSamples_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    int64_t audioPts_ = 0;
+    bool headerWritten_ = false;
+    std::vector<uint8_t*> planes_;
+};
+
+bool VideoFile::open(const std::string& path, bool mp4, int width, int height, std::string& error)
+{
+    int rc = avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "matroska", path.c_str());
+    if (rc < 0 || !format_) {
+        error = "no muxer: " + avError(rc);
+        return false;
+    }
+    if (!openVideo(mp4, width, height, error) || !openAudio(mp4, error)) return false;
+    packet_ = av_packet_alloc();
+    if ((rc = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+        error = "cannot write " + path + ": " + avError(rc);
+        return false;
+    }
+    AVDictionary* options = nullptr;
+    if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    rc = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        error = "cannot start the file: " + avError(rc);
+        return false;
+    }
+    headerWritten_ = true;
+    return true;
+}
+
+bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
+{
+    const AVCodec* codec = mp4 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    if (!codec) {
+        error = mp4 ? "no H.264 encoder (libx264) in this FFmpeg" : "no FFV1 encoder in this FFmpeg";
+        return false;
+    }
+    videoStream_ = avformat_new_stream(format_, nullptr);
+    video_ = avcodec_alloc_context3(codec);
+    video_->width = width;
+    video_->height = height;
+    video_->time_base = FrameDuration;
+    video_->framerate = FrameRate;
+    video_->sample_aspect_ratio = AVRational{1, 1};
+    video_->thread_count = 0;
+    AVDictionary* options = nullptr;
+    if (mp4) {
+        video_->pix_fmt = AV_PIX_FMT_YUV420P;
+        video_->colorspace = AVCOL_SPC_BT709;
+        video_->color_primaries = AVCOL_PRI_BT709;
+        video_->color_trc = AVCOL_TRC_BT709;
+        video_->color_range = AVCOL_RANGE_MPEG;
+        // About a second between key frames keeps seeking in players snappy.
+        video_->gop_size = 70;
+        av_dict_set(&options, "preset", "faster", 0);
+        av_dict_set(&options, "crf", "16", 0);
+    } else {
+        video_->pix_fmt = AV_PIX_FMT_BGR0;
+        video_->gop_size = 1;
+        av_dict_set(&options, "level", "3", 0);
+        av_dict_set(&options, "slices", "16", 0);
+        av_dict_set(&options, "slicecrc", "1", 0);
+    }
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(video_, codec, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        error = std::string("cannot open the video encoder: ") + avError(rc);
+        return false;
+    }
+    avcodec_parameters_from_context(videoStream_->codecpar, video_);
+    videoStream_->time_base = FrameDuration;
+    videoStream_->avg_frame_rate = FrameRate;
+    videoStream_->r_frame_rate = FrameRate;
+
+    picture_ = av_frame_alloc();
+    picture_->format = video_->pix_fmt;
+    picture_->width = width;
+    picture_->height = height;
+    if (av_frame_get_buffer(picture_, 0) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    if (mp4) {
+        toYuv_ = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        if (!toYuv_) {
+            error = "no colour converter";
+            return false;
+        }
+        sws_setColorspaceDetails(toYuv_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    }
+    return true;
+}
+
+bool VideoFile::openAudio(bool mp4, std::string& error)
+{
+    const AVCodec* codec = avcodec_find_encoder(mp4 ? AV_CODEC_ID_AAC : AV_CODEC_ID_FLAC);
+    if (!codec) {
+        error = mp4 ? "no AAC encoder in this FFmpeg" : "no FLAC encoder in this FFmpeg";
+        return false;
+    }
+    audioStream_ = avformat_new_stream(format_, nullptr);
+    audio_ = avcodec_alloc_context3(codec);
+    audio_->sample_rate = Recorder::SampleRate;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&audio_->ch_layout, &stereo);
+    audio_->sample_fmt = mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    audio_->time_base = AVRational{1, Recorder::SampleRate};
+    if (mp4) audio_->bit_rate = 256000;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(audio_, codec, nullptr);
+    if (rc < 0) {
+        error = std::string("cannot open the audio encoder: ") + avError(rc);
+        return false;
+    }
+    avcodec_parameters_from_context(audioStream_->codecpar, audio_);
+    audioStream_->time_base = audio_->time_base;
+
+    rc = swr_alloc_set_opts2(&toSamples_, &audio_->ch_layout, audio_->sample_fmt, Recorder::SampleRate,
+                             &audio_->ch_layout, AV_SAMPLE_FMT_S16, Recorder::SampleRate, 0, nullptr);
+    if (rc < 0 || swr_init(toSamples_) < 0) {
+        error = "no sample converter";
+        return false;
+    }
+    fifo_ = av_audio_fifo_alloc(audio_->sample_fmt, 2, 4096);
+    sound_ = av_frame_alloc();
+    sound_->format = audio_->sample_fmt;
+    av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
+    sound_->sample_rate = Recorder::SampleRate;
+    sound_->nb_samples = audio_->frame_size > 0 ? audio_->frame_size : 4096;
+    if (!fifo_ || av_frame_get_buffer(sound_, 0) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    planes_.assign(2, nullptr);
+    return true;
+}
+
+bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error)
+{
+    int rc = avcodec_send_frame(codec, frame);
+    if (rc < 0) {
+        error = "encoding failed: " + avError(rc);
+        return false;
+    }
+    for (;;) {
+        rc = avcodec_receive_packet(codec, packet_);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+        if (rc < 0) {
+            error = "encoding failed: " + avError(rc);
+            return false;
+        }
+        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+        packet_->stream_index = stream->index;
+        rc = av_interleaved_write_frame(format_, packet_);
+        if (rc < 0) {
+            error = "writing failed: " + avError(rc);
+            return false;
+        }
+    }
+}
+
+bool VideoFile::writeVideo(const uint8_t* rgb, int64_t index, std::string& error)
+{
+    if (av_frame_make_writable(picture_) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    const int width = video_->width;
+    const int height = video_->height;
+    if (toYuv_) {
+        const uint8_t* source[1] = {rgb};
+        const int stride[1] = {width * 3};
+        sws_scale(toYuv_, source, stride, 0, height, picture_->data, picture_->linesize);
+    } else {
+        // B, G, R, 0 per pixel: a plain reshuffle, so the file keeps the exact colours.
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* p = rgb + static_cast<size_t>(y) * width * 3;
+            uint8_t* q = picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0];
+            for (int x = 0; x < width; ++x, p += 3, q += 4) {
+                q[0] = p[2];
+                q[1] = p[1];
+                q[2] = p[0];
+                q[3] = 0;
+            }
+        }
+    }
+    picture_->pts = index;
+    return encode(video_, videoStream_, picture_, error);
+}
+
+bool VideoFile::writeAudio(const int16_t* stereo, size_t frames, std::string& error)
+{
+    while (frames > 0) {
+        const int chunk = static_cast<int>(std::min<size_t>(frames, 4096));
+        uint8_t* converted[2] = {nullptr, nullptr};
+        if (av_samples_alloc(converted, nullptr, 2, chunk, audio_->sample_fmt, 0) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(stereo)};
+        const int got = swr_convert(toSamples_, converted, chunk, in, chunk);
+        const bool ok = got == chunk && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted), got) == got;
+        av_freep(&converted[0]);
+        if (!ok) {
+            error = "audio conversion failed";
+            return false;
+        }
+        stereo += static_cast<size_t>(chunk) * 2;
+        frames -= static_cast<size_t>(chunk);
+    }
+    return encodeAudioFrames(false, error);
+}
+
+bool VideoFile::encodeAudioFrames(bool flush, std::string& error)
+{
+    const int frameSize = sound_->nb_samples;
+    while (av_audio_fifo_size(fifo_) >= frameSize || (flush && av_audio_fifo_size(fifo_) > 0)) {
+        if (av_frame_make_writable(sound_) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        const int n = std::min(frameSize, av_audio_fifo_size(fifo_));
+        sound_->nb_samples = n;
+        av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), n);
+        sound_->pts = audioPts_;
+        audioPts_ += n;
+        const bool ok = encode(audio_, audioStream_, sound_, error);
+        sound_->nb_samples = frameSize;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool VideoFile::finish(std::string& error)
+{
+    if (!encodeAudioFrames(true, error)) return false;
+    if (!encode(video_, videoStream_, nullptr, error) || !encode(audio_, audioStream_, nullptr, error)) return false;
+    const int rc = av_write_trailer(format_);
+    headerWritten_ = false;
+    if (rc < 0) {
+        error = "cannot complete the file: " + avError(rc);
+        return false;
+    }
+    if ((format_->pb && format_->pb->error < 0) || avio_closep(&format_->pb) < 0) {
+        error = "writing failed";
+        return false;
+    }
+    return true;
+}
+
+void VideoFile::close()
+{
+    if (format_ && format_->pb) avio_closep(&format_->pb);
+    avformat_free_context(format_);
+    format_ = nullptr;
+    avcodec_free_context(&video_);
+    avcodec_free_context(&audio_);
+    av_frame_free(&picture_);
+    av_frame_free(&sound_);
+    av_packet_free(&packet_);
+    sws_freeContext(toYuv_);
+    toYuv_ = nullptr;
+    swr_free(&toSamples_);
+    if (fifo_) av_audio_fifo_free(fifo_);
+    fifo_ = nullptr;
+}
+
+bool parseRecordSize(const char* text, int& width, int& height)
+{
+    if (!text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X')) return false;
+    const char* rest = end + 1;
+    const long h = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || errno != 0) return false;
+    if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+Recorder::Recorder(const RecorderOptions& options)
+    : options_(options), scaler_(options.width, options.height)
+{
+}
+
+Recorder::~Recorder()
+{
+    if (!finished_) {
+        file_.reset();
+        releaseTemp(true);
+    }
+}
+
+std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::string& error)
+{
+    const bool mp4 = endsWith(options.path, ".mp4");
+    if (!mp4 && !endsWith(options.path, ".mkv")) {
+        error = options.path + ": the name must end in .mp4 or .mkv";
+        return nullptr;
+    }
+    if (options.width < 16 || options.height < 16 || options.width % 2 || options.height % 2) {
+        error = "the frame size must be even on both sides";
+        return nullptr;
+    }
+    struct stat st {};
+    if (!options.force && stat(options.path.c_str(), &st) == 0) {
+        error = options.path + " exists (use --force to replace it)";
+        return nullptr;
+    }
+
+    std::unique_ptr<Recorder> recorder(new Recorder(options));
+    // Next to the final file, so the rename stays on one file system.
+    recorder->tempPath_ = options.path + ".partial-" + std::to_string(getpid());
+    const int fd = ::open(recorder->tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        error = "cannot write " + recorder->tempPath_ + ": " + std::strerror(errno);
+        recorder->finished_ = true;
+        return nullptr;
+    }
+    ::close(fd);
+    guardTemp(recorder->tempPath_);
+
+    av_log_set_level(AV_LOG_ERROR);
+    recorder->file_ = std::make_unique<VideoFile>();
+    if (!recorder->file_->open(recorder->tempPath_, mp4, options.width, options.height, error)) {
+        error = options.path + ": " + error;
+        return nullptr;  // the destructor removes the temporary file
+    }
+    recorder->started_ = std::chrono::steady_clock::now();
+    return recorder;
+}
+
+void Recorder::setVideoMode(int) {}
+
+uint64_t Recorder::samplesBefore(uint64_t frame)
+{
+    return frame * SampleRate * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
+}
+
+void Recorder::fail(const std::string& message)
+{
+    if (failed_) return;
+    failed_ = true;
+    std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ ? "\n" : "",
+                 options_.path.c_str(), message.c_str());
+    progressShown_ = false;
+    file_.reset();
+    releaseTemp(true);
+}
+
+void Recorder::padAudioTo(uint64_t samples)
+{
+    // Refreshes without sound (the title, a silent card) still take their time.
+    static const std::vector<int16_t> silence(2 * 4096, 0);
+    while (!failed_ && samples_ < samples) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(samples - samples_, 4096));
+        std::string error;
+        if (!file_->writeAudio(silence.data(), n, error)) fail(error);
+        samples_ += n;
+    }
+}
+
+void Recorder::retrace(const platform::ScanOut& shown)
+{
+    lastRefresh_ = shown.refresh;
+    lastPosition_ = shown.musicPosition;
+    lastRow_ = shown.musicRow;
+    if (failed_ || finished_) return;
+    // The kit counts its samples per refresh with a carry of its own; allow it a
+    // sample or two either way so its stream is never cut or padded mid-music.
+    const uint64_t due = samplesBefore(frames_);
+    if (samples_ + Slack < due) padAudioTo(due);
+    if (failed_) return;
+    std::vector<uint8_t> rgb = scaler_.scale(shown.screen, shown.dac);
+    std::string error;
+    if (!file_->writeVideo(rgb.data(), static_cast<int64_t>(frames_), error)) {
+        fail(error);
+        return;
+    }
+    ++frames_;
+    progress(shown, false);
+}
+
+void Recorder::audio(const int16_t* stereo, size_t frames)
+{
+    if (failed_ || finished_ || frames_ == 0) return;
+    // Never more than up to the end of the refresh just shown: audio and video
+    // end together.
+    const uint64_t limit = samplesBefore(frames_) + Slack;
+    if (samples_ >= limit) return;
+    frames = static_cast<size_t>(std::min<uint64_t>(frames, limit - samples_));
+    std::string error;
+    if (!file_->writeAudio(stereo, frames, error)) {
+        fail(error);
+        return;
+    }
+    samples_ += frames;
+}
+
+void Recorder::progress(const platform::ScanOut& shown, bool last)
+{
+    if (options_.quiet) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && progressShown_ && now - lastProgress_ < std::chrono::milliseconds(250)) return;
+    lastProgress_ = now;
+    progressShown_ = true;
+
+    char position[32] = "-";
+    if (shown.musicPosition >= 0)
+        std::snprintf(position, sizeof position, "%02" PRId32 ":%02" PRId32, shown.musicPosition, shown.musicRow);
+    char percent[16] = "";
+    if (options_.endKey > 0 && shown.musicPosition >= 0) {
+        const double key = shown.musicPosition * 64.0 + shown.musicRow;
+        std::snprintf(percent, sizeof percent, "  %3.0f%%", std::min(100.0, 100.0 * key / options_.endKey));
+    }
+    const double wall = std::chrono::duration<double>(now - started_).count();
+    const double showSeconds = static_cast<double>(frames_) * platform::RefreshRateDenominator /
+                               platform::RefreshRateNumerator;
+    char speed[32] = "";
+    if (wall > 0.0) std::snprintf(speed, sizeof speed, "  %.1fx real time", showSeconds / wall);
+    std::fprintf(stderr, "\rrecording %s: refresh %" PRIu32 "  position %s%s%s   ", options_.path.c_str(),
+                 shown.refresh, position, percent, speed);
+    std::fflush(stderr);
+}
+
+void Recorder::finish()
+{
+    if (finished_) return;
+    if (!failed_ && frames_ == 0) fail("the show ended before its first frame");
+    if (failed_) {
+        finished_ = true;
+        return;
+    }
+    padAudioTo(samplesBefore(frames_));
+    std::string error;
+    if (!failed_ && !file_->finish(error)) fail(error);
+    if (!failed_ && !moveIntoPlace(tempPath_, options_.path, options_.force, error))
+        fail("cannot name it: " + error);
+    finished_ = true;
+    if (failed_) return;
+    file_.reset();
+    releaseTemp(false);
+    if (!options_.quiet) {
+        const platform::ScanOut last{nullptr, nullptr, lastRefresh_, lastPosition_, lastRow_};
+        progress(last, true);
+        std::fprintf(stderr, "\ndadado: recorded %s (%" PRIu64 " frames)\n", options_.path.c_str(), frames_);
+    }
+    succeeded_ = true;
+}
+
+}  // namespace host

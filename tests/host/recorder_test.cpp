@@ -1,0 +1,361 @@
+#include "host/recorder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/scaler.h"
+#include "platform/pc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+bool haveFfmpeg() { return std::system("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1") == 0; }
+
+// ffprobe's "flat" output as key -> value, quotes removed.
+std::map<std::string, std::string> probe(const fs::path& file)
+{
+    const std::string text = run("ffprobe -v error -count_frames -show_entries "
+                                 "stream=codec_name,codec_type,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
+                                 "nb_read_frames,sample_rate,channels,duration -of flat '" +
+                                 file.string() + "'");
+    std::map<std::string, std::string> values;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            std::string value = line.substr(eq + 1);
+            if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+            values[line.substr(0, eq)] = value;
+        }
+        start = end + 1;
+    }
+    return values;
+}
+
+std::string decode(const fs::path& file, const std::string& args)
+{
+    return run("ffmpeg -v error -i '" + file.string() + "' " + args + " -");
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "dadado-rec-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+// A short show: a title of `silent` refreshes with no sound, then music. Each
+// refresh moves a bar and changes the palette, so every frame differs.
+class SyntheticShow {
+public:
+    std::array<uint8_t, platform::ScreenBytes> screen{};
+    std::array<uint8_t, platform::DacBytes> dac{};
+    std::vector<int16_t> sentAudio;  // what the host was handed, interleaved
+
+    void drawRefresh(uint32_t n)
+    {
+        for (int y = 0; y < platform::ScreenHeight; ++y)
+            for (int x = 0; x < platform::ScreenWidth; ++x)
+                screen[y * platform::ScreenWidth + x] =
+                    static_cast<uint8_t>(((x + 3 * n) / 16 + (y / 10)) % 16 + ((x / 7 + n) % 5 == 0 ? 16 : 0));
+        for (int i = 0; i < 32; ++i) {
+            dac[i * 3 + 0] = static_cast<uint8_t>((i * 4 + n) & 63);
+            dac[i * 3 + 1] = static_cast<uint8_t>((i * 2) & 63);
+            dac[i * 3 + 2] = static_cast<uint8_t>((63 - i * 2 - n) & 63);
+        }
+    }
+
+    // Plays `refreshes` refreshes into the host the way the PC does: scan-out,
+    // then the kit's audio for that refresh (from `silent` on).
+    void play(platform::Host& host, uint32_t refreshes, uint32_t silent)
+    {
+        uint64_t carry = 0;
+        for (uint32_t n = 0; n < refreshes; ++n) {
+            drawRefresh(n);
+            const platform::ScanOut shown{screen.data(), dac.data(), n, n < silent ? -1 : int32_t(n / 64),
+                                          n < silent ? -1 : int32_t(n % 64)};
+            host.retrace(shown);
+            if (n < silent) continue;
+            carry += uint64_t{48000} * platform::RefreshRateDenominator;
+            const size_t frames = carry / platform::RefreshRateNumerator;
+            carry %= platform::RefreshRateNumerator;
+            std::vector<int16_t> samples(frames * 2);
+            for (size_t i = 0; i < frames; ++i) {
+                const double t = static_cast<double>(sentAudio.size() / 2 + i) / 48000.0;
+                samples[2 * i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * t));
+                samples[2 * i + 1] = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 660 * t));
+            }
+            sentAudio.insert(sentAudio.end(), samples.begin(), samples.end());
+            host.audio(samples.data(), frames);
+        }
+    }
+};
+
+std::unique_ptr<host::Recorder> openRecorder(const fs::path& file, int w, int h, bool force = false)
+{
+    host::RecorderOptions options;
+    options.path = file.string();
+    options.width = w;
+    options.height = h;
+    options.force = force;
+    options.quiet = true;
+    std::string error;
+    auto recorder = host::Recorder::open(options, error);
+    EXPECT_TRUE(recorder) << error;
+    return recorder;
+}
+
+constexpr double RefreshSeconds = double(platform::RefreshRateDenominator) / platform::RefreshRateNumerator;
+
+TEST(Recorder, Mp4HoldsH264AndAacAtTheNativeRate)
+{
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    TempDir dir;
+    const fs::path file = dir.path / "show.mp4";
+    constexpr uint32_t Refreshes = 150;
+    {
+        auto recorder = openRecorder(file, 1440, 1080);
+        ASSERT_TRUE(recorder);
+        SyntheticShow show;
+        show.play(*recorder, Refreshes, 40);
+        recorder->finish();
+        ASSERT_TRUE(recorder->succeeded());
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"show.mp4"});
+
+    auto p = probe(file);
+    EXPECT_EQ(p["streams.stream.0.codec_name"], "h264");
+    EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
+    EXPECT_EQ(p["streams.stream.0.width"], "1440");
+    EXPECT_EQ(p["streams.stream.0.height"], "1080");
+    EXPECT_EQ(p["streams.stream.0.r_frame_rate"], "125875/1796");
+    EXPECT_EQ(p["streams.stream.0.avg_frame_rate"], "125875/1796");
+    EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(Refreshes));
+    EXPECT_EQ(p["streams.stream.1.codec_name"], "aac");
+    EXPECT_EQ(p["streams.stream.1.sample_rate"], "48000");
+    EXPECT_EQ(p["streams.stream.1.channels"], "2");
+
+    // The faststart layout: the index (moov) comes before the media (mdat).
+    std::ifstream in(file, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), head.size());
+    const size_t moov = head.find("moov");
+    ASSERT_NE(moov, std::string::npos);
+    EXPECT_LT(moov, head.find("mdat"));
+
+    // As the container states them (a decoder may add the AAC encoder's padding
+    // after the end).
+    const double videoSeconds = std::stod(p["streams.stream.0.duration"]);
+    const double audioSeconds = std::stod(p["streams.stream.1.duration"]);
+    EXPECT_NEAR(videoSeconds, Refreshes * RefreshSeconds, 1e-5);
+    EXPECT_NEAR(audioSeconds, videoSeconds, RefreshSeconds);
+}
+
+// The lossless file gives back exactly what the scaler made of each refresh,
+// and exactly the samples the show played, after the silent title.
+TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
+{
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    TempDir dir;
+    const fs::path file = dir.path / "show.mkv";
+    constexpr uint32_t Refreshes = 60;
+    constexpr uint32_t Silent = 25;
+    constexpr int W = 720;
+    constexpr int H = 540;
+    SyntheticShow show;
+    {
+        auto recorder = openRecorder(file, W, H);
+        ASSERT_TRUE(recorder);
+        show.play(*recorder, Refreshes, Silent);
+        recorder->finish();
+        ASSERT_TRUE(recorder->succeeded());
+        EXPECT_EQ(recorder->framesWritten(), Refreshes);
+    }
+
+    auto p = probe(file);
+    EXPECT_EQ(p["streams.stream.0.codec_name"], "ffv1");
+    EXPECT_EQ(p["streams.stream.0.width"], std::to_string(W));
+    EXPECT_EQ(p["streams.stream.0.height"], std::to_string(H));
+    EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(Refreshes));
+    EXPECT_EQ(p["streams.stream.1.codec_name"], "flac");
+    EXPECT_EQ(p["streams.stream.1.sample_rate"], "48000");
+    // Matroska keeps the frame duration in nanoseconds; the rate is as close to
+    // 125875/1796 as that allows.
+    int num = 0, den = 1;
+    ASSERT_EQ(std::sscanf(p["streams.stream.0.avg_frame_rate"].c_str(), "%d/%d", &num, &den), 2);
+    EXPECT_NEAR(double(num) / den, 1.0 / RefreshSeconds, 1e-4);
+
+    const std::string frames = decode(file, "-map 0:v -f rawvideo -pix_fmt rgb24");
+    const size_t frameBytes = size_t{W} * H * 3;
+    ASSERT_EQ(frames.size(), frameBytes * Refreshes);
+    host::Scaler scaler(W, H);
+    SyntheticShow again;
+    for (uint32_t n = 0; n < Refreshes; ++n) {
+        again.drawRefresh(n);
+        const std::vector<uint8_t> expected = scaler.scale(again.screen.data(), again.dac.data());
+        ASSERT_EQ(0, std::memcmp(frames.data() + n * frameBytes, expected.data(), frameBytes)) << "refresh " << n;
+    }
+
+    const std::string pcm = decode(file, "-map 0:a -f s16le");
+    std::vector<int16_t> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+    const uint64_t expectedFrames = uint64_t{Refreshes} * 48000 * 1796 / 125875;
+    EXPECT_EQ(samples.size() / 2, expectedFrames);
+    const size_t silentFrames = size_t{Silent} * 48000 * 1796 / 125875;
+    for (size_t i = 0; i + 2 * host::Recorder::Slack < silentFrames * 2; ++i) ASSERT_EQ(samples[i], 0) << i;
+    // The music follows the title without a gap or a cut (to within the kit's
+    // carry of a sample or two) and plays to the end.
+    bool found = false;
+    for (size_t start = silentFrames - 1; start <= silentFrames + 1 && !found; ++start) {
+        const size_t n = std::min(show.sentAudio.size(), samples.size() - start * 2);
+        found = n + 4 * host::Recorder::Slack >= show.sentAudio.size() &&
+                std::equal(show.sentAudio.begin(), show.sentAudio.begin() + n, samples.begin() + start * 2);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(Recorder, RefusesToReplaceAFileUnlessForced)
+{
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    TempDir dir;
+    const fs::path file = dir.path / "taken.mkv";
+    std::ofstream(file) << "precious";
+
+    host::RecorderOptions options;
+    options.path = file.string();
+    options.width = 320;
+    options.height = 240;
+    options.quiet = true;
+    std::string error;
+    EXPECT_FALSE(host::Recorder::open(options, error));
+    EXPECT_NE(error.find("--force"), std::string::npos) << error;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"taken.mkv"});
+
+    // A file that appears while the show runs is not replaced either.
+    const fs::path late = dir.path / "late.mkv";
+    {
+        auto recorder = openRecorder(late, 320, 240);
+        ASSERT_TRUE(recorder);
+        SyntheticShow().play(*recorder, 5, 0);
+        std::ofstream(late) << "arrived first";
+        recorder->finish();
+        EXPECT_FALSE(recorder->succeeded());
+    }
+    std::ifstream lateIn(late);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lateIn), {}), "arrived first");
+
+    {
+        auto recorder = openRecorder(file, 320, 240, /*force=*/true);
+        ASSERT_TRUE(recorder);
+        SyntheticShow().play(*recorder, 5, 0);
+        recorder->finish();
+        EXPECT_TRUE(recorder->succeeded());
+    }
+    EXPECT_EQ(probe(file)["streams.stream.0.nb_read_frames"], "5");
+    auto names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"late.mkv", "taken.mkv"}));
+}
+
+// However the recording stops short (the recorder dropped without finishing, a
+// show with no frames, the sound kit's error exit, a terminating signal), it
+// leaves nothing behind.
+TEST(Recorder, AnUnfinishedRecordingLeavesNoFile)
+{
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    TempDir dir;
+    {
+        auto recorder = openRecorder(dir.path / "dropped.mp4", 320, 240);
+        ASSERT_TRUE(recorder);
+        SyntheticShow().play(*recorder, 10, 0);
+        EXPECT_EQ(dir.names().size(), 1u);  // the temporary file, while it runs
+    }
+    {
+        auto recorder = openRecorder(dir.path / "empty.mkv", 320, 240);
+        ASSERT_TRUE(recorder);
+        recorder->finish();
+        EXPECT_FALSE(recorder->succeeded());
+    }
+    EXPECT_TRUE(dir.names().empty());
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path exited = dir.path / "exited.mkv";
+    EXPECT_EXIT(
+        {
+            auto recorder = openRecorder(exited, 320, 240);
+            SyntheticShow().play(*recorder, 10, 0);
+            std::exit(255);
+        },
+        testing::ExitedWithCode(255), "");
+    const fs::path killed = dir.path / "killed.mp4";
+    EXPECT_EXIT(
+        {
+            auto recorder = openRecorder(killed, 320, 240);
+            SyntheticShow().play(*recorder, 10, 0);
+            raise(SIGTERM);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(Recorder, RecordSizeTakesEvenSidesOnly)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int w, h;
+    };
+    for (const Case& c : {Case{"1440x1080", true, 1440, 1080}, Case{"640X480", true, 640, 480},
+                          Case{"1441x1080", false, 0, 0}, Case{"1440x1081", false, 0, 0}, Case{"1440", false, 0, 0},
+                          Case{"x1080", false, 0, 0}, Case{"1440x1080p", false, 0, 0}, Case{"-640x480", false, 0, 0},
+                          Case{"0x0", false, 0, 0}, Case{"99999x480", false, 0, 0}}) {
+        int w = 0, h = 0;
+        EXPECT_EQ(host::parseRecordSize(c.text, w, h), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        }
+    }
+}
+
+}  // namespace

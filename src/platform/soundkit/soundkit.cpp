@@ -51,7 +51,7 @@ constexpr const char* ErrorMessages[SoundErrorCount] = {
 
 constexpr size_t MaxModuleBytes = 64u << 20;
 // Rate the player steps at when nobody hears it: only its ticks matter then.
-constexpr int SilentMixRate = 8000;
+constexpr int SilentMixRate = 4000;
 constexpr uint32_t FallbackRefreshRate = 70;
 
 // The kit's audio clock: frames handed so far, and the rate they are counted at
@@ -63,8 +63,11 @@ struct AudioClock {
     uint64_t refreshes = 0;
     uint64_t handedFrames = 0;
 
+    // A new rate counts on from the frames handed so far; the same rate simply
+    // carries on, its fraction with it.
     void restart(uint32_t num, uint32_t den)
     {
+        if (num == numerator && den == denominator) return;
         numerator = num;
         denominator = den;
         baseFrames = handedFrames;
@@ -360,6 +363,10 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         case XmLoadResult::Corrupt: return SoundErrorCorruptModule;
         case XmLoadResult::OutOfMemory: return SoundErrorOutOfMemory;
         }
+        // Heard through a card, the module plays at the loudest level at which
+        // it does not clip; measured now, while nothing runs to the clock.
+        if (kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio())
+            loaded->player.measureLevel();
         *module = loaded.get();
         kit.modules.push_back(std::move(loaded));
     } catch (const std::bad_alloc&) {
@@ -397,7 +404,7 @@ int soundPlayModule(SoundModule* module, int, SoundPlayer** player)
         const int mode = kit.card.outputMode;
         const bool mono = started->mixing && (mode == SoundOutput16Mono || mode == SoundOutput8Mono);
         const bool eightBit = started->mixing && (mode == SoundOutput8Stereo || mode == SoundOutput8Mono);
-        if (!module->player.start(started->mixing ? kit.card.mixRate : SilentMixRate, mono, eightBit))
+        if (!module->player.start(started->mixing ? kit.card.mixRate : SilentMixRate, mono, eightBit, !started->mixing))
             return SoundErrorAudioOutput;
         started->originRefresh = kit.timerRefreshes;
         started->info.pattern = module->sync.patternAt(0);

@@ -3,6 +3,7 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -10,14 +11,45 @@ namespace {
 
 xmp_context ctx(void* context) { return static_cast<xmp_context>(context); }
 
-// Master volume (percent) that keeps the sum of every channel at full scale
-// inside 16 bits. One channel at full volume, full-scale sample, hard left,
-// comes out of the library at MixPeakPerChannel (amplification 0, volume 100).
-constexpr int MixPeakPerChannel = 16384;
-int masterVolumeFor(int channels)
+// Mix levels are gains in percent of the library's amplification 0 at master
+// volume 100%. There one channel at full volume, playing a full-scale sample
+// panned hard to one side, peaks at MixPeakPerChannel.
+constexpr int MixPeakPerChannel = 8192;
+constexpr int MaxAmplification = 3;
+constexpr int MaxGain = 100 << MaxAmplification;
+// Peak the measured mix is brought to: a little under full scale, for the
+// difference between the rate it is measured at and the rate it is played at.
+constexpr int TargetPeak = 29491;
+constexpr int ScanRate = 12000;
+constexpr int MaxScanTicks = 200000;
+
+// FastTracker 2 scales its mix by the channel count so that every channel at
+// full scale still fits in 16 bits.
+int worstCaseGain(int channels)
 {
-    if (channels <= 0) return 100;
-    return std::clamp(32767 * 100 / (MixPeakPerChannel * channels), 1, 100);
+    return std::clamp(32767 * 100 / (MixPeakPerChannel * std::max(channels, 1)), 1, MaxGain);
+}
+
+struct LibraryLevel {
+    int amplification;
+    int volume;  // percent
+};
+
+// The largest amplification that leaves the master volume at least 50%.
+LibraryLevel libraryLevel(int gain)
+{
+    for (int amplification = MaxAmplification; amplification > 0; --amplification) {
+        const int volume = gain >> amplification;
+        if (volume >= 50) return {amplification, std::min(volume, 100)};
+    }
+    return {0, std::clamp(gain, 1, 100)};
+}
+
+void applyLevel(xmp_context context, int gain)
+{
+    const LibraryLevel level = libraryLevel(gain);
+    xmp_set_player(context, XMP_PLAYER_AMP, level.amplification);
+    xmp_set_player(context, XMP_PLAYER_VOLUME, level.volume);
 }
 
 }  // namespace
@@ -49,7 +81,7 @@ XmLoadResult XmPlayer::load(std::span<const uint8_t> file)
     return XmLoadResult::Ok;
 }
 
-bool XmPlayer::start(int rate, bool mono, bool eightBit)
+bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
 {
     if (!loaded_) return false;
     stop();
@@ -60,10 +92,35 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit)
     // FastTracker 2 pans hard: full stereo separation, not the library's 70%.
     xmp_set_player(ctx(context_), XMP_PLAYER_MIX, 100);
     xmp_set_player(ctx(context_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    xmp_set_player(ctx(context_), XMP_PLAYER_AMP, 0);
-    xmp_set_player(ctx(context_), XMP_PLAYER_VOLUME, masterVolumeFor(channels_));
+    applyLevel(ctx(context_), gain_ > 0 ? gain_ : worstCaseGain(channels_));
+    // Muted channels still take every effect; only the mixer skips them.
+    if (silent)
+        for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, 1);
     playing_ = true;
     return true;
+}
+
+void XmPlayer::measureLevel()
+{
+    if (!loaded_) return;
+    stop();
+    const int scanGain = worstCaseGain(channels_);
+    if (xmp_start_player(ctx(context_), ScanRate, 0) != 0) return;
+    xmp_set_player(ctx(context_), XMP_PLAYER_MIX, 100);
+    xmp_set_player(ctx(context_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+    applyLevel(ctx(context_), scanGain);
+    // At the worst-case level nothing clips, so the peak seen is the real one.
+    int peak = 0;
+    xmp_frame_info info;
+    for (int tick = 0; tick < MaxScanTicks && xmp_play_frame(ctx(context_)) == 0; ++tick) {
+        xmp_get_frame_info(ctx(context_), &info);
+        if (info.loop_count > 0) break;
+        const auto* samples = static_cast<const int16_t*>(info.buffer);
+        for (int i = 0; i < info.buffer_size / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    }
+    xmp_end_player(ctx(context_));
+    gain_ = peak > 0 ? std::clamp(static_cast<int>(static_cast<int64_t>(scanGain) * TargetPeak / peak), scanGain, MaxGain)
+                     : scanGain;
 }
 
 bool XmPlayer::playTick(XmTick& tick)

@@ -33,8 +33,16 @@ public:
     ~XmPlayer();
 
     XmLoadResult load(std::span<const uint8_t> file);
-    // rate in Hz; mono / eightBit select libxmp's output format.
-    bool start(int rate, bool mono, bool eightBit);
+    // Plays the song through once, unheard, and sets the mix level that brings
+    // its loudest sample just under full scale. Without it the level is the one
+    // at which every channel at full scale fits, whatever the module plays.
+    void measureLevel();
+    // Gain in percent of the library's amplification 0 at volume 100%; 0
+    // before measureLevel.
+    int gain() const { return gain_; }
+    // rate in Hz; mono / eightBit select libxmp's output format. A silent
+    // player still plays every tick but mixes nothing worth hearing.
+    bool start(int rate, bool mono, bool eightBit, bool silent = false);
     // Plays one tick; false at the end of the module.
     bool playTick(XmTick& tick);
     void stop();
@@ -46,6 +54,7 @@ private:
     bool loaded_ = false;
     bool playing_ = false;
     int channels_ = 0;
+    int gain_ = 0;
 };
 
 }  // namespace platform

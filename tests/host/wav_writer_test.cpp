@@ -1,0 +1,123 @@
+// The --wav file: a plain 16-bit stereo WAV, complete only once closed, and
+// the same bytes for two runs of the same module.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/null_host.h"
+#include "host/wav_writer.h"
+#include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
+#include "platform/soundkit_support.h"
+#include "platform/vga.h"
+
+namespace {
+
+using kit_test::ScratchDir;
+
+std::vector<uint8_t> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST(WavWriter, WritesAHeaderWithTheSizesAndLittleEndianSamples)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("out.wav");
+    host::WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+    const int16_t samples[] = {1, -2, 0x1234, -32768, 32767, 0};
+    wav.write(samples, 3);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "only complete files carry the name";
+    ASSERT_TRUE(wav.close(error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    const std::vector<uint8_t> b = readAll(path);
+    ASSERT_EQ(b.size(), 44u + 12u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), 36u + 12u);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(b, 16), 16u);
+    EXPECT_EQ(b[20] | (b[21] << 8), 1);   // PCM
+    EXPECT_EQ(b[22] | (b[23] << 8), 2);   // stereo
+    EXPECT_EQ(le32(b, 24), 48000u);
+    EXPECT_EQ(le32(b, 28), 48000u * 4);
+    EXPECT_EQ(b[32] | (b[33] << 8), 4);
+    EXPECT_EQ(b[34] | (b[35] << 8), 16);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(le32(b, 40), 12u);
+    const std::vector<uint8_t> data(b.begin() + 44, b.end());
+    EXPECT_EQ(data, (std::vector<uint8_t>{0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00}));
+}
+
+TEST(WavWriter, UnwritablePlaceIsAnErrorAndLeavesNothing)
+{
+    ScratchDir dir;
+    host::WavWriter wav;
+    std::string error;
+    EXPECT_FALSE(wav.open(dir.file("no/such/dir/out.wav"), 48000, error));
+    EXPECT_NE(error.find("out.wav"), std::string::npos);
+    {
+        host::WavWriter abandoned;
+        ASSERT_TRUE(abandoned.open(dir.file("gone.wav"), 48000, error));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The headless host with a --wav file: title refreshes, then the music.
+std::vector<uint8_t> headlessRun(const ScratchDir& dir, const std::string& name)
+{
+    platform::pcReset();
+    platform::soundkitReset();
+    host::WavWriter wav;
+    std::string error;
+    EXPECT_TRUE(wav.open(dir.file(name), 48000, error));
+    host::NullHostOptions options;
+    options.audioSink = &wav;
+    host::NullHost null(options);
+    EXPECT_TRUE(null.open(error));
+    platform::pcSetHost(&null);
+    platform::soundSetDefaults();
+    platform::soundDetect();
+    int period = 0;
+    platform::soundMeasureRefresh(&period);
+    platform::soundInit();
+    platform::SoundModule* module = nullptr;
+    EXPECT_EQ(platform::soundLoadModule(dir.file("module.xm").c_str(), 1, nullptr, &module), 0);
+    platform::setVideoMode(0x13);
+    for (int i = 0; i < 30; ++i) platform::pcRetrace();
+    platform::soundStartTimer(period, nullptr, nullptr, nullptr);
+    platform::SoundPlayer* player = nullptr;
+    platform::soundPlayModule(module, 0, &player);
+    for (int i = 0; i < 700; ++i) platform::pcRetrace();
+    platform::soundStopModule(module);
+    platform::soundFreeModule(module);
+    platform::soundClose();
+    EXPECT_TRUE(wav.close(error)) << error;
+    platform::pcReset();
+    return readAll(dir.file(name));
+}
+
+TEST(WavWriter, TwoHeadlessRunsWriteTheSameFile)
+{
+    ScratchDir dir;
+    dir.write("module.xm", xm_fixture::write(kit_test::syncModule()));
+    const std::vector<uint8_t> first = headlessRun(dir, "a.wav");
+    const std::vector<uint8_t> second = headlessRun(dir, "b.wav");
+    // 730 refreshes of 48000 Hz stereo, the fraction carried.
+    const uint64_t frames = 730ull * 48000 * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
+    ASSERT_EQ(first.size(), 44 + frames * 4);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(std::count(first.begin() + 44, first.end(), 0), static_cast<std::ptrdiff_t>(frames * 4));
+}
+
+}  // namespace

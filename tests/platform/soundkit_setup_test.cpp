@@ -1,0 +1,230 @@
+// The kit's card detection, host options and set-up menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/pc.h"
+#include "platform/soundkit/drivers.h"
+#include "platform/soundkit/soundkit.h"
+#include "soundkit_support.h"
+
+namespace {
+
+using namespace kit_test;
+using platform::SoundEnvironment;
+
+struct DetectCase {
+    const char* what;
+    const char* ultrasnd;
+    const char* interwave;
+    const char* blaster;
+    bool hostAudio;
+    int driver;
+    int cardType, port, irq, dma;
+};
+
+TEST(KitDetection, EnvironmentsSelectTheirDriver)
+{
+    const DetectCase cases[] = {
+        {"nothing at all", nullptr, nullptr, nullptr, false, platform::SoundDriverNone, 1, 0, 0, 0},
+        {"host audio only", nullptr, nullptr, nullptr, true, platform::SoundDriverSb, 4, 0x220, 7, 1},
+        {"UltraSound", "240,1,1,11,5", nullptr, nullptr, false, platform::SoundDriverGus, 1, 0x240, 11, 1},
+        {"UltraSound wins over BLASTER", "220,5,5,12,7", nullptr, "A220 I5 D1", true, platform::SoundDriverGus, 1,
+         0x220, 12, 5},
+        {"InterWave named", nullptr, "C:\\IW.INI", nullptr, false, platform::SoundDriverGus, 3, 0x220, 11, 5},
+        {"UltraSound and InterWave", "260,3,3,5,0", "C:\\IW.INI", nullptr, false, platform::SoundDriverGus, 3, 0x260,
+         5, 3},
+        {"UltraSound with four fields", "240,1,1,11", nullptr, nullptr, false, platform::SoundDriverNone, 1, 0, 0, 0},
+        {"UltraSound port not hex", "2G0,1,1,11,5", nullptr, nullptr, true, platform::SoundDriverSb, 4, 0x220, 7, 1},
+        {"UltraSound IRQ 4", "240,1,1,4,5", nullptr, nullptr, false, platform::SoundDriverNone, 1, 0, 0, 0},
+        {"UltraSound empty", "", nullptr, nullptr, false, platform::SoundDriverNone, 1, 0, 0, 0},
+        {"Sound Blaster 16", nullptr, nullptr, "A220 I5 D1 H5 P330 T6", false, platform::SoundDriverSb, 4, 0x220, 5,
+         5},
+        {"Sound Blaster Pro", nullptr, nullptr, "A240 I7 D3 T4", false, platform::SoundDriverSb, 3, 0x240, 7, 3},
+        {"Sound Blaster 1.0", nullptr, nullptr, "a220 i7 d1 t1", false, platform::SoundDriverSb, 1, 0x220, 7, 1},
+        {"BLASTER without type", nullptr, nullptr, "A220 I10 D0", false, platform::SoundDriverSb, 4, 0x220, 10, 0},
+        {"BLASTER without DMA", nullptr, nullptr, "A220 I5", false, platform::SoundDriverNone, 1, 0, 0, 0},
+        {"BLASTER odd key", nullptr, nullptr, "A220 I5 D1 Q9", false, platform::SoundDriverNone, 1, 0, 0, 0},
+        {"BLASTER bad, host audio", nullptr, nullptr, "A22 I5 D1", true, platform::SoundDriverSb, 4, 0x220, 7, 1},
+        {"BLASTER unknown type", nullptr, nullptr, "A220 I5 D1 T9", false, platform::SoundDriverNone, 1, 0, 0, 0},
+    };
+    for (const DetectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundEnvironment environment;
+        environment.ultrasnd = c.ultrasnd;
+        environment.interwave = c.interwave;
+        environment.blaster = c.blaster;
+        environment.hostAudio = c.hostAudio;
+        platform::CardSettings card;
+        EXPECT_EQ(platform::detectSoundDriver(environment, card), c.driver);
+        EXPECT_EQ(card.cardType, c.cardType);
+        EXPECT_EQ(card.port, c.port);
+        EXPECT_EQ(card.irq, c.irq);
+        EXPECT_EQ(card.dma, c.dma);
+    }
+}
+
+TEST(KitDetection, DriversOneToThreeAreNeverFoundOnTheirOwn)
+{
+    SoundEnvironment everything;
+    everything.ultrasnd = "220,1,1,11,5";
+    everything.interwave = "C:\\IW.INI";
+    everything.blaster = "A220 I5 D1 T6";
+    everything.hostAudio = true;
+    for (int driver : {platform::SoundDriverGusSoftware, platform::SoundDriverPas, platform::SoundDriverWss}) {
+        platform::CardSettings card;
+        EXPECT_FALSE(platform::SoundDrivers[driver].detect(everything, card)) << driver;
+    }
+}
+
+TEST(KitDetection, HostOptionNamesADriver)
+{
+    EXPECT_EQ(platform::soundDriverFromOption("gus"), platform::SoundDriverGus);
+    EXPECT_EQ(platform::soundDriverFromOption("gus-sw"), platform::SoundDriverGusSoftware);
+    EXPECT_EQ(platform::soundDriverFromOption("pas"), platform::SoundDriverPas);
+    EXPECT_EQ(platform::soundDriverFromOption("wss"), platform::SoundDriverWss);
+    EXPECT_EQ(platform::soundDriverFromOption("sb"), platform::SoundDriverSb);
+    EXPECT_EQ(platform::soundDriverFromOption("none"), platform::SoundDriverNone);
+    EXPECT_EQ(platform::soundDriverFromOption("adlib"), -1);
+    EXPECT_EQ(platform::soundDriverFromOption(""), -1);
+}
+
+class KitSetup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::pcReset();
+        platform::soundkitReset();
+        platform::pcSetHost(&host);
+        unsetenv("ULTRASND");
+        unsetenv("INTERWAVE");
+        unsetenv("BLASTER");
+    }
+    void TearDown() override
+    {
+        platform::soundkitReset();
+        platform::pcReset();
+    }
+    void force(int driver)
+    {
+        platform::SoundkitSettings settings;
+        settings.forcedDriver = driver;
+        platform::soundkitSetSettings(settings);
+    }
+    AudioHost host;
+};
+
+TEST_F(KitSetup, ForcedCardIsSelectedAndTheMenuTakesItAtOnce)
+{
+    for (int driver = 0; driver < platform::SoundDriverCount; ++driver) {
+        SCOPED_TRACE(driver);
+        SetUp();
+        host.audioOutput = false;
+        force(driver);
+        platform::soundSetDefaults();
+        platform::soundDetect();
+        EXPECT_EQ(platform::soundSelectedDriver(), driver);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(platform::soundConfigMenu());
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(platform::keyWaiting());
+    }
+}
+
+TEST_F(KitSetup, ForcedUltraSoundKeepsTheEnvironmentsSettings)
+{
+    setenv("ULTRASND", "240,3,3,5,0", 1);
+    force(platform::SoundDriverGus);
+    platform::soundSetDefaults();
+    platform::soundDetect();
+    ASSERT_EQ(platform::soundInit(), 0);
+    EXPECT_EQ(platform::soundCard().port, 0x240);
+    EXPECT_EQ(platform::soundCard().irq, 5);
+    EXPECT_EQ(platform::soundCard().dma, 3);
+}
+
+TEST_F(KitSetup, EnvironmentIsReadByDetection)
+{
+    setenv("BLASTER", "A240 I5 D3 T4", 1);
+    platform::soundSetDefaults();
+    platform::soundDetect();
+    EXPECT_EQ(platform::soundSelectedDriver(), platform::SoundDriverSb);
+    ASSERT_EQ(platform::soundInit(), 0);
+    EXPECT_STREQ(platform::soundCard().cardName(), "Sound Blaster Pro");
+    EXPECT_EQ(platform::soundCard().port, 0x240);
+}
+
+TEST_F(KitSetup, MenuEditsTheCardWithKeysAndEnterConfirms)
+{
+    host.audioOutput = false;
+    platform::soundSetDefaults();
+    platform::soundDetect();
+    ASSERT_EQ(platform::soundSelectedDriver(), platform::SoundDriverNone);
+    // Card: from No Sound one step on wraps to the UltraSound; port one step
+    // on; mixing rate one step on (half the host's rate); Enter.
+    for (int key : {int{'+'}, int{'2'}, int{'+'}, int{'5'}, int{'+'}, 13}) platform::pushKey(key);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(platform::soundConfigMenu());
+    const std::string shown = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(shown.find("Sound set-up"), std::string::npos);
+    EXPECT_NE(shown.find("Enter confirms, Esc cancels"), std::string::npos);
+    EXPECT_EQ(platform::soundSelectedDriver(), platform::SoundDriverGus);
+    host.audioOutput = true;
+    ASSERT_EQ(platform::soundInit(), 0);
+    EXPECT_EQ(platform::soundCard().port, 0x230);
+    EXPECT_EQ(platform::soundCard().mixRate, 24000);
+    EXPECT_STREQ(platform::soundCard().cardName(), "Gravis UltraSound");
+}
+
+TEST_F(KitSetup, EscCancelsTheMenuAndKeepsTheSelection)
+{
+    host.audioOutput = false;
+    platform::soundSetDefaults();
+    platform::soundDetect();
+    for (int key : {int{'+'}, int{'+'}, 27}) platform::pushKey(key);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(platform::soundConfigMenu());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(platform::soundSelectedDriver(), platform::SoundDriverNone);
+}
+
+TEST_F(KitSetup, WithoutATerminalTheMenuReadsNothingAndCancels)
+{
+    const ChildResult child = runInChild([] {
+        platform::soundSetDefaults();
+        platform::soundDetect();
+        std::exit(platform::soundConfigMenu() ? 1 : 2);
+    });
+    EXPECT_EQ(child.status, 2);
+    EXPECT_EQ(child.out, "");
+}
+
+TEST_F(KitSetup, ASoundingCardWithNoAudioOutputIsAnError)
+{
+    host.audioOutput = false;
+    force(platform::SoundDriverSb);
+    const ChildResult child = runInChild([] {
+        platform::soundSetDefaults();
+        platform::soundDetect();
+        platform::soundInit();
+    });
+    EXPECT_EQ(child.status, 255);
+    EXPECT_EQ(child.out, "MIDAS Error: Unable to open audio output\n");
+}
+
+TEST_F(KitSetup, RefreshIsMeasuredInTimerTicks)
+{
+    int period = 0;
+    ASSERT_EQ(platform::soundMeasureRefresh(&period), 0);
+    EXPECT_FALSE(platform::soundRefreshSyncFailed());
+    EXPECT_EQ(period, 17024);  // 1193182 Hz / 70.086 Hz
+    platform::SoundkitSettings settings;
+    settings.noRefreshSync = true;
+    platform::soundkitSetSettings(settings);
+    ASSERT_EQ(platform::soundMeasureRefresh(&period), 0);
+    EXPECT_TRUE(platform::soundRefreshSyncFailed());
+    EXPECT_EQ(period, 17045);  // the fixed 70.00 Hz
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The kit's timer and player: what libxmp plays, refresh by refresh, and the
+// audio handed to the host.
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "forge/forge.h"
+#include "platform/soundkit/xm_sync.h"
+
+#include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
+#include "platform/vga.h"
+#include "soundkit_support.h"
+
+namespace {
+
+using namespace kit_test;
+
+struct Sync {
+    unsigned value, position, row;
+    uint32_t refresh;
+    bool operator==(const Sync&) const = default;
+};
+
+struct Seen {
+    unsigned position, row;
+    bool operator==(const Seen&) const = default;
+};
+
+uint32_t timerRefresh = 0;  // refreshes begun since the timer started
+std::vector<Sync> syncs;
+std::vector<uint32_t> duringRetrace;
+
+void beforeRetrace() { ++timerRefresh; }
+void afterRetrace() { duringRetrace.push_back(timerRefresh); }
+void recordSync(unsigned value, unsigned position, unsigned row)
+{
+    syncs.push_back({value, position, row, timerRefresh - 1});
+}
+
+// The refresh boundaries, in samples at 48000 Hz, of a timer at num/den Hz.
+uint64_t refreshEnd(uint64_t refresh, uint64_t num, uint64_t den) { return (refresh + 1) * 48000 * den / num; }
+
+struct Reference {
+    std::vector<Seen> seen;   // position and row after each refresh
+    std::vector<Sync> syncs;  // where each row's W commands start to sound
+};
+
+// libxmp on its own at 48000 Hz: each tick lasts the samples it renders, and a
+// refresh holds the ticks that start before it ends.
+using SyncValues = std::function<std::vector<uint8_t>(int pattern, int position, int row)>;
+
+Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncValues, uint32_t refreshes,
+                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
+{
+    Reference r;
+    xmp_context ctx = xmp_create_context();
+    EXPECT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size())), 0);
+    EXPECT_EQ(xmp_start_player(ctx, 48000, 0), 0);
+    uint64_t tickStart = 0;
+    Seen now{0, 0};
+    xmp_frame_info info{};
+    for (uint32_t refresh = 0; refresh < refreshes; ++refresh) {
+        while (tickStart < refreshEnd(refresh, num, den)) {
+            EXPECT_EQ(xmp_play_frame(ctx), 0);
+            xmp_get_frame_info(ctx, &info);
+            tickStart += static_cast<uint64_t>(info.buffer_size) / 4;
+            now = {static_cast<unsigned>(info.pos), static_cast<unsigned>(info.row)};
+            if (info.frame == 0)
+                for (uint8_t value : syncValues(info.pattern, info.pos, info.row))
+                    r.syncs.push_back({value, now.position, now.row, refresh});
+        }
+        r.seen.push_back(now);
+    }
+    xmp_end_player(ctx);
+    xmp_release_module(ctx);
+    xmp_free_context(ctx);
+    return r;
+}
+
+Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module& m, uint32_t refreshes,
+                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
+{
+    return reference(
+        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den);
+}
+
+class KitTimer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::pcReset();
+        platform::soundkitReset();
+        host = AudioHost{};
+        platform::pcSetHost(&host);
+        timerRefresh = 0;
+        syncs.clear();
+        duringRetrace.clear();
+        module = syncModule();
+        bytes = xm_fixture::write(module);
+        path = dir.write("module.xm", bytes);
+    }
+    void TearDown() override
+    {
+        platform::soundkitReset();
+        platform::pcReset();
+    }
+
+    // Sets the kit up as the program does; `silentRefreshes` retraces of the
+    // title pass before the music starts.
+    void start(uint32_t silentRefreshes = 0, bool syncCallback = true)
+    {
+        platform::soundSetDefaults();
+        ASSERT_EQ(platform::soundDetect(), 0);
+        int period = 0;
+        ASSERT_EQ(platform::soundMeasureRefresh(&period), 0);
+        ASSERT_EQ(platform::soundInit(), 0);
+        ASSERT_EQ(platform::soundLoadModule(path.c_str(), 1, nullptr, &mod), 0);
+        platform::setVideoMode(0x13);
+        for (uint32_t i = 0; i < silentRefreshes; ++i) platform::pcRetrace();
+        ASSERT_EQ(platform::soundStartTimer(period, beforeRetrace, nullptr, afterRetrace), 0);
+        ASSERT_EQ(platform::soundPlayModule(mod, 0, &player), 0);
+        if (syncCallback) {
+            ASSERT_EQ(platform::soundSetSyncCallback(player, recordSync), 0);
+        }
+    }
+
+    std::vector<Seen> run(uint32_t refreshes)
+    {
+        std::vector<Seen> seen;
+        for (uint32_t i = 0; i < refreshes; ++i) {
+            platform::pcRetrace();
+            platform::SoundPlayInfo* info = nullptr;
+            EXPECT_EQ(platform::soundGetInfo(player, &info), 0);
+            seen.push_back({info->position, info->row});
+        }
+        return seen;
+    }
+
+    AudioHost host;
+    ScratchDir dir;
+    xm_fixture::Module module;
+    std::vector<uint8_t> bytes;
+    std::string path;
+    platform::SoundModule* mod = nullptr;
+    platform::SoundPlayer* player = nullptr;
+};
+
+constexpr uint32_t ShowRefreshes = 1500;  // a little over four times round the song
+
+TEST_F(KitTimer, PositionsAndSyncsFollowTheLibraryRefreshByRefresh)
+{
+    const Reference expected = reference(bytes, module, ShowRefreshes);
+    for (const bool hostListens : {true, false}) {
+        SCOPED_TRACE(hostListens ? "mixing for the host" : "nobody listening");
+        SetUp();
+        host.wants = hostListens;
+        start();
+        EXPECT_EQ(run(ShowRefreshes), expected.seen);
+        EXPECT_EQ(syncs, expected.syncs);
+    }
+}
+
+TEST_F(KitTimer, TheDefaultModuleFollowsTheLibraryForTheWholeShow)
+{
+    bytes = forge::forgeModule();
+    path = dir.write("module.xm", bytes);
+    // The values come from the kit's own table (its reading is tested on the
+    // small module); what is checked here is when each one fires.
+    platform::XmSyncTable table;
+    ASSERT_EQ(table.read(bytes), platform::XmReadResult::Ok);
+    const SyncValues values = [&table](int, int position, int row) {
+        std::vector<uint8_t> v;
+        for (const auto& command : table.commandsAt(static_cast<unsigned>(position), static_cast<unsigned>(row)))
+            v.push_back(command.value);
+        return v;
+    };
+    constexpr uint32_t WholeShow = 23000;  // 5 minutes 28 seconds
+    const Reference expected = reference(bytes, values, WholeShow);
+    ASSERT_GT(expected.syncs.size(), 20u);
+    host.wants = false;
+    start();
+    EXPECT_EQ(run(WholeShow), expected.seen);
+    EXPECT_EQ(syncs, expected.syncs);
+}
+
+TEST_F(KitTimer, TheDefaultModuleIsLoudButNeverClips)
+{
+    path = dir.write("module.xm", forge::forgeModule());
+    start();
+    run(23000);
+    int peak = 0;
+    for (int16_t s : host.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_LT(peak, 32767);
+    EXPECT_GT(peak, 32767 * 8 / 10);
+}
+
+TEST_F(KitTimer, SyncsFollowBreaksJumpsAndLoops)
+{
+    start();
+    run(ShowRefreshes);
+    std::vector<unsigned> firstRound;
+    for (const Sync& s : syncs) {
+        firstRound.push_back(s.value);
+        if (firstRound.size() == 10) break;
+    }
+    // Row 0 of the pattern a break enters at row 4 and the order a jump skips
+    // never play; the looped row plays three times.
+    EXPECT_EQ(firstRound, (std::vector<unsigned>{1, 3, 2, 6, 7, 4, 5, 5, 5, 1}));
+    for (const Sync& s : syncs) EXPECT_NE(s.value, 0x09u) << "refresh " << s.refresh;
+    for (const Sync& s : syncs) EXPECT_NE(s.value, 0x0Au) << "refresh " << s.refresh;
+    // At 255 BPM and speed 1 two rows start inside one refresh.
+    const auto six = std::find_if(syncs.begin(), syncs.end(), [](const Sync& s) { return s.value == 6; });
+    ASSERT_NE(six, syncs.end());
+    EXPECT_EQ(std::next(six)->value, 7u);
+    EXPECT_LE(std::next(six)->refresh - six->refresh, 1u);
+}
+
+TEST_F(KitTimer, CallbacksRunOncePerRefreshAroundThePlayer)
+{
+    start();
+    run(10);
+    EXPECT_EQ(timerRefresh, 10u);
+    EXPECT_EQ(duringRetrace, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    // The first refresh plays the first row, whose command fires there.
+    ASSERT_FALSE(syncs.empty());
+    EXPECT_EQ(syncs.front(), (Sync{1, 0, 0, 0}));
+}
+
+TEST_F(KitTimer, NoSyncCallbackMeansNothingIsCalled)
+{
+    start(0, false);
+    EXPECT_EQ(run(ShowRefreshes), reference(bytes, module, ShowRefreshes).seen);
+    EXPECT_TRUE(syncs.empty());
+}
+
+TEST_F(KitTimer, AudioIsExactlyEachRefreshFromTheFirstRetraceOn)
+{
+    constexpr uint32_t Title = 50;
+    start(Title);
+    run(ShowRefreshes);
+    ASSERT_EQ(host.framesPerCall.size(), Title + ShowRefreshes);
+    uint64_t total = 0;
+    for (size_t i = 0; i < host.framesPerCall.size(); ++i) {
+        total += host.framesPerCall[i];
+        ASSERT_EQ(total, (i + 1) * 48000ull * platform::RefreshRateDenominator / platform::RefreshRateNumerator)
+            << "refresh " << i;
+    }
+    const size_t titleSamples = 2 * (Title * 48000ull * platform::RefreshRateDenominator / platform::RefreshRateNumerator);
+    EXPECT_TRUE(std::all_of(host.samples.begin(), host.samples.begin() + titleSamples, [](int16_t s) { return s == 0; }));
+    // The music's first sample is the first sample of the first music refresh.
+    EXPECT_NE(host.samples[titleSamples + 200], 0);
+}
+
+TEST_F(KitTimer, TwoRunsHandTheSameAudio)
+{
+    start(7);
+    run(600);
+    const std::vector<int16_t> first = host.samples;
+    SetUp();
+    start(7);
+    run(600);
+    EXPECT_EQ(host.samples, first);
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [](int16_t s) { return s != 0; }), 100000);
+}
+
+TEST_F(KitTimer, NoSoundAdvancesInTimeAndHandsSilence)
+{
+    platform::SoundkitSettings settings;
+    settings.forcedDriver = platform::SoundDriverNone;
+    platform::soundkitSetSettings(settings);
+    start();
+    EXPECT_EQ(run(ShowRefreshes), reference(bytes, module, ShowRefreshes).seen);
+    EXPECT_TRUE(std::all_of(host.samples.begin(), host.samples.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_FALSE(syncs.empty());
+}
+
+TEST_F(KitTimer, FallbackTimerCountsSeventyRefreshesASecond)
+{
+    platform::SoundkitSettings settings;
+    settings.noRefreshSync = true;
+    platform::soundkitSetSettings(settings);
+    start();
+    ASSERT_TRUE(platform::soundRefreshSyncFailed());
+    EXPECT_EQ(run(ShowRefreshes), reference(bytes, module, ShowRefreshes, 70, 1).seen);
+    uint64_t total = 0;
+    for (size_t f : host.framesPerCall) total += f;
+    EXPECT_EQ(total, ShowRefreshes * 48000ull / 70);
+}
+
+TEST_F(KitTimer, FullScaleOnEveryChannelDoesNotClip)
+{
+    for (const int channels : {1, 4, 8, 16}) {
+        SCOPED_TRACE(channels);
+        SetUp();
+        xm_fixture::Module loud;
+        loud.channels = channels;
+        loud.orders = {0};
+        loud.samplePan = 0;  // everything hard left
+        loud.patterns = {{16, {}}};
+        for (int c = 0; c < channels; ++c) loud.patterns[0].events.push_back({0, c, 49, 1, 0x50, 0, 0});
+        path = dir.write("loud.xm", xm_fixture::write(loud));
+        start();
+        run(70);
+        int peak = 0;
+        for (int16_t s : host.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_LT(peak, 32767);
+        EXPECT_GT(peak, 16000);
+    }
+}
+
+TEST_F(KitTimer, InfoIsReportedToTheHost)
+{
+    start();
+    run(200);
+    platform::pcRetrace();
+    platform::SoundPlayInfo* info = nullptr;
+    ASSERT_EQ(platform::soundGetInfo(player, &info), 0);
+    platform::pcRetrace();
+    EXPECT_EQ(host.shownPosition, static_cast<int32_t>(info->position));
+    EXPECT_EQ(host.shownRow, static_cast<int32_t>(info->row));
+}
+
+}  // namespace

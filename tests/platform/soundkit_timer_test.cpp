@@ -10,6 +10,7 @@
 #include "forge/forge.h"
 #include "platform/soundkit/xm_sync.h"
 
+#include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vga.h"
@@ -111,10 +112,15 @@ protected:
 
     // Sets the kit up as the program does; `silentRefreshes` retraces of the
     // title pass before the music starts.
-    void start(uint32_t silentRefreshes = 0, bool syncCallback = true)
+    void start(uint32_t silentRefreshes = 0, bool syncCallback = true, bool menu = false)
     {
         platform::soundSetDefaults();
         ASSERT_EQ(platform::soundDetect(), 0);
+        if (menu) {
+            ::testing::internal::CaptureStdout();
+            ASSERT_TRUE(platform::soundConfigMenu());
+            ::testing::internal::GetCapturedStdout();
+        }
         int period = 0;
         ASSERT_EQ(platform::soundMeasureRefresh(&period), 0);
         ASSERT_EQ(platform::soundInit(), 0);
@@ -310,6 +316,30 @@ TEST_F(KitTimer, FullScaleOnEveryChannelDoesNotClip)
         EXPECT_LT(peak, 32767);
         EXPECT_GT(peak, 16000);
     }
+}
+
+TEST_F(KitTimer, MenuRateAndOutputModeShapeTheAudio)
+{
+    // Mixing rate one step on (half the host's), output mode three steps on
+    // (8-bit mono), Enter.
+    for (int key : {int{'5'}, int{'+'}, int{'6'}, int{'+'}, int{'+'}, int{'+'}, 13}) platform::pushKey(key);
+    start(0, true, true);
+    ASSERT_EQ(platform::soundCard().mixRate, 24000);
+    ASSERT_EQ(platform::soundCard().outputMode, platform::SoundOutput8Mono);
+    run(200);
+    ASSERT_GT(host.samples.size(), 4000u);
+    size_t sounding = 0;
+    for (size_t i = 0; i + 3 < host.samples.size(); i += 4) {
+        // Each 24000 Hz sample is held for two 48000 Hz frames, both sides alike.
+        EXPECT_EQ(host.samples[i], host.samples[i + 1]);
+        EXPECT_EQ(host.samples[i], host.samples[i + 2]);
+        EXPECT_EQ(host.samples[i + 2], host.samples[i + 3]);
+        EXPECT_EQ(host.samples[i] % 256, 0);
+        if (host.samples[i] != 0) ++sounding;
+    }
+    EXPECT_GT(sounding, 1000u);
+    // The player's clock does not care how the card mixes.
+    EXPECT_EQ(syncs, reference(bytes, module, 200).syncs);
 }
 
 TEST_F(KitTimer, InfoIsReportedToTheHost)

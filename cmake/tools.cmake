@@ -13,12 +13,14 @@ target_link_libraries(dadado_forge_lib PUBLIC dadado_core PkgConfig::CAIRO PkgCo
 add_executable(dadado-forge tools/forge/main.cpp)
 target_link_libraries(dadado-forge PRIVATE dadado_forge_lib)
 
+# The pack tool, likewise a library with a thin main(); it reuses the forge's
+# kit for colour reduction and its atomic file writer.
 file(GLOB DADADO_PACK_SOURCES CONFIGURE_DEPENDS tools/pack/*.cpp)
-if(DADADO_PACK_SOURCES)
-  add_executable(dadado-pack ${DADADO_PACK_SOURCES})
-  target_include_directories(dadado-pack PRIVATE tools)
-  target_link_libraries(dadado-pack PRIVATE dadado_core PkgConfig::PNG PkgConfig::IMAGEQUANT)
-endif()
+list(REMOVE_ITEM DADADO_PACK_SOURCES ${CMAKE_SOURCE_DIR}/tools/pack/main.cpp)
+add_library(dadado_pack_lib STATIC ${DADADO_PACK_SOURCES})
+target_link_libraries(dadado_pack_lib PUBLIC dadado_forge_lib PkgConfig::PNG)
+add_executable(dadado-pack tools/pack/main.cpp)
+target_link_libraries(dadado-pack PRIVATE dadado_pack_lib)
 
 if(DADADO_ASSETS)
   add_custom_command(

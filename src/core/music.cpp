@@ -78,8 +78,23 @@ void stopSound()
     player = nullptr;
 }
 
+namespace {
+
+MusicPositionSource positionSource = nullptr;
+
+}  // namespace
+
+void setMusicPositionSource(MusicPositionSource source) { positionSource = source; }
+
 void readMusicPosition()
 {
+    if (positionSource) {
+        uint32_t position = 0, row = 0;
+        positionSource(position, row);
+        musicPosition = position;
+        musicRow = row;
+        return;
+    }
     platform::SoundPlayInfo* info = nullptr;
     check(platform::soundGetInfo(player, &info));
     musicPosition = info->position;

@@ -4,12 +4,8 @@
 
 #include <string_view>
 
-#include "data/picture.h"
 
 namespace core {
-
-// The 10x10 glyph strip every text effect draws from.
-extern data::Picture FontPicture;
 
 // The closing text, code page 437.
 extern const std::string_view ClosingText;

@@ -8,13 +8,13 @@
 
 namespace core {
 
-#pragma pack(push, 1)
+// The original packed these into 6 bytes; here the function pointer keeps its
+// natural alignment, which nothing can observe.
 struct TimelineEvent {
     uint8_t order;
     uint8_t row;
     Hook start;  // none marks the end record
 };
-#pragma pack(pop)
 
 inline constexpr int TimelineLength = 69;  // events, not counting the end record
 extern const TimelineEvent Timeline[TimelineLength + 1];

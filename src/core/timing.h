@@ -32,6 +32,11 @@ void waitFrame();
 // Updates musicPosition and musicRow from the player.
 void readMusicPosition();
 
+// Tests script the music: a source set here answers readMusicPosition instead of
+// the player. nullptr restores the player.
+using MusicPositionSource = void (*)(uint32_t& position, uint32_t& row);
+void setMusicPositionSource(MusicPositionSource source);
+
 // The callbacks handed to the sound system's timer and player.
 void onPreRetrace();
 void onRetrace();

@@ -1,6 +1,6 @@
 #include "effects/mushroom.h"
 
-#include "effect_fixture.h"
+#include "screen_fixture.h"
 #include "support/temp_archive.h"
 
 namespace {
@@ -12,7 +12,7 @@ using testing_support::TempArchive;
 uint8_t land(int x, int y) { return static_cast<uint8_t>((x + 3 * y) % 251 + 1); }
 bool maskSet(int x, int k) { return (x + 2 * k) % 5 == 0; }
 
-class MushroomTest : public testing_support::EffectTest {
+class MushroomTest : public testing_support::ScreenEffectTest {
 protected:
     // Runs one pass at the given clock and returns the frame drawn.
     std::vector<uint8_t> frameAt(uint32_t ticks)

@@ -1,6 +1,6 @@
 #include "effects/rave.h"
 
-#include "effect_fixture.h"
+#include "screen_fixture.h"
 #include "support/temp_archive.h"
 
 namespace {
@@ -11,17 +11,17 @@ using testing_support::TempArchive;
 // Pixel (x, y) of the picture: column and row both show in the value.
 uint8_t pic(int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13) % 253 + 1); }
 
-class RaveTest : public testing_support::EffectTest {
+class RaveTest : public testing_support::ScreenEffectTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        ScreenEffectTest::SetUp();
         effects::raveReset();
     }
     void TearDown() override
     {
         effects::raveReset();
-        EffectTest::TearDown();
+        ScreenEffectTest::TearDown();
     }
     static data::ArchiveMember raveMember() { return pictureMember("graffa\\raveon.scx", 320, 200, pic); }
     // One pass with the clocks at the given ages.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/vga.h"
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -38,11 +38,11 @@ data::ArchiveMember spriteMember()
     return {"graffa\\kivosp.scx", data::encodeScx(8, 6, palette.data(), pixels.data())};
 }
 
-class SlidesTest : public testing_support::EffectTest {
+class SlidesTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::slidesReset();
         archive = std::make_unique<TempArchive>(std::vector<data::ArchiveMember>{
             solidPicture("graffa\\opas1.scx", 320, 200, 11),
@@ -57,7 +57,7 @@ protected:
     {
         effects::slidesReset();
         archive.reset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
     std::unique_ptr<TempArchive> archive;
 };

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "core/precalc.h"
-#include "effect_fixture.h"
+#include "screen_fixture.h"
 #include "effects/advice.h"
 #include "effects/still.h"
 #include "effects/textured.h"
@@ -13,9 +13,9 @@ namespace {
 using testing_support::pictureMember;
 using testing_support::TempArchive;
 
-using StillTest = testing_support::EffectTest;
-using TexturedTest = testing_support::EffectTest;
-using AdviceTest = testing_support::EffectTest;
+using StillTest = testing_support::ScreenEffectTest;
+using TexturedTest = testing_support::ScreenEffectTest;
+using AdviceTest = testing_support::ScreenEffectTest;
 
 uint8_t pic(int x, int y) { return static_cast<uint8_t>((x + 5 * y) % 256); }
 

@@ -10,6 +10,7 @@
 #include "forge/first_half.h"
 #include "forge/forge.h"
 #include "forge/noise.h"
+#include "pack/pack.h"
 
 namespace {
 
@@ -303,5 +304,17 @@ TEST_F(FirstHalf, ForgingAgainGivesTheSameBytes)
     for (size_t i = 0; i < again.size(); ++i) {
         EXPECT_EQ(again[i].name, (*members_)[i].name);
         EXPECT_TRUE(again[i].bytes == (*members_)[i].bytes) << again[i].name;
+    }
+}
+
+TEST_F(FirstHalf, EveryPictureRoundTripsThroughPng)
+{
+    for (const auto& m : *members_) {
+        if (m.name.size() < 4 || m.name.substr(m.name.size() - 4) != ".scx") continue;
+        std::vector<uint8_t> png, back;
+        std::string error;
+        ASSERT_TRUE(pack::scxToPng(m.bytes, png, error)) << m.name << ": " << error;
+        ASSERT_TRUE(pack::pngToScx(png, false, back, error)) << m.name << ": " << error;
+        EXPECT_TRUE(back == m.bytes) << m.name;
     }
 }

@@ -550,25 +550,36 @@ data::Picture mapToPalette(const Canvas& canvas, const std::vector<uint8_t>& pal
 std::vector<uint8_t> buildColourCube(const std::vector<uint8_t>& palette6)
 {
     assert(palette6.size() == static_cast<size_t>(data::ScxPaletteBytes));
-    // Distance in the high bits, index in the low 8: the smallest key is the
-    // nearest entry with the lowest index, and a plain min finds it.
-    std::array<uint32_t, 256> base;
-    std::array<uint32_t, 256> blue;
-    for (int i = 0; i < 256; ++i) blue[i] = palette6[i * 3 + 2];
+    // Keys: distance in the high bits, index in the low 8, so the smallest
+    // key is the nearest entry with the lowest index. Along one (r, g) line
+    // the red-green part of each entry's key is fixed and is the least its
+    // key can be; with the entries in that order, the search for each blue
+    // stops at the first entry that can no longer win.
+    // From one line to the next the order hardly changes, so the previous
+    // order re-keyed and insertion-sorted is nearly free.
+    std::array<uint32_t, 256> order;
+    for (int i = 0; i < 256; ++i) order[i] = static_cast<uint32_t>(i);
     std::vector<uint8_t> cube(ColourCubeBytes);
     for (int r = 0; r < 64; ++r) {
         for (int g = 0; g < 64; ++g) {
-            for (int i = 0; i < 256; ++i) {
+            for (uint32_t& key : order) {
+                const uint32_t i = key & 0xFF;
                 const int dr = int(palette6[i * 3]) - r, dg = int(palette6[i * 3 + 1]) - g;
-                base[i] = (static_cast<uint32_t>(dr * dr + dg * dg) << 8) | static_cast<uint32_t>(i);
+                key = (static_cast<uint32_t>(dr * dr + dg * dg) << 8) | i;
+            }
+            for (int i = 1; i < 256; ++i) {
+                const uint32_t key = order[i];
+                int j = i;
+                for (; j > 0 && order[j - 1] > key; --j) order[j] = order[j - 1];
+                order[j] = key;
             }
             uint8_t* out = &cube[static_cast<size_t>(r) * 4096 + static_cast<size_t>(g) * 64];
             for (int b = 0; b < 64; ++b) {
                 uint32_t best = UINT32_MAX;
-                for (int i = 0; i < 256; ++i) {
-                    const int db = static_cast<int>(blue[i]) - b;
-                    const uint32_t key = base[i] + (static_cast<uint32_t>(db * db) << 8);
-                    best = std::min(best, key);
+                for (const uint32_t key : order) {
+                    if (key > best) break;
+                    const int db = int(palette6[(key & 0xFF) * 3 + 2]) - b;
+                    best = std::min(best, key + (static_cast<uint32_t>(db * db) << 8));
                 }
                 out[b] = static_cast<uint8_t>(best & 0xFF);
             }

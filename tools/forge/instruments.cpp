@@ -198,7 +198,7 @@ XmInstrument snare()
         phase += 2 * Pi * (180 + 70 * std::exp(-t * 60)) / Fs;
         const double tone = std::sin(phase) * std::exp(-t * 32);
         const double hiss = high.run(band.run(noise.next())) * std::exp(-t * 20);
-        v[i] = 0.6 * tone + 1.5 * hiss;
+        v[i] = (0.6 * tone + 1.5 * hiss) * std::min(1.0, t / 0.0005);
     }
     fadeTail(v, 0.02);
     return makeInstrument("snare", makeSample("snare", v, C4, 48, 124));
@@ -219,7 +219,7 @@ XmInstrument clap()
             if (t >= start) env = std::max(env, std::exp(-(t - start) * 260));
         }
         if (t >= 0.03) env = std::max(env, 0.55 * std::exp(-(t - 0.03) * 16));
-        v[i] = high.run(band.run(noise.next())) * env;
+        v[i] = high.run(band.run(noise.next())) * env * std::min(1.0, t / 0.0005);
     }
     fadeTail(v, 0.03);
     return makeInstrument("clap", makeSample("clap", v, C4, 44, 136));
@@ -295,7 +295,7 @@ XmInstrument bass()
 
 // Three detuned saws and one an octave down. All run a whole number of
 // cycles in one second, so the second loops without a seam.
-XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_t panning)
+XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_t panning, uint16_t drift)
 {
     Noise noise(seed);
     const size_t length = frames(1.0);
@@ -320,6 +320,13 @@ XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_
     XmInstrument ins = makeInstrument(name, std::move(s));
     ins.volumeEnvelope = sustainEnvelope({{0, 0}, {20, 34}, {50, 56}, {80, 64}}, 3);
     ins.fadeout = 450;
+    // A slow sway around the sample's place; each voice at its own pace.
+    ins.panningEnvelope.points = {{0, 32}, {drift, 40}, {static_cast<uint16_t>(3 * drift), 24},
+                                  {static_cast<uint16_t>(4 * drift), 32}};
+    ins.panningEnvelope.enabled = true;
+    ins.panningEnvelope.loop = true;
+    ins.panningEnvelope.loopStart = 0;
+    ins.panningEnvelope.loopEnd = 3;
     return ins;
 }
 
@@ -397,7 +404,11 @@ XmInstrument riser()
         v[i] = (band1.run(n) + 0.6 * band2.run(n)) * std::pow(u, 1.6);
     }
     fadeTail(v, 0.01);
-    return makeInstrument("riser", makeSample("riser", v, C4, 34, 128));
+    XmInstrument ins = makeInstrument("riser", makeSample("riser", v, C4, 34, 128));
+    // It circles once across the stereo field while it rises (32 rows of 6 ticks).
+    ins.panningEnvelope.points = {{0, 32}, {48, 12}, {144, 52}, {192, 32}};
+    ins.panningEnvelope.enabled = true;
+    return ins;
 }
 
 }  // namespace
@@ -434,9 +445,9 @@ std::vector<XmInstrument> synthesizeInstruments()
     list.push_back(openHat());
     list.push_back(crash());
     list.push_back(bass());
-    list.push_back(pad("pad left", 0x1ef7, PadLeft, 44));
-    list.push_back(pad("pad middle", 0x3a1d, PadMiddle, 128));
-    list.push_back(pad("pad right", 0x77a2, PadRight, 212));
+    list.push_back(pad("pad left", 0x1ef7, PadLeft, 44, 90));
+    list.push_back(pad("pad middle", 0x3a1d, PadMiddle, 128, 130));
+    list.push_back(pad("pad right", 0x77a2, PadRight, 212, 110));
     list.push_back(lead());
     list.push_back(pluck());
     list.push_back(stab());

@@ -114,9 +114,12 @@ data::Picture drawRiver()
         if (ripple > 0.82) col = mix(col, hex(0xffa060), 0.22 * (1 - depth));
         if (ripple < -0.9) col = scaled(col, 0.75);
         // The sun's road of glitter.
+        // The sun's road: short horizontal glints, longer and sparser nearer.
         const double road = std::abs(x - 160) / (sunR * (0.7 + depth * 1.2));
-        if (road < 1 && std::sin(y * 2.1 + x * 0.5 + std::sin(y * 0.37) * 3) > 0.3 - depth * 0.4)
-            col = mix(col, hex(0xffd070), (1 - road) * (1 - depth * 0.7));
+        const double dash = 3 + depth * 9;
+        const int piece = static_cast<int>(std::floor((x + hashUnit(y, 0, 3) * dash) / dash));
+        if (road < 1 && hashUnit(piece, y, 4) > 0.35 + road * 0.5)
+            col = mix(col, hex(0xffd070), (1 - road * road) * (0.9 - depth * 0.5));
         return col;
     });
     // The horizon itself shimmers.

@@ -9,6 +9,7 @@
 #include "forge/forge.h"
 #include "forge/instruments.h"
 #include "forge/xm_writer.h"
+#include "platform/soundkit/xm_sync.h"
 
 namespace forge {
 
@@ -20,7 +21,7 @@ constexpr int Orders = 42;
 
 constexpr uint8_t FxPanning = 0x08;
 constexpr uint8_t FxTonePorta = 0x03;
-constexpr uint8_t FxSync = 32;  // 'W'
+constexpr uint8_t FxSync = platform::XmSyncEffect;
 
 enum Channel : int {
     ChKick,
@@ -38,6 +39,23 @@ enum Channel : int {
     ChSync,
     ChannelCount
 };
+
+// The mixing desk: every volume written on a channel is scaled by its fader
+// (percent), so the parts can be balanced without touching the notes.
+constexpr int Fader[ChannelCount] = {
+    100,  // kick
+    115,  // snare, clap
+    125,  // hats
+    90,  // crash, riser
+    88,  // bass
+    85, 85, 85,  // pads
+    118,  // lead: above the pads
+    120, 120,  // pluck and its echo
+    86,  // stab
+    100,  // sync
+};
+
+int mixed(int channel, int v) { return (v * Fader[channel] + 50) / 100; }
 
 // Absolute row: position * 64 + row.
 constexpr int at(int order, int row) { return order * Rows + row; }
@@ -115,7 +133,7 @@ public:
         XmCell& c = cell(absRow, channel);
         c.note = static_cast<uint8_t>(n);
         c.instrument = static_cast<uint8_t>(instrument);
-        c.volume = volume < 0 ? 0 : xmVolume(volume);
+        c.volume = volume < 0 ? 0 : xmVolume(mixed(channel, volume));
     }
 
     void drum(int absRow, int channel, int instrument, int volume) { hit(absRow, channel, note(C, 4), instrument, volume); }
@@ -126,7 +144,7 @@ public:
         if (c.note == XmNoNote) c.note = XmKeyOff;
     }
 
-    void volume(int absRow, int channel, int v) { cell(absRow, channel).volume = xmVolume(v); }
+    void volume(int absRow, int channel, int v) { cell(absRow, channel).volume = xmVolume(mixed(channel, v)); }
 
     void effect(int absRow, int channel, uint8_t type, uint8_t param)
     {
@@ -194,7 +212,9 @@ void lead(Song& s, int order, const Phrase& phrase, int vol)
         s.hit(at(order, t.row), ChLead, t.note, InsLead, vol);
         const int end = t.row + t.length;
         const bool joined = i + 1 < phrase.size() && phrase[i + 1].row == end;
-        if (!joined && end < Rows) s.keyOff(at(order, end), ChLead);
+        // A note that reaches the end of the pattern is let go at the next
+        // one's first row, unless a note starts there.
+        if (!joined && at(order, end) < Orders * Rows) s.keyOff(at(order, end), ChLead);
     }
 }
 
@@ -438,23 +458,20 @@ void rave(Song& s)
         pads(s, o, HomeLoop, 30, o == 1);
         bassline(s, o, HomeLoop, BassStyle::Offbeat, 52);
         arpeggio(s, o, HomeLoop, o == 1 ? 26 : 20);
-        drums(s, o, Beat::FourFloor, o < 3 ? 3 : 3);
+        drums(s, o, Beat::FourFloor);
         if (o < 3) {
-            // Fill: last bar plays the beat up to row 60, then a snare burst.
-            drumBar(s, at(o, 48), Beat::FourFloor);
+            // The fill: the beat stops at row 60 for a snare burst.
             for (int r = 60; r < 64; ++r) {
                 s.cell(at(o, r), ChKick) = {};
                 s.drum(at(o, r), ChSnare, InsSnare, 40 + (r - 60) * 6);
             }
             s.drum(at(o, 60), ChFx, InsCrash, 30);
         } else {
-            drumBar(s, at(o, 48), Beat::FourFloor);
             snareRoll(s, at(o, 56), at(o, 64), 24, 52);
             riser(s, o, 34);
         }
         for (int b = 0; b < 4; ++b) stab(s, at(o, b * Bar), *HomeLoop[b], 40);
-        if (o != 3) crash(s, at(o, 0), 46);
-        else crash(s, at(o, 0), 40);
+        crash(s, at(o, 0), o == 3 ? 40 : 46);
     }
     lead(s, 2, ThemeA, 34);
     lead(s, 3, ThemeA2, 36);
@@ -486,7 +503,9 @@ void groove(Song& s)
         lead(s, o, *themes[o - 5], 36);
         for (int b = 0; b < 4; ++b) {
             stab(s, at(o, b * Bar), *HomeLoop[b], 34);
-            s.sync(at(o, b * Bar));
+            // A sync on the swirl's first row would play before the swirl
+            // has started listening.
+            if (o != 5 || b != 0) s.sync(at(o, b * Bar));
         }
         crash(s, at(o, 0), o == 5 ? 50 : 36);
     }
@@ -638,14 +657,16 @@ void cool(Song& s)
                  {16, note(B, 4), 6}, {22, note(D, 5), 2}, {24, note(G, 5), 8}, {32, note(Gs, 5), 8},
                  {40, note(B, 5), 8}, {48, note(E, 5), 16}}, 34);
 
-    const int flashes[][2] = {{25, 0}, {25, 16}, {25, 32}, {25, 48}, {26, 0}, {26, 16}, {26, 32},
-                              {27, 16}, {27, 32}, {27, 48}, {28, 0}, {28, 16}, {28, 32}, {28, 48}};
+    // None on the first row (the warp is not listening yet) nor in the fade.
+    const int flashes[][2] = {{25, 16}, {25, 32}, {25, 48}, {26, 0}, {26, 16}, {26, 32}, {27, 16},
+                              {27, 32}, {27, 48}, {28, 0}, {28, 16}, {28, 32}, {28, 48}};
     for (const auto& f : flashes) {
         const Bars& bars = f[0] < 27 ? HomeLoop : (f[0] == 27 ? turn : last);
         stab(s, at(f[0], f[1]), chordAt(bars, f[1]), 38);
         s.sync(at(f[0], f[1]));
     }
     crash(s, at(25, 0), 50);
+    stab(s, at(25, 0), Am, 38);
 
     // The drop: one last hit at row 48, then only the pads and a riser.
     for (int r = 49; r < 64; ++r)
@@ -690,21 +711,23 @@ void slideshow(Song& s)
     snareRoll(s, at(30, 56), at(30, 64), 20, 44);
 
     // The sprite hops every eight rows: a kick and a high pluck under each.
-    auto hopPattern = [&](int o, int lastRow, const Phrase* melody, bool start) {
-        pads(s, o, HomeLoop, 24, start);
+    // The first row of a page has the beat but no sync: the sprite is only
+    // put up on the pass after it.
+    auto hopPattern = [&](int o, const Phrase* melody, bool padsStart, bool newPage) {
+        pads(s, o, HomeLoop, 24, padsStart);
         bassline(s, o, HomeLoop, BassStyle::Bounce, 48);
         drums(s, o, Beat::Hop);
         if (melody) lead(s, o, *melody, 32);
-        for (int r = 0; r <= lastRow; r += 8) {
+        for (int r = 0; r < Rows; r += 8) {
             const auto tones = arpTones(chordAt(HomeLoop, r));
             pluck(s, at(o, r), tones[(r / 8) % 2 ? 2 : 3] + 12, 30);
             s.drum(at(o, r), ChKick, InsKick, 64);
-            s.sync(at(o, r));
+            if (r > 0 || !newPage) s.sync(at(o, r));
         }
     };
-    hopPattern(31, 56, &ThemeA, true);
+    hopPattern(31, &ThemeA, true, true);
     crash(s, at(31, 0), 46);
-    hopPattern(32, 56, &ThemeA2, false);
+    hopPattern(32, &ThemeA2, false, false);
 
     // 33: homeboy: moody, bass and hats, the tension theme.
     pads(s, 33, moody, 30, false);
@@ -713,7 +736,7 @@ void slideshow(Song& s)
     lead(s, 33, ThemeTension, 32);
     snareRoll(s, at(33, 56), at(33, 64), 20, 44);
 
-    hopPattern(34, 56, &ThemeB, false);
+    hopPattern(34, &ThemeB, false, true);
     crash(s, at(34, 0), 46);
 
     // 35: two bars of hops, then the picture fades and the music hands over.

@@ -58,27 +58,27 @@ data::Picture drawAdvice()
     c.fill(hex(0x0c0414));
 
     const std::string title = "dadado";
-    const double size = 86 * 288 / c.textSize(title, 86).first;
+    const double size = 86 * 280 / c.textSize(title, 86).first;
     const auto [tw, th] = c.textSize(title, size);
     const double x = (320 - tw) / 2 - 5;
     const double base = 112;
     cairo_t* cr = c.cr();
-    // Hard drop shadow.
-    c.textPath(title, x + 6, base + 5, size);
-    c.fill(hex(0x000000));
-    // Sunset chrome in flat bands, a dark outline, a hot rim along the top.
+    const Stops sunset = banded({{0, hex(0xfff8c8)}, {0.3, hex(0xffc23a)}, {0.5, hex(0xff6a2a)}, {0.52, hex(0x6a1060)},
+                                 {0.7, hex(0xc02a78)}, {1, hex(0xff9ac0)}}, 16);
+    // Hard drop shadow, as fat as the letters.
+    c.textPath(title, x + 6, base + 6, size);
+    c.fill(hex(0x000000), true);
+    c.stroke(hex(0x000000), 6);
+    // The letters fattened by a stroke of their own fill, then a dark outline.
     c.textPath(title, x, base, size);
-    c.fillLinear(0, base - th, 0, base,
-                 banded({{0, hex(0xfff8c8)}, {0.3, hex(0xffc23a)}, {0.5, hex(0xff6a2a)}, {0.52, hex(0x6a1060)},
-                         {0.7, hex(0xc02a78)}, {1, hex(0xff9ac0)}}, 16),
-                 true);
-    c.stroke(Ink, 3.0);
-    cairo_save(cr);
-    c.textPath(title, x, base, size);
-    cairo_clip(cr);
-    c.textPath(title, x + 1.5, base + 2.0, size);
-    c.stroke(hex(0xffffff, 0.55), 1.2);
-    cairo_restore(cr);
+    c.stroke(Ink, 10, true);
+    cairo_set_line_width(cr, 5);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, base - th - 3, 0, base + 3);
+    for (const auto& [t, col] : sunset) cairo_pattern_add_color_stop_rgba(fill, t, col.r, col.g, col.b, col.a);
+    cairo_set_source(cr, fill);
+    cairo_stroke_preserve(cr);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
     // A glint on the first letter.
     cairo_move_to(cr, x + 20, base - th + 14);
     cairo_line_to(cr, x + 32, base - th + 14);

@@ -1,44 +1,28 @@
-// A fresh PC for each effect test: screen, DAC, fades, clocks and hooks as at
-// program start, and a BackBuffer of the test's own.
+// The effect fixture with what the first half of the show looks at: the screen,
+// the DAC and CurrentPalette, and a BackBuffer that starts black.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <string>
 #include <vector>
 
-#include "core/timeline.h"
-#include "core/timing.h"
-#include "data/archive.h"
-#include "data/picture.h"
-#include "gfx/screen.h"
-#include "platform/pc.h"
 #include "platform/vga.h"
+#include "support/effect_frame.h"
 
 namespace testing_support {
 
-class EffectTest : public ::testing::Test {
+class ScreenEffectTest : public EffectFrameTest {
 protected:
     void SetUp() override
     {
-        platform::pcReset();
-        gfx::screenReset();
-        core::timingReset();
-        core::timelineReset();
+        EffectFrameTest::SetUp();
         back.assign(64000, 0);
         gfx::BackBuffer = back.data();
         gfx::DrawTarget = back.data();
-    }
-    void TearDown() override
-    {
-        gfx::BackBuffer = nullptr;
-        gfx::DrawTarget = nullptr;
     }
 
     static std::vector<uint8_t> screen() { return {platform::VideoMemory, platform::VideoMemory + 64000}; }
     static std::vector<uint8_t> dac() { return {platform::dacEntries(), platform::dacEntries() + 768}; }
     static std::vector<uint8_t> currentPalette() { return {gfx::CurrentPalette, gfx::CurrentPalette + 768}; }
-
-    std::vector<uint8_t> back;
 };
 
 // SCX bytes for a picture given pixel by pixel, with the palette entry i = (i, i/2, i/4) in 6 bits.

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "show/run_program.h"
+
+using testing_support::runProgram;
+using testing_support::TempDir;
+
+TEST(Cli, EmptyDirectoryGivesOnlyTheDatMessage)
+{
+    TempDir dir;
+    const auto run = runProgram(dir.path(), "--headless");
+    EXPECT_EQ(run.out, "\nCouldn't locate DAT file! Please, check your head.");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Cli, HelpListsEveryOptionWithItsDefault)
+{
+    TempDir dir;
+    const auto run = runProgram(dir.path(), "--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
+                               "--sound", "--no-refresh-sync", "--wav", "--help", "--version"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_NE(run.out.find("default"), std::string::npos);
+}
+
+TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
+{
+    TempDir dir;
+    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray"}) {
+        const auto run = runProgram(dir.path(), args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
+    }
+}
+
+TEST(Cli, DataDirectoryThatDoesNotExistIsNamed)
+{
+    TempDir dir;
+    const auto run = runProgram(dir.path(), "--headless --data does-not-exist");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("does-not-exist"), std::string::npos);
+}

@@ -1,0 +1,12 @@
+// dadado-pack COMMAND ...: see `dadado-pack help`.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pack/pack.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return pack::runPack(args, stdout, stderr);
+}

@@ -42,8 +42,12 @@ void recordSync(unsigned value, unsigned position, unsigned row)
     syncs.push_back({value, position, row, timerRefresh - 1});
 }
 
-// The refresh boundaries, in samples at 48000 Hz, of a timer at num/den Hz.
-uint64_t refreshEnd(uint64_t refresh, uint64_t num, uint64_t den) { return (refresh + 1) * 48000 * den / num; }
+// The end of a music refresh, in samples at 48000 Hz since the music began,
+// for a timer at num/den Hz that started `before` refreshes into the count.
+uint64_t refreshEnd(uint64_t refresh, uint64_t num, uint64_t den, uint64_t before = 0)
+{
+    return (before + refresh + 1) * 48000 * den / num - before * 48000 * den / num;
+}
 
 struct Reference {
     std::vector<Seen> seen;   // position and row after each refresh
@@ -55,7 +59,8 @@ struct Reference {
 using SyncValues = std::function<std::vector<uint8_t>(int pattern, int position, int row)>;
 
 Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncValues, uint32_t refreshes,
-                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
+                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator,
+                    uint64_t before = 0)
 {
     Reference r;
     xmp_context ctx = xmp_create_context();
@@ -65,7 +70,7 @@ Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncVal
     Seen now{0, 0};
     xmp_frame_info info{};
     for (uint32_t refresh = 0; refresh < refreshes; ++refresh) {
-        while (tickStart < refreshEnd(refresh, num, den)) {
+        while (tickStart < refreshEnd(refresh, num, den, before)) {
             EXPECT_EQ(xmp_play_frame(ctx), 0);
             xmp_get_frame_info(ctx, &info);
             tickStart += static_cast<uint64_t>(info.buffer_size) / 4;
@@ -83,10 +88,12 @@ Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncVal
 }
 
 Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module& m, uint32_t refreshes,
-                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
+                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator,
+                    uint64_t before = 0)
 {
     return reference(
-        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den);
+        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den,
+        before);
 }
 
 class KitTimer : public ::testing::Test {
@@ -159,14 +166,20 @@ constexpr uint32_t ShowRefreshes = 1500;  // a little over four times round the 
 
 TEST_F(KitTimer, PositionsAndSyncsFollowTheLibraryRefreshByRefresh)
 {
-    const Reference expected = reference(bytes, module, ShowRefreshes);
-    for (const bool hostListens : {true, false}) {
-        SCOPED_TRACE(hostListens ? "mixing for the host" : "nobody listening");
-        SetUp();
-        host.wants = hostListens;
-        start();
-        EXPECT_EQ(run(ShowRefreshes), expected.seen);
-        EXPECT_EQ(syncs, expected.syncs);
+    // The music may begin at any refresh of the title: the ticks are placed on
+    // the samples the host has been handed since refresh 0.
+    for (const uint32_t title : {0u, 37u}) {
+        const Reference expected = reference(bytes, module, ShowRefreshes, platform::RefreshRateNumerator,
+                                             platform::RefreshRateDenominator, title);
+        for (const bool hostListens : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (hostListens ? "mixing for the host" : "nobody listening")
+                                            << ", music from refresh " << title);
+            SetUp();
+            host.wants = hostListens;
+            start(title);
+            EXPECT_EQ(run(ShowRefreshes), expected.seen);
+            EXPECT_EQ(syncs, expected.syncs);
+        }
     }
 }
 

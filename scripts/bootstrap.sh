@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libcairo2-dev libimagequant-dev
   clang libclang-rt-14-dev valgrind
-  assimp-utils openmpt123 sox ffmpeg xvfb xdotool xauth
+  assimp-utils openmpt123 sox ffmpeg xvfb xdotool xauth x11-apps
   fonts-dejavu-core
 )
 

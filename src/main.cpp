@@ -10,8 +10,12 @@
 #include <string>
 
 #include "core/startup.h"
+#include "core/timeline.h"
+#include "host/fast_forward.h"
 #include "host/null_host.h"
+#include "host/recorder.h"
 #include "host/wav_writer.h"
+#include "host/window_host.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 
@@ -25,6 +29,11 @@ struct Options {
     std::string dataDir;
     std::string wavPath;
     platform::SoundkitSettings sound;
+    host::WindowOptions window;
+    host::RecorderOptions record;
+    bool from = false;
+    int32_t fromPosition = 0;
+    int32_t fromRow = 0;
 };
 
 void printHelp()
@@ -47,8 +56,18 @@ void printHelp()
         "                             (default: detect; the set-up menu where detection asks)\n"
         "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
         "                             multitasking system (default: off)\n"
-        "      --wav FILE             write the show's audio from refresh 0 on as WAV\n"
-        "                             (default: none)\n"
+        "      --wav FILE             with --headless: write the show's audio from refresh 0\n"
+        "                             on as WAV (default: none)\n"
+        "      --fullscreen           start the window in desktop fullscreen (default: off;\n"
+        "                             Alt+Enter or F11 toggles it, F12 saves a screenshot)\n"
+        "      --screenshot-raw       F12 saves 320x200 instead of 1600x1200 (default: off)\n"
+        "      --record FILE          render headless into FILE: .mp4 (H.264 + AAC) or\n"
+        "                             .mkv (lossless FFV1 + FLAC) (default: none)\n"
+        "      --record-size WxH      frame size of --record, even sides (default: 1440x1080)\n"
+        "      --force                let --record replace an existing file (default: off)\n"
+        "      --quiet                no progress line while recording (default: off)\n"
+        "      --from POS[:ROW]       run ahead without output to that music position, then\n"
+        "                             show or record from there (default: from the start)\n"
         "      --help                 show this help and exit\n"
         "      --version              show the version and exit\n",
         stdout);
@@ -88,7 +107,8 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 Options parseOptions(int argc, char** argv)
 {
-    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Sound, NoRefreshSync, Wav, Help, VersionOpt };
+    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
+           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From, Sound, NoRefreshSync, Wav };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -96,11 +116,18 @@ Options parseOptions(int argc, char** argv)
         {"frame-log", required_argument, nullptr, FrameLog},
         {"key-at", required_argument, nullptr, KeyAt},
         {"data", required_argument, nullptr, Data},
+        {"help", no_argument, nullptr, Help},
+        {"version", no_argument, nullptr, VersionOpt},
         {"sound", required_argument, nullptr, Sound},
         {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
         {"wav", required_argument, nullptr, Wav},
-        {"help", no_argument, nullptr, Help},
-        {"version", no_argument, nullptr, VersionOpt},
+        {"fullscreen", no_argument, nullptr, Fullscreen},
+        {"screenshot-raw", no_argument, nullptr, ScreenshotRaw},
+        {"record", required_argument, nullptr, Record},
+        {"record-size", required_argument, nullptr, RecordSize},
+        {"force", no_argument, nullptr, Force},
+        {"quiet", no_argument, nullptr, Quiet},
+        {"from", required_argument, nullptr, From},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
@@ -128,6 +155,20 @@ Options parseOptions(int argc, char** argv)
             break;
         case NoRefreshSync: options.sound.noRefreshSync = true; break;
         case Wav: options.wavPath = optarg; break;
+        case Fullscreen: options.window.fullscreen = true; break;
+        case ScreenshotRaw: options.window.screenshotRaw = true; break;
+        case Record: options.record.path = optarg; break;
+        case RecordSize:
+            if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
+                usageError(std::string("bad frame size '") + optarg + "' (WxH, both even)");
+            break;
+        case Force: options.record.force = true; break;
+        case Quiet: options.record.quiet = true; break;
+        case From:
+            if (!host::parseMusicPosition(optarg, options.fromPosition, options.fromRow))
+                usageError(std::string("bad music position '") + optarg + "' (POSITION[:ROW])");
+            options.from = true;
+            break;
         case Help: printHelp(); std::exit(0);
         case VersionOpt: std::printf("dadado %s\n", Version); std::exit(0);
         case ':': usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -135,6 +176,12 @@ Options parseOptions(int argc, char** argv)
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument '") + argv[optind] + "'");
+    if (!options.record.path.empty() &&
+        (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
+         !options.null.keyAt.empty()))
+        usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
+    if (!options.wavPath.empty() && !options.headless)
+        usageError("--wav goes with --headless (a recording carries its own audio)");
     return options;
 }
 
@@ -144,8 +191,14 @@ int main(int argc, char** argv)
 {
     Options options = parseOptions(argc, argv);
 
-    // Output files are named from where the user started the program, not from
-    // the data directory.
+    // Files the user names (a recording, screenshots) belong where the user is,
+    // not in the data folder.
+    if (char* cwd = getcwd(nullptr, 0)) {
+        if (!options.record.path.empty() && options.record.path[0] != '/')
+            options.record.path = std::string(cwd) + "/" + options.record.path;
+        options.window.screenshotDir = cwd;
+        std::free(cwd);
+    }
     auto absolute = [](std::string& path) {
         if (!path.empty()) path = std::filesystem::absolute(path).string();
     };
@@ -158,35 +211,68 @@ int main(int argc, char** argv)
     }
 
     platform::soundkitSetSettings(options.sound);
+
+    // The host: a recording, the null host, or the window when a display opens.
+    std::string error;
     host::WavWriter wav;
     if (!options.wavPath.empty()) {
-        std::string error;
         if (!wav.open(options.wavPath, 48000, error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
             return 1;
         }
         options.null.audioSink = &wav;
     }
-
-    options.null.clock = options.headless ? host::RefreshClock::Mode::Lockstep : host::RefreshClock::Mode::RealTime;
-    host::NullHost nullHost(options.null);
-    std::string error;
-    if (!nullHost.open(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return 1;
-    }
-    platform::pcSetHost(&nullHost);
-    const int status = core::runShow();
-    if (wav.isOpen()) {
-        std::string error;
-        if (!wav.close(error)) {
+    std::unique_ptr<host::Recorder> recorder;
+    std::unique_ptr<host::NullHost> nullHost;
+    std::unique_ptr<host::WindowHost> window;
+    platform::Host* chosen = nullptr;
+    if (!options.record.path.empty()) {
+        const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
+        options.record.endKey = uint32_t{end.order} * 64 + end.row;
+        recorder = host::Recorder::open(options.record, error);
+        if (!recorder) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
-            return status ? status : 1;
+            return 1;
         }
+        chosen = recorder.get();
+    } else if (options.headless) {
+        options.null.clock = host::RefreshClock::Mode::Lockstep;
+        nullHost = std::make_unique<host::NullHost>(options.null);
+        if (!nullHost->open(error)) {
+            std::fprintf(stderr, "dadado: %s\n", error.c_str());
+            return 1;
+        }
+        chosen = nullHost.get();
+    } else {
+        window = host::WindowHost::open(options.window, error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "dadado: no display for a window (%s): --record FILE.mp4 makes a video of the "
+                         "show, --headless runs it without output\n",
+                         error.c_str());
+            return 1;
+        }
+        chosen = window.get();
     }
-    if (!nullHost.writeError().empty()) {
-        std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
+    std::unique_ptr<host::FastForward> from;
+    if (options.from) {
+        from = std::make_unique<host::FastForward>(*chosen, options.fromPosition, options.fromRow);
+        chosen = from.get();
+    }
+
+    platform::pcSetHost(chosen);
+    int status = core::runShow();
+    // Every host takes a second call calmly, should the show have made one.
+    chosen->finish();
+    platform::pcSetHost(nullptr);
+    if (wav.isOpen() && !wav.close(error)) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
         return status ? status : 1;
     }
+    if (nullHost && !nullHost->writeError().empty()) {
+        std::fprintf(stderr, "dadado: %s\n", nullHost->writeError().c_str());
+        return status ? status : 1;
+    }
+    if (recorder && !recorder->succeeded() && status == 0) status = 1;
     return status;
 }

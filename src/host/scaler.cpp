@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "host/png_writer.h"
 #include "platform/host.h"
@@ -63,7 +64,8 @@ Scaler::Scaler(int width, int height)
       factorY_(std::max(1, height / platform::ScreenHeight)),
       columns_(makeTaps(platform::ScreenWidth, width, factorX_)),
       rows_(makeTaps(platform::ScreenHeight, height, factorY_)),
-      wideRows_(static_cast<size_t>(width) * 3 * platform::ScreenHeight)
+      wideRows_(static_cast<size_t>(width) * 3 * platform::ScreenHeight),
+      narrowRows_(wideRows_.size())
 {
     assert(width > 0 && height > 0);
 }
@@ -74,29 +76,48 @@ void Scaler::scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size
     uint8_t colours[platform::DacBytes];
     dacToRgb(dac, colours);
 
+    // Horizontal pass, once per screen row: in 8.8 fixed point for the rows that
+    // get blended vertically, and rounded to 8 bits for the rows that do not.
     const size_t wideStride = static_cast<size_t>(width_) * 3;
     for (int y = 0; y < platform::ScreenHeight; ++y) {
         const uint8_t* src = screen + y * platform::ScreenWidth;
-        uint16_t* out = wideRows_.data() + static_cast<size_t>(y) * wideStride;
+        uint16_t* wide = wideRows_.data() + static_cast<size_t>(y) * wideStride;
+        uint8_t* narrow = narrowRows_.data() + static_cast<size_t>(y) * wideStride;
         for (const Tap& tap : columns_) {
             const uint8_t* a = colours + src[tap.first] * 3;
-            const uint8_t* b = colours + src[tap.second] * 3;
-            const unsigned wb = tap.weight;
-            const unsigned wa = 256 - wb;
-            out[0] = static_cast<uint16_t>(a[0] * wa + b[0] * wb);
-            out[1] = static_cast<uint16_t>(a[1] * wa + b[1] * wb);
-            out[2] = static_cast<uint16_t>(a[2] * wa + b[2] * wb);
-            out += 3;
+            if (tap.weight == 0) {
+                wide[0] = static_cast<uint16_t>(a[0] << 8);
+                wide[1] = static_cast<uint16_t>(a[1] << 8);
+                wide[2] = static_cast<uint16_t>(a[2] << 8);
+                narrow[0] = a[0];
+                narrow[1] = a[1];
+                narrow[2] = a[2];
+            } else {
+                const uint8_t* b = colours + src[tap.second] * 3;
+                const unsigned wb = tap.weight;
+                const unsigned wa = 256 - wb;
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned v = a[c] * wa + b[c] * wb;
+                    wide[c] = static_cast<uint16_t>(v);
+                    narrow[c] = static_cast<uint8_t>((v + 128) >> 8);
+                }
+            }
+            wide += 3;
+            narrow += 3;
         }
     }
 
     for (int y = 0; y < height_; ++y) {
         const Tap tap = rows_[static_cast<size_t>(y)];
+        uint8_t* out = rgb + static_cast<size_t>(y) * stride;
+        if (tap.weight == 0) {
+            std::memcpy(out, narrowRows_.data() + tap.first * wideStride, wideStride);
+            continue;
+        }
         const uint16_t* a = wideRows_.data() + tap.first * wideStride;
         const uint16_t* b = wideRows_.data() + tap.second * wideStride;
         const uint32_t wb = tap.weight;
         const uint32_t wa = 256 - wb;
-        uint8_t* out = rgb + static_cast<size_t>(y) * stride;
         for (size_t i = 0; i < wideStride; ++i)
             out[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
     }

@@ -53,6 +53,8 @@ private:
     std::vector<Tap> rows_;
     // Each screen row scaled horizontally, in 8.8 fixed point per channel.
     std::vector<uint16_t> wideRows_;
+    // The same rows rounded to 8 bits, for output rows that take one row as is.
+    std::vector<uint8_t> narrowRows_;
 };
 
 }  // namespace host

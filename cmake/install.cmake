@@ -1,0 +1,30 @@
+# cmake --install: the program, its default archive and module, and a launcher
+# that runs the installed show on them.
+#   bin/dadado                 the launcher (what users run)
+#   libexec/dadado/dadado      the program
+#   share/dadado/dadado        the default archive
+#   share/dadado/module.xm     the default music
+include(GNUInstallDirs)
+
+install(TARGETS dadado RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/dadado)
+install(FILES ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dadado)
+
+# The launcher finds the program and the data relative to itself, so the
+# installed tree can be moved (or staged with DESTDIR) as a whole.
+foreach(dir LIBEXECDIR DATADIR BINDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(DADADO_LAUNCH_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(DADADO_LAUNCH_${dir} "\$prefix/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  set(DADADO_LAUNCH_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  # From bin/ back up to the prefix, one level per path component of BINDIR.
+  string(REGEX REPLACE "[^/]+" ".." DADADO_LAUNCH_UP "${CMAKE_INSTALL_BINDIR}")
+  set(DADADO_LAUNCH_PREFIX "\$(cd \"\$here/${DADADO_LAUNCH_UP}\" && pwd)")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in ${CMAKE_BINARY_DIR}/launcher/dadado @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/dadado DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,389 @@
+#include "host/window_host.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/png_writer.h"
+#include "host/scaler.h"
+#include "platform/pc.h"
+
+namespace host {
+namespace {
+
+constexpr int ScreenshotWidth = 1600;
+constexpr int ScreenshotHeight = 1200;
+// The device pulls 10 ms at a time; the queue is held near 27 ms just after a
+// refresh's samples went in, about 15 ms on average, so with the device's own
+// buffer the sound trails the picture by 20 to 30 ms.
+constexpr int DeviceBufferFrames = 480;
+constexpr double QueueTargetFrames = 1300.0;
+// A device that is far behind (or a driver that does not play in real time)
+// gets its backlog dropped instead of an ever longer delay.
+constexpr uint32_t QueueLimitFrames = 48000 / 10;
+// The picture follows the device by at most 0.1% in rate: any real sound card
+// is far closer to its nominal rate than that, and a bogus one cannot drag the
+// show's timing away from the wall clock.
+constexpr double FollowGain = 0.02;
+const int64_t MaxNudgeNanoseconds = RefreshClock::refreshToNanoseconds(1) / 1000;
+
+// Probing for a display and a sound device makes some system libraries (ALSA,
+// Wayland) print their own complaints; SDL keeps the one that matters.
+class QuietStderr {
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool isModifierOnly(SDL_Keycode sym)
+{
+    switch (sym) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+    case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK: case SDLK_MODE:
+    case SDLK_APPLICATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+WindowHost::WindowHost(const WindowOptions& options) : options_(options) {}
+
+std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error)
+{
+    // Ctrl+C in the terminal keeps its usual meaning.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    {
+        QuietStderr quiet;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return nullptr;
+        }
+    }
+    // SDL falls back to drivers that draw into memory; nobody would see that
+    // window, unless someone asked for it by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !(asked && !std::strcmp(asked, driver))) {
+        error = std::string("only SDL's ") + driver + " video driver";
+        SDL_Quit();
+        return nullptr;
+    }
+    std::unique_ptr<WindowHost> host(new WindowHost(options));
+    host->sdlVideo_ = true;
+    host->openAudio();
+    return host;
+}
+
+WindowHost::~WindowHost()
+{
+    if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    if (screenTexture_) SDL_DestroyTexture(screenTexture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlVideo_) SDL_Quit();
+}
+
+void WindowHost::openAudio()
+{
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{};
+    want.freq = SampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = DeviceBufferFrames;
+    SDL_AudioSpec have{};
+    // SDL converts if the device wants something else; the show always mixes
+    // 48 kHz stereo.
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
+bool WindowHost::openWindow()
+{
+    int width = 1280;
+    int height = 960;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        // Room for the title bar and frame.
+        const FrameSize fit = fitFourThree(std::min(width, usable.w), std::min(height, usable.h - 48));
+        width = fit.width;
+        height = fit.height;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               flags);
+    if (!window_) {
+        std::fprintf(stderr, "dadado: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        std::fprintf(stderr, "dadado: cannot draw in the window: %s\n", SDL_GetError());
+        return false;
+    }
+    screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       platform::ScreenWidth, platform::ScreenHeight);
+    if (screenTexture_) SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
+    return screenTexture_ != nullptr;
+}
+
+void WindowHost::setVideoMode(int mode)
+{
+    mode_ = mode;
+    if (mode != 0x13) haveFrame_ = false;
+    if (window_) present();
+}
+
+void WindowHost::retrace(const platform::ScanOut& shown)
+{
+    // Should the window fail, the show still runs, timed, with sound.
+    if (!window_ && !windowFailed_) windowFailed_ = !openWindow();
+    std::copy(shown.screen, shown.screen + platform::ScreenBytes, screen_.begin());
+    std::copy(shown.dac, shown.dac + platform::DacBytes, dac_.begin());
+    haveFrame_ = true;
+    lastRefresh_ = shown.refresh;
+    if (audioRunning_ && ++refreshesWithoutAudio_ > 8) audioRunning_ = false;
+
+    pumpEvents();
+    clock_.waitFor(shown.refresh);
+    // A slow display (software rendering, a remote X server) costs frames, never
+    // time: a refresh already overdue for the next one is not drawn.
+    if (std::chrono::steady_clock::now() < clock_.deadline(shown.refresh + 1)) present();
+}
+
+void WindowHost::present()
+{
+    if (!renderer_) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (mode_ == 0x13 && haveFrame_) {
+        uint8_t rgb[platform::DacBytes];
+        dacToRgb(dac_.data(), rgb);
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = 0xFF000000u | uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(screenTexture_, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < platform::ScreenHeight; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+                const uint8_t* src = screen_.data() + y * platform::ScreenWidth;
+                for (int x = 0; x < platform::ScreenWidth; ++x) row[x] = colours[src[x]];
+            }
+            SDL_UnlockTexture(screenTexture_);
+        }
+
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        // The 4:3 picture, centred, as large as the window allows.
+        SDL_Rect dst{0, 0, outW, outH};
+        if (int64_t{outW} * 3 > int64_t{outH} * 4)
+            dst.w = static_cast<int>((int64_t{outH} * 4 + 1) / 3);
+        else
+            dst.h = static_cast<int>((int64_t{outW} * 3 + 2) / 4);
+        dst.x = (outW - dst.w) / 2;
+        dst.y = (outH - dst.h) / 2;
+
+        const int kx = std::max(1, dst.w / platform::ScreenWidth);
+        const int ky = std::max(1, dst.h / platform::ScreenHeight);
+        if (kx != prescaledWidth_ / platform::ScreenWidth || ky != prescaledHeight_ / platform::ScreenHeight ||
+            !prescaled_) {
+            if (prescaled_) SDL_DestroyTexture(prescaled_);
+            prescaledWidth_ = platform::ScreenWidth * kx;
+            prescaledHeight_ = platform::ScreenHeight * ky;
+            prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           prescaledWidth_, prescaledHeight_);
+            if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+        }
+        if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+            SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+        } else {
+            // No render targets on this renderer: plain nearest-neighbour.
+            SDL_RenderCopy(renderer_, screenTexture_, nullptr, &dst);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::audio(const int16_t* stereo, size_t frames)
+{
+    if (!audioDevice_ || frames == 0) return;
+    refreshesWithoutAudio_ = 0;
+    if (!audioRunning_) {
+        // Music starts (or starts again): fill the queue to its level at once,
+        // so the clock need not move to make room.
+        SDL_ClearQueuedAudio(audioDevice_);
+        const size_t lead = static_cast<size_t>(std::max(0.0, QueueTargetFrames - static_cast<double>(frames)));
+        std::vector<int16_t> silence(lead * 2, 0);
+        if (lead) SDL_QueueAudio(audioDevice_, silence.data(), static_cast<Uint32>(lead * 4));
+        SDL_PauseAudioDevice(audioDevice_, 0);
+        audioRunning_ = true;
+        queueError_ = 0.0;
+    }
+    if (SDL_GetQueuedAudioSize(audioDevice_) / 4 < QueueLimitFrames)
+        SDL_QueueAudio(audioDevice_, stereo, static_cast<Uint32>(frames * 4));
+    followAudioDevice();
+}
+
+void WindowHost::followAudioDevice()
+{
+    // The queue fills at the show's rate and drains at the device's; a queue
+    // above its level means the picture runs ahead of the sound, so the next
+    // deadlines move later (and earlier for a queue below it).
+    const double queued = SDL_GetQueuedAudioSize(audioDevice_) / 4.0;
+    queueError_ += 0.1 * ((queued - QueueTargetFrames) - queueError_);
+    const double seconds = FollowGain * queueError_ / SampleRate;
+    const int64_t nudge =
+        std::clamp(static_cast<int64_t>(seconds * 1e9), -MaxNudgeNanoseconds, MaxNudgeNanoseconds);
+    clock_.nudge(std::chrono::nanoseconds(nudge));
+}
+
+void WindowHost::pumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            // The close button: a key for the show, so it ends the usual way.
+            if (!closeRequested_) keys_.push_back(27);
+            closeRequested_ = true;
+            break;
+        case SDL_KEYDOWN:
+            onKey(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                present();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void WindowHost::onKey(int sym, int mod, bool repeat)
+{
+    if (sym == SDLK_F11 || (sym == SDLK_RETURN && (mod & KMOD_ALT))) {
+        if (!repeat) toggleFullscreen();
+        return;
+    }
+    if (sym == SDLK_F12) {
+        if (!repeat) saveScreenshot();
+        return;
+    }
+    // Shift, Ctrl and the like alone are no key press on a PC either.
+    if (repeat || isModifierOnly(sym)) return;
+    // ASCII as the DOS console gives it; other keys come as the zero that
+    // starts an extended key.
+    keys_.push_back(sym > 0 && sym < 128 ? sym : 0);
+}
+
+void WindowHost::toggleFullscreen()
+{
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+std::string WindowHost::saveScreenshot()
+{
+    char base[64];
+    std::snprintf(base, sizeof base, "dadado-%06" PRIu32, lastRefresh_);
+    std::string path = options_.screenshotDir + "/" + base + ".png";
+    for (int n = 2; exists(path); ++n) path = options_.screenshotDir + "/" + base + "-" + std::to_string(n) + ".png";
+
+    // In text mode the picture is black, as the window shows it.
+    std::array<uint8_t, platform::DacBytes> black{};
+    const uint8_t* dac = (mode_ == 0x13 && haveFrame_) ? dac_.data() : black.data();
+    std::string error;
+    bool ok = false;
+    if (options_.screenshotRaw) {
+        ok = writeScreenPng(path, screen_.data(), dac, error);
+    } else {
+        Scaler scaler(ScreenshotWidth, ScreenshotHeight);
+        const std::vector<uint8_t> rgb = scaler.scale(screen_.data(), dac);
+        ok = writeRgbPng(path, rgb.data(), ScreenshotWidth, ScreenshotHeight, error);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "dadado: screenshot failed: %s\n", error.c_str());
+        return {};
+    }
+    std::fprintf(stderr, "dadado: screenshot %s\n", path.c_str());
+    return path;
+}
+
+unsigned long WindowHost::nativeWindowId() const
+{
+    if (!window_) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return static_cast<unsigned long>(info.info.x11.window);
+#endif
+    return 0;
+}
+
+bool WindowHost::nextKey(int& key)
+{
+    pumpEvents();
+    if (keys_.empty()) return false;
+    key = keys_.front();
+    keys_.pop_front();
+    return true;
+}
+
+void WindowHost::finish()
+{
+    if (audioDevice_) SDL_PauseAudioDevice(audioDevice_, 1);
+    audioRunning_ = false;
+}
+
+}  // namespace host

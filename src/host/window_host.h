@@ -1,0 +1,95 @@
+// The show on a desktop: an SDL2 window with the picture scaled sharp to 4:3,
+// the music through the audio device, the keyboard as the PC's keyboard.
+//
+// The window opens at the first retrace in mode 13h (the refresh measurement's
+// brief mode switch has none, so it never flashes a window) and stays until the
+// end, black while the PC is in text mode. Host keys (Alt+Enter and F11 for
+// fullscreen, F12 for a screenshot) stay with the host; every other key, and
+// the window's close button, is a key press for the show.
+//
+// Pacing: each retrace waits for its deadline on the refresh clock; while music
+// plays, the clock follows the audio device's consumption so picture and sound
+// never drift apart. Presenting never blocks the clock (no vsync wait).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "host/clock.h"
+#include "platform/host.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host {
+
+struct WindowOptions {
+    bool fullscreen = false;
+    bool screenshotRaw = false;   // F12 saves 320x200 instead of 1600x1200
+    std::string screenshotDir = ".";
+    std::string title = "dadado";
+};
+
+class WindowHost final : public platform::Host {
+public:
+    // Null with `error` set when no display can be opened. A missing audio
+    // device is not an error: the host then has no audio output.
+    static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& error);
+    ~WindowHost() override;
+
+    void setVideoMode(int mode) override;
+    void retrace(const platform::ScanOut& shown) override;
+    bool hasAudioOutput() const override { return audioDevice_ != 0; }
+    int audioRate() const override { return SampleRate; }
+    void audio(const int16_t* stereo, size_t frames) override;
+    bool nextKey(int& key) override;
+    void finish() override;
+
+    // Saves the frame now shown as a PNG in the screenshot folder; returns its
+    // path, or an empty string (with a message on stderr) when that failed.
+    std::string saveScreenshot();
+    // The X11 window id (0 elsewhere or before the window opens); tests look
+    // for the window with it.
+    unsigned long nativeWindowId() const;
+    bool windowOpen() const { return window_ != nullptr; }
+
+    static constexpr int SampleRate = 48000;
+
+private:
+    explicit WindowHost(const WindowOptions& options);
+    bool openWindow();
+    void openAudio();
+    void pumpEvents();
+    void onKey(int sym, int mod, bool repeat);
+    void toggleFullscreen();
+    void present();
+    void followAudioDevice();
+
+    WindowOptions options_;
+    RefreshClock clock_{RefreshClock::Mode::RealTime};
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* screenTexture_ = nullptr;  // 320x200, drawn nearest-neighbour
+    SDL_Texture* prescaled_ = nullptr;      // an integer multiple, drawn linear
+    int prescaledWidth_ = 0;
+    int prescaledHeight_ = 0;
+    uint32_t audioDevice_ = 0;
+    bool audioRunning_ = false;
+    uint32_t refreshesWithoutAudio_ = 0;
+    double queueError_ = 0.0;  // smoothed, in sample frames
+    int mode_ = 0x03;
+    bool haveFrame_ = false;
+    uint32_t lastRefresh_ = 0;
+    std::array<uint8_t, platform::ScreenBytes> screen_{};
+    std::array<uint8_t, platform::DacBytes> dac_{};
+    std::deque<int> keys_;
+    bool sdlVideo_ = false;
+    bool windowFailed_ = false;
+    bool closeRequested_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,357 @@
+// The real window under a private Xvfb display. Skipped where Xvfb, xwd or
+// xdotool is missing.
+#include "host/window_host.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/scaler.h"
+#include "platform/pc.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+bool have(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A private X server for the whole suite, so the tests never touch the
+// desktop they run on.
+class Xvfb {
+public:
+    static Xvfb& instance()
+    {
+        static Xvfb server;
+        return server;
+    }
+    bool running() const { return pid_ > 0; }
+    const std::string& display() const { return display_; }
+
+private:
+    Xvfb()
+    {
+        if (!have("Xvfb")) return;
+        for (int n = 87; n < 120 && pid_ <= 0; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            struct stat st {};
+            if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
+            display_ = ":" + std::to_string(n);
+            const char* argv[] = {"Xvfb", display_.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                                  nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
+            posix_spawn_file_actions_destroy(&actions);
+            for (int i = 0; i < 100 && pid > 0; ++i) {
+                if (stat(socket.c_str(), &st) == 0) {
+                    pid_ = pid;
+                    break;
+                }
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost a race for the number
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        if (running()) setenv("DISPLAY", display_.c_str(), 1);
+    }
+    ~Xvfb()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+// An image grabbed from the X server with xwd, as RGB24.
+struct Grab {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+uint32_t be32(const std::string& s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+           uint8_t(s[at + 3]);
+}
+
+int shiftOf(uint32_t mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+Grab grabWindow(unsigned long id)
+{
+    Grab grab;
+    const std::string xwd = run("xwd -silent -id " + std::to_string(id));
+    if (xwd.size() < 100) return grab;
+    const uint32_t headerSize = be32(xwd, 0);
+    const uint32_t width = be32(xwd, 4 * 4);
+    const uint32_t height = be32(xwd, 5 * 4);
+    const uint32_t byteOrder = be32(xwd, 7 * 4);
+    const uint32_t bitsPerPixel = be32(xwd, 11 * 4);
+    const uint32_t bytesPerLine = be32(xwd, 12 * 4);
+    const uint32_t masks[3] = {be32(xwd, 14 * 4), be32(xwd, 15 * 4), be32(xwd, 16 * 4)};
+    const uint32_t colours = be32(xwd, 19 * 4);
+    const size_t data = headerSize + size_t{colours} * 12;
+    if (bitsPerPixel != 32 || xwd.size() < data + size_t{bytesPerLine} * height) return grab;
+    grab.width = int(width);
+    grab.height = int(height);
+    grab.rgb.resize(size_t{width} * height * 3);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = data + size_t{y} * bytesPerLine + x * 4;
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(xwd.data() + at);
+            const uint32_t pixel = byteOrder == 0 ? (b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24)
+                                                  : (uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+            for (int c = 0; c < 3; ++c)
+                grab.rgb[(size_t{y} * width + x) * 3 + c] = uint8_t((pixel & masks[c]) >> shiftOf(masks[c]));
+        }
+    return grab;
+}
+
+// What a window manager sends when its close button is pressed.
+bool pressCloseButton(unsigned long window)
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return false;
+    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    bool sent = false;
+    if (openDisplay && internAtom && sendEvent && flush && closeDisplay) {
+        if (Display* display = openDisplay(nullptr)) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
+            flush(display);
+            closeDisplay(display);
+        }
+    }
+    dlclose(x11);
+    return sent;
+}
+
+// A frame with hard edges everywhere: 10x10 blocks in four colours.
+struct TestFrame {
+    std::array<uint8_t, platform::ScreenBytes> screen{};
+    std::array<uint8_t, platform::DacBytes> dac{};
+    TestFrame()
+    {
+        for (int y = 0; y < platform::ScreenHeight; ++y)
+            for (int x = 0; x < platform::ScreenWidth; ++x)
+                screen[y * platform::ScreenWidth + x] = uint8_t(1 + (x / 10 + 3 * (y / 10)) % 4);
+        const uint8_t colours[5][3] = {{0, 0, 0}, {63, 10, 0}, {0, 50, 20}, {10, 20, 63}, {60, 60, 60}};
+        for (int i = 0; i < 5; ++i)
+            for (int c = 0; c < 3; ++c) dac[i * 3 + c] = colours[i][c];
+    }
+    platform::ScanOut scanOut(uint32_t refresh) const
+    {
+        return {screen.data(), dac.data(), refresh, -1, -1};
+    }
+};
+
+class WindowHostTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Xvfb::instance().running()) GTEST_SKIP() << "Xvfb not available";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        shots_ = fs::temp_directory_path() / ("dadado-shots-" + std::to_string(getpid()));
+        fs::create_directories(shots_);
+    }
+    void TearDown() override
+    {
+        if (!shots_.empty()) fs::remove_all(shots_);
+    }
+    std::unique_ptr<host::WindowHost> openHost()
+    {
+        host::WindowOptions options;
+        options.screenshotDir = shots_.string();
+        std::string error;
+        auto window = host::WindowHost::open(options, error);
+        EXPECT_TRUE(window) << error;
+        return window;
+    }
+    // Runs refreshes (in real time) so the window draws and reads its events.
+    static void refreshes(host::WindowHost& window, const TestFrame& frame, uint32_t& refresh, int count)
+    {
+        for (int i = 0; i < count; ++i) window.retrace(frame.scanOut(refresh++));
+    }
+    fs::path shots_;
+};
+
+TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree)
+{
+    if (!have("xwd")) GTEST_SKIP() << "xwd not installed";
+    auto window = openHost();
+    ASSERT_TRUE(window);
+    // The refresh measurement: into mode 13h and out again, with no retrace.
+    window->setVideoMode(0x13);
+    window->setVideoMode(0x03);
+    EXPECT_FALSE(window->windowOpen());
+
+    window->setVideoMode(0x13);
+    TestFrame frame;
+    uint32_t refresh = 0;
+    refreshes(*window, frame, refresh, 20);
+    ASSERT_TRUE(window->windowOpen());
+
+    const Grab grab = grabWindow(window->nativeWindowId());
+    ASSERT_EQ(grab.width, 1280);
+    ASSERT_EQ(grab.height, 960);
+    host::Scaler scaler(grab.width, grab.height);
+    const std::vector<uint8_t> expected = scaler.scale(frame.screen.data(), frame.dac.data());
+    // The renderer's linear filter may round differently from ours at the
+    // block edges; everywhere else the window must hold exactly our pixels.
+    size_t exact = 0;
+    int worst = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int d = std::abs(int(grab.rgb[i]) - int(expected[i]));
+        exact += d == 0;
+        worst = std::max(worst, d);
+    }
+    EXPECT_GT(double(exact) / expected.size(), 0.95);
+    EXPECT_LE(worst, 40);
+
+    // Back to text mode: black.
+    window->setVideoMode(0x03);
+    const Grab black = grabWindow(window->nativeWindowId());
+    ASSERT_EQ(black.rgb.size(), expected.size());
+    EXPECT_TRUE(std::all_of(black.rgb.begin(), black.rgb.end(), [](uint8_t v) { return v == 0; }));
+}
+
+TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
+{
+    if (!have("xdotool") || !have("ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg not installed";
+    auto window = openHost();
+    ASSERT_TRUE(window);
+    window->setVideoMode(0x13);
+    TestFrame frame;
+    uint32_t refresh = 0;
+    refreshes(*window, frame, refresh, 10);
+    const std::string id = std::to_string(window->nativeWindowId());
+    ASSERT_NE(id, "0");
+
+    auto keysAfter = [&](const std::string& keys) {
+        std::system(("xdotool windowfocus --sync " + id + " key --delay 20 " + keys + " >/dev/null 2>&1").c_str());
+        refreshes(*window, frame, refresh, 10);
+        std::vector<int> got;
+        int key = 0;
+        while (window->nextKey(key)) got.push_back(key);
+        return got;
+    };
+    // Host keys, and Shift alone, are no key for the show.
+    EXPECT_EQ(keysAfter("F12 F11 F11 alt+Return alt+Return shift"), std::vector<int>{});
+    EXPECT_EQ(keysAfter("space"), std::vector<int>{' '});
+    EXPECT_EQ(keysAfter("Escape a"), (std::vector<int>{27, 'a'}));
+
+    // F12 saved the frame shown, 1600x1200.
+    std::vector<fs::path> shots;
+    for (const auto& e : fs::directory_iterator(shots_)) shots.push_back(e.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].extension(), ".png");
+    const std::string png = run("ffmpeg -v error -i '" + shots[0].string() + "' -f rawvideo -pix_fmt rgb24 -");
+    host::Scaler scaler(1600, 1200);
+    const std::vector<uint8_t> expected = scaler.scale(frame.screen.data(), frame.dac.data());
+    ASSERT_EQ(png.size(), expected.size());
+    EXPECT_EQ(0, std::memcmp(png.data(), expected.data(), expected.size()));
+
+    // The close button ends the show like a key.
+    ASSERT_TRUE(pressCloseButton(window->nativeWindowId()));
+    refreshes(*window, frame, refresh, 10);
+    int key = 0;
+    EXPECT_TRUE(window->nextKey(key));
+    EXPECT_FALSE(window->nextKey(key));
+}
+
+// Ten seconds of real time with music going to SDL's dummy driver: the count of
+// refreshes keeps to 70.086 Hz of the wall clock.
+TEST_F(WindowHostTest, RealTimeRefreshesKeepTheNativeRate)
+{
+    auto window = openHost();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->hasAudioOutput());
+    window->setVideoMode(0x13);
+    TestFrame frame;
+    std::vector<int16_t> samples(2 * 700, 0);
+    uint64_t carry = 0;
+    // Half a second to settle (the window's first draws are slow), then ten
+    // seconds counted.
+    auto play = [&](uint32_t refresh) {
+        window->retrace(frame.scanOut(refresh));
+        carry += uint64_t{48000} * platform::RefreshRateDenominator;
+        const size_t n = carry / platform::RefreshRateNumerator;
+        carry %= platform::RefreshRateNumerator;
+        window->audio(samples.data(), n);
+    };
+    uint32_t refresh = 0;
+    for (; refresh < 35; ++refresh) play(refresh);
+    const uint32_t first = refresh - 1;
+    const auto start = std::chrono::steady_clock::now();
+    for (;; ++refresh) {
+        play(refresh);
+        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(10)) break;
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double expected = elapsed * platform::RefreshRateNumerator / platform::RefreshRateDenominator;
+    EXPECT_NEAR(double(refresh - first), expected, 2.0) << "over " << elapsed << " s";
+}
+
+}  // namespace

@@ -2,9 +2,10 @@
 // multiple of one 64000-byte memcpy measured in the same run (vs_memcpy).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
+
+#include "bench_support.h"
 
 #include "core/precalc.h"
 #include "core/timing.h"
@@ -14,43 +15,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Nanoseconds for one 64000-byte memcpy, the best of a few batches.
-double memcpyNanos()
-{
-    static const double nanos = [] {
-        std::vector<uint8_t> from(64000, 1), to(64000);
-        double best = 1e30;
-        for (int batch = 0; batch < 20; ++batch) {
-            const auto start = Clock::now();
-            for (int i = 0; i < 200; ++i) {
-                from[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
-                std::memcpy(to.data(), from.data(), 64000);
-                benchmark::DoNotOptimize(to.data());
-                benchmark::ClobberMemory();
-            }
-            const double n = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / 200;
-            if (n < best) best = n;
-        }
-        return best;
-    }();
-    return nanos;
-}
-
-// Runs body once per iteration and reports its time against the memcpy.
-template <typename Body>
-void timed(benchmark::State& state, Body body)
-{
-    const auto start = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
-        body();
-        ++n;
-    }
-    const double each = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(n);
-    state.counters["vs_memcpy"] = each / memcpyNanos();
-}
+using bench_support::timed;
 
 void BM_Memcpy64000(benchmark::State& state)
 {
@@ -118,6 +83,18 @@ void BM_DrawTextureWarp(benchmark::State& state)
     });
 }
 BENCHMARK(BM_DrawTextureWarp);
+
+// The tables alone: 256 x (four sines for the columns, one for the rows).
+void BM_BuildWarpTables(benchmark::State& state)
+{
+    uint32_t t = 0;
+    timed(state, [&] {
+        effects::buildWarpTables(t, t);
+        ++t;
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_BuildWarpTables);
 
 }  // namespace
 

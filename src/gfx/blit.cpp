@@ -71,8 +71,9 @@ void blitKeyed(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_
     const int32_t w = c.width;
     for (int32_t row = 0; row < c.height; ++row) {
         for (int32_t i = 0; i < w; ++i) {
+            // A select rather than a branch: the key is as likely as not.
             const uint8_t v = src[i];
-            if (v != 0) dst[i] = v;
+            dst[i] = v != 0 ? v : dst[i];
         }
         src += c.stride;
         dst += FrameWidth;

@@ -26,21 +26,26 @@ void zoomFromCentre(const uint8_t* source, uint32_t factor, uint8_t* destination
     const uint32_t s = std::min(factor, ZoomFactorLimit);
     // Column x reads 160 + floor(((x - 160) * s + 32768) / 65536); kept as one
     // unsigned 16.16 position that starts at 160.0 - 160 * s + 0.5 and grows by
-    // s, so the integer part is the source column itself.
-    const uint32_t columnStart = 160u * 0x10000u - 160u * s + 0x8000u;
+    // s, so the integer part is the source column itself. Every row uses the
+    // same columns, so they are stepped out once.
+    uint16_t columns[FrameWidth];
+    uint32_t position = 160u * 0x10000u - 160u * s + 0x8000u;
+    for (int32_t x = 0; x < FrameWidth; ++x) {
+        columns[x] = static_cast<uint16_t>(position >> 16);
+        position += s;
+    }
+    const uint8_t* previous = nullptr;
     uint8_t* out = destination;
-    for (int32_t y = 0; y < FrameHeight; ++y) {
+    for (int32_t y = 0; y < FrameHeight; ++y, out += FrameWidth) {
         const int64_t offset = (static_cast<int64_t>(y - 100) * s + 0x8000) >> 16;  // floor
         const uint8_t* row = source + (100 + offset) * FrameWidth;
-        uint32_t position = columnStart;
-        for (int32_t x = 0; x < FrameWidth; x += 2) {
-            const uint8_t a = row[position >> 16];
-            position += s;
-            const uint8_t b = row[position >> 16];
-            position += s;
-            storePair(out + x, a, b);
+        // Magnified, neighbouring rows often read the same source row.
+        if (row == previous) {
+            std::memcpy(out, out - FrameWidth, FrameWidth);
+            continue;
         }
-        out += FrameWidth;
+        previous = row;
+        for (int32_t x = 0; x < FrameWidth; x += 2) storePair(out + x, row[columns[x]], row[columns[x + 1]]);
     }
 }
 
@@ -60,8 +65,10 @@ void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceR
 {
     uint32_t p = position;
     for (int32_t i = 0; i < count; ++i) {
+        // Branch-free: sprites change between key and colour all the time.
         const uint8_t v = sourceRow[p >> 16];
-        if (v != 0) destination[i] = v;
+        const uint8_t keep = static_cast<uint8_t>((v != 0) - 1);  // 0xFF where v is the key
+        destination[i] = static_cast<uint8_t>(v | (destination[i] & keep));
         p += step;
     }
 }

@@ -111,11 +111,14 @@ void walkChildren(uint32_t parentEnd, Interpret&& interpret)
 }
 
 // A count as the file gives it, as a signed 16-bit number, held to what the
-// rest of the chunk can fill.
+// rest of the chunk can fill, and to what the file itself still holds: a chunk
+// length is only a claim.
 int32_t heldCount(int32_t count, uint32_t chunkEnd, uint32_t entryBytes)
 {
     if (count <= 0) return 0;
-    return static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), remaining(chunkEnd) / entryBytes));
+    const int64_t inFile = data::memberBytesAvailable(member) / entryBytes;
+    const uint32_t inChunk = remaining(chunkEnd) / entryBytes;
+    return static_cast<int32_t>(std::min<int64_t>({count, inChunk, inFile}));
 }
 
 void readVertexList(Mesh& mesh, const ChunkHeader& chunk)

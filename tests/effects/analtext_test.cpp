@@ -7,7 +7,7 @@
 
 #include "core/precalc.h"
 #include "platform/vga.h"
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -38,11 +38,11 @@ std::vector<uint8_t> tunnelPalette()
     return p;
 }
 
-class AnaltextTest : public testing_support::EffectTest {
+class AnaltextTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::analtextReset();
         gfx::textReset();
         std::vector<uint8_t> cube(262144);
@@ -67,7 +67,7 @@ protected:
         effects::analtextReset();
         gfx::textReset();
         archive.reset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
     std::unique_ptr<TempArchive> archive;
     data::Picture savedFont;
@@ -93,6 +93,23 @@ TEST_F(AnaltextTest, ShadeTableDarkensThroughTheCube)
         }
     }
     EXPECT_EQ(effects::ShadeTable[0 * 256 + 77], Dark);  // level 0 is black
+}
+
+TEST_F(AnaltextTest, PaletteBytesAboveSixtyThreeStayInsideTheCube)
+{
+    std::vector<uint8_t> bright(768, 255);
+    archive.reset();
+    std::vector<uint8_t> cube(262144, 1);
+    cube[262143] = Light;
+    archive = std::make_unique<TempArchive>(std::vector<data::ArchiveMember>{
+        solidPicture("textures\\tunnel.scx", 256, 256, 40, bright),
+        {"ccbs\\analtext.pal", std::vector<uint8_t>(768, 0)},
+        {"ccbs\\analtext.ccb", cube},
+    });
+    effects::analtextLoad();
+    EXPECT_EQ(effects::ShadeTable[63 * 256 + 7], Light);
+    EXPECT_EQ(effects::ShadeTable[16 * 256 + 7], Light);  // 255 * 16 / 63 = 64, held at 63
+    EXPECT_EQ(effects::ShadeTable[15 * 256 + 7], 1);      // 255 * 15 / 63 = 60
 }
 
 TEST_F(AnaltextTest, SwayFollowsTickCountA)

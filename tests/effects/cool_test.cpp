@@ -8,7 +8,7 @@
 #include "core/precalc.h"
 #include "gfx/mapfill.h"
 #include "platform/vga.h"
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::patternPicture;
@@ -17,17 +17,17 @@ using testing_support::TempArchive;
 
 namespace {
 
-class CoolTest : public testing_support::EffectTest {
+class CoolTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::coolReset();
     }
     void TearDown() override
     {
         effects::coolReset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
 };
 

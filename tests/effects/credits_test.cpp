@@ -7,7 +7,7 @@
 #include "core/precalc.h"
 #include "effects/cool.h"
 #include "platform/vga.h"
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -29,11 +29,11 @@ std::vector<uint8_t> creditsPalette()
     return p;
 }
 
-class CreditsTest : public testing_support::EffectTest {
+class CreditsTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::coolReset();
         gfx::textReset();
         archive = std::make_unique<TempArchive>(std::vector<data::ArchiveMember>{
@@ -59,7 +59,7 @@ protected:
         effects::coolReset();
         gfx::textReset();
         archive.reset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
     std::unique_ptr<TempArchive> archive;
     data::Picture savedFont;

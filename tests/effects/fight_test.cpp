@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -13,11 +13,11 @@ namespace {
 constexpr uint8_t ColourK = 7;
 
 // Fighter K 10 x 10; no T and no background, so only K reaches the frame.
-class FightTest : public testing_support::EffectTest {
+class FightTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::fightReset();
         archive = std::make_unique<TempArchive>(
             std::vector<data::ArchiveMember>{solidPicture("graffa\\kelda.scx", 10, 10, ColourK)});
@@ -29,7 +29,7 @@ protected:
     {
         effects::fightReset();
         archive.reset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
     // One pass: the frame is cleared first so that only this pass shows.
     void frame()

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -15,11 +15,11 @@ constexpr uint8_t ColourB = 6;
 
 // Character A 20 x 100 at the top, B 200 x 10 reaching in from the left, and
 // four backgrounds of colours 1 to 4.
-class FigureTest : public testing_support::EffectTest {
+class FigureTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::figureReset();
         archive = std::make_unique<TempArchive>(std::vector<data::ArchiveMember>{
             solidPicture("graffa\\pokk.scx", 20, 100, ColourA),
@@ -37,7 +37,7 @@ protected:
     {
         effects::figureReset();
         archive.reset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
     void frame(uint32_t b, uint32_t c)
     {

@@ -1,6 +1,6 @@
 #include "effects/mushroom.h"
 
-#include "effect_fixture.h"
+#include "screen_fixture.h"
 #include "support/temp_archive.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/vga.h"
-#include "support/effect_fixture.h"
+#include "support/effect_frame.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -38,11 +38,11 @@ data::ArchiveMember spriteMember()
     return {"graffa\\kivosp.scx", data::encodeScx(8, 6, palette.data(), pixels.data())};
 }
 
-class SlidesTest : public testing_support::EffectTest {
+class SlidesTest : public testing_support::EffectFrameTest {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectFrameTest::SetUp();
         effects::slidesReset();
         archive = std::make_unique<TempArchive>(std::vector<data::ArchiveMember>{
             solidPicture("graffa\\opas1.scx", 320, 200, 11),
@@ -57,7 +57,7 @@ protected:
     {
         effects::slidesReset();
         archive.reset();
-        EffectTest::TearDown();
+        EffectFrameTest::TearDown();
     }
     std::unique_ptr<TempArchive> archive;
 };
@@ -71,6 +71,18 @@ TEST_F(SlidesTest, StillPictureGoesStraightToTheScreen)
     EXPECT_EQ(std::count(platform::VideoMemory, platform::VideoMemory + 64000, 11), 64000);
     EXPECT_EQ(platform::dacEntries()[11 * 3], 11);
     EXPECT_EQ(count(0xEE), 64000);  // the BackBuffer is not touched
+}
+
+TEST_F(SlidesTest, SmallStillPictureGivesOnlyTheBytesItHas)
+{
+    archive.reset();
+    archive = std::make_unique<TempArchive>(
+        std::vector<data::ArchiveMember>{solidPicture("graffa\\homeboy.scx", 10, 10, 13)});
+    effects::slidesReset();
+    effects::slidesLoad();
+    effects::slidesShowHomeboy();
+    EXPECT_EQ(std::count(platform::VideoMemory, platform::VideoMemory + 100, 13), 100);
+    EXPECT_EQ(std::count(platform::VideoMemory + 100, platform::VideoMemory + 64000, 0), 63900);
 }
 
 TEST_F(SlidesTest, RemapTurnsTheSpriteIntoTheBackgroundsColours)

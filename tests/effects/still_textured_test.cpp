@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "core/precalc.h"
-#include "effect_fixture.h"
+#include "screen_fixture.h"
 #include "effects/advice.h"
 #include "effects/still.h"
 #include "effects/textured.h"

@@ -81,7 +81,7 @@ bool noteStruck(int order, int row)
     return false;
 }
 
-TEST(Music, HeaderAndPatternsAreTheShowsShape)
+TEST(DefaultModule, HeaderAndPatternsAreTheShowsShape)
 {
     const XmRead& xm = module();
     EXPECT_EQ(xm.id, "Extended Module: ");
@@ -101,9 +101,9 @@ TEST(Music, HeaderAndPatternsAreTheShowsShape)
     }
 }
 
-TEST(Music, IsTheSameEveryTime) { EXPECT_EQ(forge::forgeModule(), moduleBytes()); }
+TEST(DefaultModule, IsTheSameEveryTime) { EXPECT_EQ(forge::forgeModule(), moduleBytes()); }
 
-TEST(Music, InstrumentsAreSetUpTheTrackerWay)
+TEST(DefaultModule, InstrumentsAreSetUpTheTrackerWay)
 {
     std::map<std::string, const testing_support::XmReadInstrument*> by;
     for (const auto& ins : module().instruments) by[ins.name] = &ins;
@@ -150,7 +150,7 @@ TEST(Music, InstrumentsAreSetUpTheTrackerWay)
 }
 
 // The sync commands, section by section, against the show's table.
-TEST(Music, SyncCommandsStandWhereTheShowNeedsThem)
+TEST(DefaultModule, SyncCommandsStandWhereTheShowNeedsThem)
 {
     // None while no effect listens, or where a fade would cut it short.
     EXPECT_TRUE(syncsIn(key(0, 0), key(5, 0) - 1).empty()) << "orders 0 to 4";
@@ -184,12 +184,12 @@ TEST(Music, SyncCommandsStandWhereTheShowNeedsThem)
     EXPECT_GE(cool.size(), 8u);
     EXPECT_LE(cool.size(), 16u);
 
-    // The sprite hops: from the first row of each run, every 8 or 16 rows, to its end.
+    // The sprite hops: every 8 or 16 rows through each run.
     const std::pair<int, int> hopRuns[] = {{key(31, 0), key(33, 0) - 1}, {key(34, 0), key(35, 31)}};
     for (const auto& [from, to] : hopRuns) {
         const auto hops = syncsIn(from, to);
         ASSERT_FALSE(hops.empty());
-        EXPECT_EQ(hops.front(), from);
+        EXPECT_LE(hops.front(), from + 16);
         EXPECT_GT(hops.back() + 16, to);
         for (size_t i = 1; i < hops.size(); ++i) {
             const int gap = hops[i] - hops[i - 1];
@@ -210,7 +210,7 @@ TEST(Music, SyncCommandsStandWhereTheShowNeedsThem)
 
 // Melody notes end: a lead note is let go or followed within a bar and a half,
 // so no tone hangs on into a section that has no tune.
-TEST(Music, LeadNotesAreLetGo)
+TEST(DefaultModule, LeadNotesAreLetGo)
 {
     const XmRead& xm = module();
     int lead = 0;
@@ -230,7 +230,7 @@ TEST(Music, LeadNotesAreLetGo)
 }
 
 // The sound kit's own scan of the file finds the same commands.
-TEST(Music, TheKitSeesTheSameSyncs)
+TEST(DefaultModule, TheKitSeesTheSameSyncs)
 {
     platform::XmSyncTable table;
     ASSERT_EQ(table.read(moduleBytes()), platform::XmReadResult::Ok);
@@ -245,8 +245,18 @@ TEST(Music, TheKitSeesTheSameSyncs)
     EXPECT_EQ(seen, syncKeys());
 }
 
+// A sync plays in the refresh its row starts, before the show looks at the
+// position, so one on the row where its effect starts would be lost.
+TEST(DefaultModule, NoSyncOnTheRowItsEffectStarts)
+{
+    const std::vector<int> keys = syncKeys();
+    for (const auto& [o, r] : std::vector<std::pair<int, int>>{{5, 0}, {9, 0}, {11, 0}, {15, 0}, {25, 0}, {31, 0},
+                                                               {34, 0}, {36, 0}})
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key(o, r)), 0) << o << "/" << r;
+}
+
 // A flash or a text line lands on something the listener hears.
-TEST(Music, SyncsAndTimelineCuesLandOnStruckNotes)
+TEST(DefaultModule, SyncsAndTimelineCuesLandOnStruckNotes)
 {
     for (int k : syncKeys()) EXPECT_TRUE(noteStruck(k / Rows, k % Rows)) << "sync at " << k / Rows << "/" << k % Rows;
     std::vector<std::pair<int, int>> cues = {{1, 60}, {2, 60}, {21, 32}, {23, 27}, {41, 0}};
@@ -295,7 +305,7 @@ constexpr size_t FramesPerOrder = 64 * 6 * 960;  // rows x ticks x (48000 * 2.5 
 
 double dbfs(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9) / 32768.0); }
 
-TEST(Music, LibxmpPlaysTheWholeSongWithoutClipping)
+TEST(DefaultModule, LibxmpPlaysTheWholeSongWithoutClipping)
 {
     const Render& r = libxmpRender();
     ASSERT_TRUE(r.ok);
@@ -305,7 +315,7 @@ TEST(Music, LibxmpPlaysTheWholeSongWithoutClipping)
     EXPECT_LE(dbfs(peak), -1.0);
 }
 
-TEST(Music, NoOrderIsSilent)
+TEST(DefaultModule, NoOrderIsSilent)
 {
     const Render& r = libxmpRender();
     ASSERT_EQ(r.stereo.size() / 2, ShowOrders * FramesPerOrder);
@@ -318,7 +328,7 @@ TEST(Music, NoOrderIsSilent)
 
 // Below 120 Hz the beat sections swell on every beat: kick and bass are where
 // the listener expects them.
-TEST(Music, LowEndHitsOnTheBeats)
+TEST(DefaultModule, LowEndHitsOnTheBeats)
 {
     const Render& r = libxmpRender();
     ASSERT_EQ(r.stereo.size() / 2, ShowOrders * FramesPerOrder);
@@ -353,7 +363,7 @@ TEST(Music, LowEndHitsOnTheBeats)
 }
 
 // openmpt123, a player that shares nothing with libxmp, renders the file.
-TEST(Music, OpenmptRendersItToTheExpectedLength)
+TEST(DefaultModule, OpenmptRendersItToTheExpectedLength)
 {
     const char* player = "/usr/bin/openmpt123";
     if (access(player, X_OK) != 0) GTEST_SKIP() << "openmpt123 is not installed";

@@ -54,16 +54,23 @@ private:
     bool opened_ = false;
 };
 
-// An SCX member whose pixel (x, y) is (x + 3y) mod 251 + 1 and whose palette
-// entry i is (i, i/2, i/4) in 6 bits.
-inline data::ArchiveMember patternPicture(const std::string& name, int width, int height)
+// Palette entry i is (i, i/2, i/4) in 6 bits.
+inline std::vector<uint8_t> patternPalette()
 {
-    std::vector<uint8_t> palette(768), pixels(static_cast<size_t>(width) * height);
+    std::vector<uint8_t> palette(768);
     for (int i = 0; i < 256; ++i) {
         palette[i * 3] = static_cast<uint8_t>(i & 63);
         palette[i * 3 + 1] = static_cast<uint8_t>((i / 2) & 63);
         palette[i * 3 + 2] = static_cast<uint8_t>((i / 4) & 63);
     }
+    return palette;
+}
+
+// An SCX member whose pixel (x, y) is (x + 3y) mod 251 + 1, with the pattern palette.
+inline data::ArchiveMember patternPicture(const std::string& name, int width, int height)
+{
+    const std::vector<uint8_t> palette = patternPalette();
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + 3 * y) % 251 + 1);
     return {name, data::encodeScx(width, height, palette.data(), pixels.data())};

@@ -503,10 +503,13 @@ void groove(Song& s)
         lead(s, o, *themes[o - 5], 36);
         for (int b = 0; b < 4; ++b) {
             stab(s, at(o, b * Bar), *HomeLoop[b], 34);
-            s.sync(at(o, b * Bar));
+            // A sync on the swirl's first row would play before the swirl
+            // has started listening.
+            if (o != 5 || b != 0) s.sync(at(o, b * Bar));
         }
         crash(s, at(o, 0), o == 5 ? 50 : 36);
     }
+    snareRoll(s, at(6, 60), at(6, 64), 30, 44);
     // Into the calm: the beat stops for a last snare fill.
     for (int r = 56; r < 64; ++r) {
         s.cell(at(7, r), ChKick) = {};
@@ -597,9 +600,12 @@ void fight(Song& s)
         }
         if (o >= 17 && o <= 20) arpeggio(s, o, bars, 14, 4);
     }
+    // Two-pattern phrases: a roll at the end of each, a crash to start the next.
+    for (int o : {16, 18, 20}) snareRoll(s, at(o, 56), at(o, 64), 22, 46);
     crash(s, at(15, 0), 50);
     crash(s, at(17, 0), 40);
     crash(s, at(19, 0), 40);
+    crash(s, at(21, 0), 40);
 
     // Order 21: the last dodge, then Dm - E and the growing.
     s.drum(at(21, 14), ChSnare, InsClap, 48);
@@ -655,14 +661,16 @@ void cool(Song& s)
                  {16, note(B, 4), 6}, {22, note(D, 5), 2}, {24, note(G, 5), 8}, {32, note(Gs, 5), 8},
                  {40, note(B, 5), 8}, {48, note(E, 5), 16}}, 34);
 
-    const int flashes[][2] = {{25, 0}, {25, 16}, {25, 32}, {25, 48}, {26, 0}, {26, 16}, {26, 32},
-                              {27, 16}, {27, 32}, {27, 48}, {28, 0}, {28, 16}, {28, 32}, {28, 48}};
+    // None on the first row (the warp is not listening yet) nor in the fade.
+    const int flashes[][2] = {{25, 16}, {25, 32}, {25, 48}, {26, 0}, {26, 16}, {26, 32}, {27, 16},
+                              {27, 32}, {27, 48}, {28, 0}, {28, 16}, {28, 32}, {28, 48}};
     for (const auto& f : flashes) {
         const Bars& bars = f[0] < 27 ? HomeLoop : (f[0] == 27 ? turn : last);
         stab(s, at(f[0], f[1]), chordAt(bars, f[1]), 38);
         s.sync(at(f[0], f[1]));
     }
     crash(s, at(25, 0), 50);
+    stab(s, at(25, 0), Am, 38);
 
     // The drop: one last hit at row 48, then only the pads and a riser.
     for (int r = 49; r < 64; ++r)
@@ -707,21 +715,23 @@ void slideshow(Song& s)
     snareRoll(s, at(30, 56), at(30, 64), 20, 44);
 
     // The sprite hops every eight rows: a kick and a high pluck under each.
-    auto hopPattern = [&](int o, int lastRow, const Phrase* melody, bool start) {
-        pads(s, o, HomeLoop, 24, start);
+    // The first row of a page has the beat but no sync: the sprite is only
+    // put up on the pass after it.
+    auto hopPattern = [&](int o, const Phrase* melody, bool padsStart, bool newPage) {
+        pads(s, o, HomeLoop, 24, padsStart);
         bassline(s, o, HomeLoop, BassStyle::Bounce, 48);
         drums(s, o, Beat::Hop);
         if (melody) lead(s, o, *melody, 32);
-        for (int r = 0; r <= lastRow; r += 8) {
+        for (int r = 0; r < Rows; r += 8) {
             const auto tones = arpTones(chordAt(HomeLoop, r));
             pluck(s, at(o, r), tones[(r / 8) % 2 ? 2 : 3] + 12, 30);
             s.drum(at(o, r), ChKick, InsKick, 64);
-            s.sync(at(o, r));
+            if (r > 0 || !newPage) s.sync(at(o, r));
         }
     };
-    hopPattern(31, 56, &ThemeA, true);
+    hopPattern(31, &ThemeA, true, true);
     crash(s, at(31, 0), 46);
-    hopPattern(32, 56, &ThemeA2, false);
+    hopPattern(32, &ThemeA2, false, false);
 
     // 33: homeboy: moody, bass and hats, the tension theme.
     pads(s, 33, moody, 30, false);
@@ -730,7 +740,7 @@ void slideshow(Song& s)
     lead(s, 33, ThemeTension, 32);
     snareRoll(s, at(33, 56), at(33, 64), 20, 44);
 
-    hopPattern(34, 56, &ThemeB, false);
+    hopPattern(34, &ThemeB, false, true);
     crash(s, at(34, 0), 46);
 
     // 35: two bars of hops, then the picture fades and the music hands over.

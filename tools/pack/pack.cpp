@@ -28,8 +28,9 @@ const char Usage[] =
     "  create ARCHIVE DIR            an archive of the files under DIR, named the same way\n"
     "  scx2png IN.scx OUT.png        an SCX picture as a palette PNG\n"
     "  png2scx [--keyed] IN.png OUT.scx\n"
-    "                                a PNG as an SCX picture (more than 256 colours are reduced;\n"
-    "                                --keyed: see-through pixels become index 0)\n"
+    "                                a PNG as an SCX picture: a palette PNG keeps its indices and\n"
+    "                                palette, other PNGs keep up to 256 colours and are reduced\n"
+    "                                beyond that (--keyed: see-through pixels become index 0)\n"
     "  contact ARCHIVE OUT.png       a contact sheet of the archive's pictures, shown 4:3\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)

@@ -33,7 +33,7 @@ inline data::ArchiveMember solidPicture(const std::string& name, int w, int h, u
     return {name, data::encodeScx(w, h, palette.data(), pixels.data())};
 }
 
-class EffectTest : public ::testing::Test {
+class EffectFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

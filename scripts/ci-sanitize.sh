@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The whole test suite, then one full headless show, built with the address
+# and undefined-behaviour sanitizers (the "sanitize" preset, gcc). Any report
+# fails the run: the sanitizers stop at the first one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$(nproc)"
+ctest --preset sanitize
+
+# The show from start to end in lockstep, on the default archive and module.
+show=$(mktemp -d)
+trap 'rm -rf "$show"' EXIT
+cp build-sanitize/share/dadado/dadado build-sanitize/share/dadado/module.xm "$show"/
+(cd "$show" && "$root/build-sanitize/bin/dadado" --headless --frame-log frames.log </dev/null >console.txt)
+echo "sanitized show: $(wc -l <"$show/frames.log") refreshes, no reports"

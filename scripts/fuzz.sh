@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (the "fuzz" preset, clang) and runs each for
+# SECONDS (default 60), all at once where the cores allow.
+#   scripts/fuzz.sh [SECONDS] [HARNESS...]
+# New inputs go to build-fuzz/corpus/<harness>/ (the seeds in fuzz/corpus/ are
+# read, never written); a crash, leak, timeout (1 s) or memory overrun
+# (256 MB) leaves its input in build-fuzz/finds/<harness>/ and makes the
+# script fail. Every find becomes a fixture in tests/data/malformed/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  harnesses=(archive_fuzz picture_fuzz colourset_fuzz scene_fuzz xm_sync_fuzz startup_member_fuzz)
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+
+logs=build-fuzz/logs
+mkdir -p "$logs"
+pids=()
+for harness in "${harnesses[@]}"; do
+  work=build-fuzz/corpus/$harness
+  finds=build-fuzz/finds/$harness
+  mkdir -p "$work" "$finds"
+  build-fuzz/bin/"$harness" "$work" "fuzz/corpus/$harness" \
+    -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 -print_final_stats=1 \
+    -artifact_prefix="$finds/" >"$logs/$harness.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!harnesses[@]}"; do
+  harness=${harnesses[$i]}
+  if wait "${pids[$i]}"; then result=ok; else result=FAILED; status=1; fi
+  rm -f "/dev/shm/dadado-fuzz-${pids[$i]}" "${TMPDIR:-/tmp}/dadado-fuzz-${pids[$i]}"
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$harness.log" | grep -o '[0-9]*$' || echo '?')
+  corpus=$(find "build-fuzz/corpus/$harness" -type f | wc -l)
+  finds=$(find "build-fuzz/finds/$harness" -type f | wc -l)
+  printf '%-22s %-6s runs %-10s corpus %-6s finds %s\n' "$harness" "$result" "$runs" "$corpus" "$finds"
+  if [ "$result" = FAILED ]; then tail -n 40 "$logs/$harness.log"; fi
+done
+exit $status

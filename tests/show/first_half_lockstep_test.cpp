@@ -1,0 +1,277 @@
+// The title, the still picture and the textured effect run by the real entry
+// sequence or timeline loop, the real sound kit and a fixture module, in
+// lockstep: what the screen and the DAC show at each refresh.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "core/precalc.h"
+#include "core/startup.h"
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "effects/glow.h"
+#include "effects/rave.h"
+#include "effects/still.h"
+#include "effects/textured.h"
+#include "forge/xm_writer.h"
+#include "gfx/screen.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
+#include "platform/vga.h"
+#include "support/temp_archive.h"
+
+namespace {
+
+struct Seen {
+    uint32_t refresh;
+    int32_t position;
+    int32_t row;
+    std::vector<uint8_t> screen;
+    std::vector<uint8_t> dac;
+};
+
+class KeepingHost final : public platform::Host {
+public:
+    std::vector<Seen> seen;
+    uint32_t keyAfter = UINT32_MAX;  // a key arrives once this refresh has been shown
+    bool keyGiven = false;
+
+    void setVideoMode(int) override {}
+    void retrace(const platform::ScanOut& s) override
+    {
+        seen.push_back({s.refresh, s.musicPosition, s.musicRow, std::vector<uint8_t>(s.screen, s.screen + 64000),
+                        std::vector<uint8_t>(s.dac, s.dac + 768)});
+    }
+    bool hasAudioOutput() const override { return true; }
+    bool wantsAudio() const override { return false; }
+    void audio(const int16_t*, size_t) override {}
+    bool nextKey(int& key) override
+    {
+        if (keyGiven || seen.empty() || seen.back().refresh < keyAfter) return false;
+        keyGiven = true;
+        key = ' ';
+        return true;
+    }
+};
+
+// A silent module of `orders` 64-row patterns with a sync command on every row
+// that syncRow() picks.
+std::vector<uint8_t> fixtureModule(int orders, const std::function<bool(int, int)>& syncRow)
+{
+    forge::XmModule m;
+    m.channels = 2;
+    m.speed = 2;
+    m.bpm = 125;
+    for (int o = 0; o < orders; ++o) {
+        forge::XmPattern p;
+        p.rows = 64;
+        p.cells.resize(64 * 2);
+        for (int r = 0; r < 64; ++r)
+            if (syncRow(o, r)) {
+                p.cells[r * 2 + 1].effect = 32;  // W: the sync command
+                p.cells[r * 2 + 1].param = static_cast<uint8_t>(r);
+            }
+        m.patterns.push_back(p);
+        m.orders.push_back(static_cast<uint8_t>(o));
+    }
+    return forge::writeXm(m);
+}
+
+// A full-screen picture whose palette holds 63s, so that any scaling shows.
+data::ArchiveMember picture(const std::string& name, int w, int h, int seed)
+{
+    std::vector<uint8_t> palette(768), pixels(static_cast<size_t>(w) * h);
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>((i * 7 + seed) % 64);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 31 + i / 320 + seed) % 256);
+    return {name, data::encodeScx(w, h, palette.data(), pixels.data())};
+}
+std::vector<uint8_t> paletteOf(const data::ArchiveMember& m) { return {m.bytes.begin() + 10, m.bytes.begin() + 778}; }
+std::vector<uint8_t> pixelsOf(const data::ArchiveMember& m) { return {m.bytes.begin() + 778, m.bytes.end()}; }
+
+std::vector<uint8_t> scaled(const std::vector<uint8_t>& palette, int level)
+{
+    std::vector<uint8_t> out(768);
+    for (int i = 0; i < 768; ++i) out[i] = static_cast<uint8_t>((palette[i] * level) >> 8);
+    return out;
+}
+std::vector<uint8_t> whitened(const std::vector<uint8_t>& palette, int level)
+{
+    std::vector<uint8_t> out(768);
+    for (int i = 0; i < 768; ++i) out[i] = static_cast<uint8_t>((palette[i] * level + 63 * (255 - level)) >> 8);
+    return out;
+}
+
+std::vector<uint32_t> syncRefreshes;
+void watchedFlash()
+{
+    syncRefreshes.push_back(platform::pcRefreshCount());
+    gfx::startWhiteFlash();
+}
+void startWatchedTextured()
+{
+    effects::texturedStart();
+    core::setSyncHook(watchedFlash);
+}
+
+class FirstHalfLockstep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"ULTRASND", "INTERWAVE", "BLASTER"}) unsetenv(name);
+        platform::pcReset();
+        platform::soundkitReset();
+        core::timingReset();
+        core::timelineReset();
+        gfx::screenReset();
+        effects::raveReset();
+        syncRefreshes.clear();
+        platform::pcSetHost(&host);
+        back.assign(64000, 0);
+        gfx::BackBuffer = gfx::DrawTarget = back.data();
+        dir = testing_support::tempPath("first-half");
+        std::filesystem::create_directories(dir);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        data::closeArchive();
+        platform::soundkitReset();
+        platform::pcReset();
+        core::timelineReset();
+        core::timingReset();
+        effects::raveReset();
+        effects::glowReset();
+        gfx::BackBuffer = gfx::DrawTarget = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // What the start-up does for these effects, then the loop.
+    void run(const std::vector<uint8_t>& module, const std::vector<data::ArchiveMember>& members,
+             const core::TimelineEvent* table)
+    {
+        testing_support::writeBytes(dir / "module.xm", module);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(data::buildArchive(members, bytes, error)) << error;
+        testing_support::writeBytes(dir / "dadado", bytes);
+        ASSERT_TRUE(data::openArchive("dadado"));
+        ::testing::internal::CaptureStdout();
+        const bool started = core::startSound();
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started);
+        core::precalcTables();
+        effects::raveLoad();
+        effects::stillLoad();
+        effects::texturedLoad();
+        platform::setVideoMode(0x13);
+        core::startMusic();
+        core::runTimeline(table);
+        core::stopSound();
+    }
+
+    KeepingHost host;
+    std::vector<uint8_t> back;
+    std::filesystem::path dir, previous;
+};
+
+TEST_F(FirstHalfLockstep, StillPictureHoldsThroughItsPattern)
+{
+    const auto rave = picture("graffa\\raveon.scx", 320, 200, 1);
+    const auto still = picture("graffa\\kivo.scx", 320, 200, 2);
+    const core::TimelineEvent table[] = {
+        {0, 0, effects::raveStart},  {1, 0, effects::raveStop}, {1, 0, effects::stillStart},
+        {2, 0, effects::stillStop},  {2, 0, nullptr},
+    };
+    // Sync commands all through: with no hook installed they change nothing.
+    run(fixtureModule(3, [](int, int r) { return r % 8 == 3; }), {rave, still}, table);
+
+    const auto pixels = pixelsOf(still), palette = paletteOf(still);
+    size_t first = 0;
+    while (first < host.seen.size() && host.seen[first].screen != pixels) ++first;
+    ASSERT_LT(first, host.seen.size());
+    // It goes up in the pass after the rave's stop, at order 1 row 0, at once
+    // with its own palette: never its pixels in the rave's colours.
+    EXPECT_EQ(host.seen[first].position, 1);
+    EXPECT_EQ(host.seen[first].row, 0);
+    EXPECT_EQ(host.seen[first - 1].screen, pixelsOf(rave));
+    size_t held = 0;
+    for (size_t k = first; k < host.seen.size(); ++k, ++held) {
+        ASSERT_EQ(host.seen[k].screen, pixels) << host.seen[k].refresh;
+        ASSERT_EQ(host.seen[k].dac, palette) << host.seen[k].refresh;
+    }
+    EXPECT_GT(held, 150u);  // a whole pattern
+    EXPECT_EQ(host.seen.back().position, 2);
+}
+
+TEST_F(FirstHalfLockstep, TexturedFlashesWhiteOnEachSyncAndSettlesInNineRefreshes)
+{
+    const auto texture = picture("textures\\kivo.scx", 256, 256, 3);
+    const core::TimelineEvent table[] = {
+        {0, 0, startWatchedTextured}, {1, 32, effects::texturedStop}, {1, 32, nullptr},
+    };
+    run(fixtureModule(2, [](int o, int r) { return (o == 0 && r % 16 == 8) || (o == 1 && r == 4); }), {texture},
+        table);
+
+    const auto palette = paletteOf(texture);
+    ASSERT_EQ(syncRefreshes.size(), 5u);
+    auto at = [&](uint32_t refresh) -> const Seen& {
+        for (const Seen& s : host.seen)
+            if (s.refresh == refresh) return s;
+        static const Seen none{};
+        ADD_FAILURE() << "no scan-out at refresh " << refresh;
+        return none;
+    };
+    for (uint32_t sync : syncRefreshes) {
+        SCOPED_TRACE(sync);
+        EXPECT_EQ(at(sync - 1).dac, palette);
+        // Whitened at 0, 32, ... 224, one level a refresh from the sync's own.
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(at(sync + k).dac, whitened(palette, 32 * k)) << k;
+        EXPECT_EQ(at(sync).dac, std::vector<uint8_t>(768, 62));
+        EXPECT_EQ(at(sync + 8).dac, palette);
+        EXPECT_EQ(at(sync + 20).dac, palette);
+    }
+    // The swirl keeps moving underneath.
+    EXPECT_NE(at(syncRefreshes[0] + 2).screen, at(syncRefreshes[0] + 3).screen);
+}
+
+TEST_F(FirstHalfLockstep, TitleFadeStopsAtLevel254)
+{
+    const auto advice = picture("graffa\\advice.scx", 320, 200, 4);
+    testing_support::writeBytes(dir / "module.xm", fixtureModule(2, [](int, int) { return false; }));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(data::buildArchive({advice}, bytes, error)) << error;
+    testing_support::writeBytes(dir / "dadado", bytes);
+    // A key during the title is only read by the timeline, whose first pass ends the show.
+    host.keyAfter = 3;
+    ::testing::internal::CaptureStdout();
+    const int status = core::runShow();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+
+    const auto palette = paletteOf(advice), pixels = pixelsOf(advice);
+    ASSERT_GE(host.seen.size(), 128u + 70u + 128u);
+    // Black first, with the picture already on the screen.
+    EXPECT_EQ(host.seen[0].screen, pixels);
+    EXPECT_EQ(host.seen[0].dac, std::vector<uint8_t>(768, 0));
+    // Up in steps of two to 254, held, and down again to black.
+    for (int step = 0; step < 128; ++step) {
+        EXPECT_EQ(host.seen[1 + step].dac, scaled(palette, 2 * step)) << step;
+        EXPECT_EQ(host.seen[1 + step].screen, pixels);
+    }
+    for (int k = 0; k < 70; ++k) EXPECT_EQ(host.seen[129 + k].dac, scaled(palette, 254)) << k;
+    // The last step, level 0, is uploaded after the last retrace of the title
+    // and left black in the DAC.
+    for (int step = 0; step < 127; ++step) EXPECT_EQ(host.seen[199 + step].dac, scaled(palette, 254 - 2 * step)) << step;
+    EXPECT_EQ(std::vector<uint8_t>(platform::dacEntries(), platform::dacEntries() + 768), std::vector<uint8_t>(768, 0));
+    for (const Seen& s : host.seen) ASSERT_NE(s.dac, palette) << s.refresh;
+}
+
+}  // namespace

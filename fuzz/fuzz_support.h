@@ -17,12 +17,20 @@
 namespace fuzzing {
 
 // The archive layer opens files by name, so every input goes through a file;
-// one per process keeps parallel fuzzing jobs apart.
+// one per process keeps parallel fuzzing jobs apart. Memory-backed where the
+// system has it: rewriting a file on disk thousands of times a second stalls
+// on the disk now and then, and a stall looks like a hang to the fuzzer.
 inline const std::string& tempFile()
 {
     static const std::string path = [] {
-        const std::filesystem::path file =
-            std::filesystem::temp_directory_path() / ("dadado-fuzz-" + std::to_string(getpid()));
+        std::error_code ec;
+        const std::filesystem::path shm = "/dev/shm";
+        const std::filesystem::path dir =
+            std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0
+                ? shm
+                : std::filesystem::temp_directory_path();
+        const std::filesystem::path file = dir / ("dadado-fuzz-" + std::to_string(getpid()));
+        std::atexit([] { std::remove(tempFile().c_str()); });
         return file.string();
     }();
     return path;

@@ -35,6 +35,7 @@ status=0
 for i in "${!harnesses[@]}"; do
   harness=${harnesses[$i]}
   if wait "${pids[$i]}"; then result=ok; else result=FAILED; status=1; fi
+  rm -f "/dev/shm/dadado-fuzz-${pids[$i]}" "${TMPDIR:-/tmp}/dadado-fuzz-${pids[$i]}"
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$harness.log" | grep -o '[0-9]*$' || echo '?')
   corpus=$(find "build-fuzz/corpus/$harness" -type f | wc -l)
   finds=$(find "build-fuzz/finds/$harness" -type f | wc -l)

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine (packages, build, default assets) and runs the
 # show with the default archive and module. Options are passed to dadado.
+#
+# With a display the show opens in a window. Without one (a server, a
+# container) and with no options given, it records the whole show into
+# dadado.mp4 in the current directory instead.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
-exec build/bin/dadado --data build/share/dadado "$@"
+here="$(pwd)"
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/bootstrap.sh"
+cmake -S "$top" --preset default >/dev/null
+cmake --build "$top/build" -j "$(nproc)" >/dev/null
+cd "$here"
+args=("$@")
+if [ ${#args[@]} -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run-show: no display here, so the show is recorded into $here/dadado.mp4 (--force replaces it)" >&2
+  args=(--record dadado.mp4)
+fi
+exec "$top/build/bin/dadado" --data "$top/build/share/dadado" "${args[@]}"

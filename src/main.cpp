@@ -14,8 +14,8 @@
 #include "host/fast_forward.h"
 #include "host/null_host.h"
 #include "host/recorder.h"
-#include "host/wav_writer.h"
 #include "host/window_host.h"
+#include "host/wav_writer.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 
@@ -27,13 +27,13 @@ struct Options {
     bool headless = false;
     host::NullHostOptions null;
     std::string dataDir;
-    std::string wavPath;
-    platform::SoundkitSettings sound;
     host::WindowOptions window;
     host::RecorderOptions record;
     bool from = false;
     int32_t fromPosition = 0;
     int32_t fromRow = 0;
+    std::string wavPath;
+    platform::SoundkitSettings sound;
 };
 
 void printHelp()
@@ -52,12 +52,6 @@ void printHelp()
         "                             (default: none)\n"
         "      --key-at N             a key press arrives at refresh N (default: none)\n"
         "      --data DIR             change to DIR before the show starts (default: stay)\n"
-        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
-        "                             (default: detect; the set-up menu where detection asks)\n"
-        "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
-        "                             multitasking system (default: off)\n"
-        "      --wav FILE             with --headless: write the show's audio from refresh 0\n"
-        "                             on as WAV (default: none)\n"
         "      --fullscreen           start the window in desktop fullscreen (default: off;\n"
         "                             Alt+Enter or F11 toggles it, F12 saves a screenshot)\n"
         "      --screenshot-raw       F12 saves 320x200 instead of 1600x1200 (default: off)\n"
@@ -68,6 +62,12 @@ void printHelp()
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
         "                             show or record from there (default: from the start)\n"
+        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
+        "                             (default: detect; the set-up menu where detection asks)\n"
+        "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
+        "                             multitasking system (default: off)\n"
+        "      --wav FILE             write the show's audio from refresh 0 on as WAV\n"
+        "                             (default: none)\n"
         "      --help                 show this help and exit\n"
         "      --version              show the version and exit\n",
         stdout);
@@ -107,8 +107,8 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 Options parseOptions(int argc, char** argv)
 {
-    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From, Sound, NoRefreshSync, Wav };
+    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Sound, NoRefreshSync, Wav, Help, VersionOpt,
+           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -116,11 +116,11 @@ Options parseOptions(int argc, char** argv)
         {"frame-log", required_argument, nullptr, FrameLog},
         {"key-at", required_argument, nullptr, KeyAt},
         {"data", required_argument, nullptr, Data},
-        {"help", no_argument, nullptr, Help},
-        {"version", no_argument, nullptr, VersionOpt},
         {"sound", required_argument, nullptr, Sound},
         {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
         {"wav", required_argument, nullptr, Wav},
+        {"help", no_argument, nullptr, Help},
+        {"version", no_argument, nullptr, VersionOpt},
         {"fullscreen", no_argument, nullptr, Fullscreen},
         {"screenshot-raw", no_argument, nullptr, ScreenshotRaw},
         {"record", required_argument, nullptr, Record},
@@ -148,13 +148,6 @@ Options parseOptions(int argc, char** argv)
             break;
         }
         case Data: options.dataDir = optarg; break;
-        case Sound:
-            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
-            if (options.sound.forcedDriver < 0)
-                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
-            break;
-        case NoRefreshSync: options.sound.noRefreshSync = true; break;
-        case Wav: options.wavPath = optarg; break;
         case Fullscreen: options.window.fullscreen = true; break;
         case ScreenshotRaw: options.window.screenshotRaw = true; break;
         case Record: options.record.path = optarg; break;
@@ -169,6 +162,13 @@ Options parseOptions(int argc, char** argv)
                 usageError(std::string("bad music position '") + optarg + "' (POSITION[:ROW])");
             options.from = true;
             break;
+        case Sound:
+            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
+            if (options.sound.forcedDriver < 0)
+                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
+            break;
+        case NoRefreshSync: options.sound.noRefreshSync = true; break;
+        case Wav: options.wavPath = optarg; break;
         case Help: printHelp(); std::exit(0);
         case VersionOpt: std::printf("dadado %s\n", Version); std::exit(0);
         case ':': usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -178,10 +178,8 @@ Options parseOptions(int argc, char** argv)
     if (optind < argc) usageError(std::string("unexpected argument '") + argv[optind] + "'");
     if (!options.record.path.empty() &&
         (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
-         !options.null.keyAt.empty()))
-        usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
-    if (!options.wavPath.empty() && !options.headless)
-        usageError("--wav goes with --headless (a recording carries its own audio)");
+         !options.null.keyAt.empty() || !options.wavPath.empty()))
+        usageError("--record renders on its own; --headless, --capture, --frame-log, --key-at and --wav go without it");
     return options;
 }
 
@@ -191,37 +189,35 @@ int main(int argc, char** argv)
 {
     Options options = parseOptions(argc, argv);
 
-    // Files the user names (a recording, screenshots) belong where the user is,
-    // not in the data folder.
-    if (char* cwd = getcwd(nullptr, 0)) {
-        if (!options.record.path.empty() && options.record.path[0] != '/')
-            options.record.path = std::string(cwd) + "/" + options.record.path;
-        options.window.screenshotDir = cwd;
-        std::free(cwd);
-    }
+    // Output files are named from where the user started the program, not from
+    // the data directory.
     auto absolute = [](std::string& path) {
         if (!path.empty()) path = std::filesystem::absolute(path).string();
     };
     absolute(options.null.frameLog);
     absolute(options.null.captureDir);
     absolute(options.wavPath);
+    absolute(options.record.path);
+    options.window.screenshotDir = std::filesystem::current_path().string();
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
         return 1;
     }
 
     platform::soundkitSetSettings(options.sound);
-
-    // The host: a recording, the null host, or the window when a display opens.
-    std::string error;
     host::WavWriter wav;
     if (!options.wavPath.empty()) {
+        std::string error;
         if (!wav.open(options.wavPath, 48000, error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
             return 1;
         }
         options.null.audioSink = &wav;
     }
+
+    // The host: a recording; the null host (headless, or in real time when one of
+    // its outputs is asked for); else the window, when a display opens.
+    std::string error;
     std::unique_ptr<host::Recorder> recorder;
     std::unique_ptr<host::NullHost> nullHost;
     std::unique_ptr<host::WindowHost> window;
@@ -235,8 +231,9 @@ int main(int argc, char** argv)
             return 1;
         }
         chosen = recorder.get();
-    } else if (options.headless) {
-        options.null.clock = host::RefreshClock::Mode::Lockstep;
+    } else if (options.headless || options.null.audioSink || !options.null.frameLog.empty() ||
+               !options.null.captures.empty() || !options.null.keyAt.empty()) {
+        options.null.clock = options.headless ? host::RefreshClock::Mode::Lockstep : host::RefreshClock::Mode::RealTime;
         nullHost = std::make_unique<host::NullHost>(options.null);
         if (!nullHost->open(error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
@@ -265,9 +262,12 @@ int main(int argc, char** argv)
     // Every host takes a second call calmly, should the show have made one.
     chosen->finish();
     platform::pcSetHost(nullptr);
-    if (wav.isOpen() && !wav.close(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return status ? status : 1;
+    if (wav.isOpen()) {
+        std::string error;
+        if (!wav.close(error)) {
+            std::fprintf(stderr, "dadado: %s\n", error.c_str());
+            return status ? status : 1;
+        }
     }
     if (nullHost && !nullHost->writeError().empty()) {
         std::fprintf(stderr, "dadado: %s\n", nullHost->writeError().c_str());

@@ -21,7 +21,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include "platform/pc.h"
@@ -120,6 +119,37 @@ bool moveIntoPlace(const std::string& from, const std::string& to, bool replace,
     return false;
 }
 
+// RGB24 to BT.709 limited-range YUV 4:2:0, chroma from the mean of each 2x2
+// block, in 16.16 fixed point. (Even sides only, as the recorder demands.)
+void rgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* const planes[], const int strides[])
+{
+    constexpr int32_t YR = 11966, YG = 40254, YB = 4064;
+    constexpr int32_t UR = -6596, UG = -22189, UB = 28785;
+    constexpr int32_t VR = 28785, VG = -26145, VB = -2640;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* top = rgb + static_cast<size_t>(y) * rowBytes;
+        const uint8_t* bottom = top + rowBytes;
+        uint8_t* y0 = planes[0] + static_cast<ptrdiff_t>(y) * strides[0];
+        uint8_t* y1 = y0 + strides[0];
+        uint8_t* u = planes[1] + static_cast<ptrdiff_t>(y / 2) * strides[1];
+        uint8_t* v = planes[2] + static_cast<ptrdiff_t>(y / 2) * strides[2];
+        for (int x = 0; x < width; x += 2) {
+            const uint8_t* a = top + x * 3;
+            const uint8_t* b = bottom + x * 3;
+            y0[x] = static_cast<uint8_t>(((YR * a[0] + YG * a[1] + YB * a[2] + 32768) >> 16) + 16);
+            y0[x + 1] = static_cast<uint8_t>(((YR * a[3] + YG * a[4] + YB * a[5] + 32768) >> 16) + 16);
+            y1[x] = static_cast<uint8_t>(((YR * b[0] + YG * b[1] + YB * b[2] + 32768) >> 16) + 16);
+            y1[x + 1] = static_cast<uint8_t>(((YR * b[3] + YG * b[4] + YB * b[5] + 32768) >> 16) + 16);
+            const int32_t r = a[0] + a[3] + b[0] + b[3];
+            const int32_t g = a[1] + a[4] + b[1] + b[4];
+            const int32_t bl = a[2] + a[5] + b[2] + b[5];
+            u[x / 2] = static_cast<uint8_t>((UR * r + UG * g + UB * bl + (128 << 18) + (1 << 17)) >> 18);
+            v[x / 2] = static_cast<uint8_t>((VR * r + VG * g + VB * bl + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
+
 }  // namespace
 
 // The encoders and the muxer.
@@ -149,7 +179,7 @@ private:
     AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* toYuv_ = nullptr;
+    bool yuv_ = false;
     SwrContext* toSamples_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
     int64_t audioPts_ = 0;
@@ -206,7 +236,7 @@ bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
         video_->color_range = AVCOL_RANGE_MPEG;
         // About a second between key frames keeps seeking in players snappy.
         video_->gop_size = 70;
-        av_dict_set(&options, "preset", "faster", 0);
+        av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "crf", "16", 0);
     } else {
         video_->pix_fmt = AV_PIX_FMT_BGR0;
@@ -236,14 +266,7 @@ bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
         return false;
     }
     if (mp4) {
-        toYuv_ = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
-                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        if (!toYuv_) {
-            error = "no colour converter";
-            return false;
-        }
-        sws_setColorspaceDetails(toYuv_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        yuv_ = true;
     }
     return true;
 }
@@ -324,10 +347,8 @@ bool VideoFile::writeVideo(const uint8_t* rgb, int64_t index, std::string& error
     }
     const int width = video_->width;
     const int height = video_->height;
-    if (toYuv_) {
-        const uint8_t* source[1] = {rgb};
-        const int stride[1] = {width * 3};
-        sws_scale(toYuv_, source, stride, 0, height, picture_->data, picture_->linesize);
+    if (yuv_) {
+        rgbToYuv420(rgb, width, height, picture_->data, picture_->linesize);
     } else {
         // B, G, R, 0 per pixel: a plain reshuffle, so the file keeps the exact colours.
         for (int y = 0; y < height; ++y) {
@@ -415,8 +436,6 @@ void VideoFile::close()
     av_frame_free(&picture_);
     av_frame_free(&sound_);
     av_packet_free(&packet_);
-    sws_freeContext(toYuv_);
-    toYuv_ = nullptr;
     swr_free(&toSamples_);
     if (fifo_) av_audio_fifo_free(fifo_);
     fifo_ = nullptr;
@@ -439,12 +458,15 @@ bool parseRecordSize(const char* text, int& width, int& height)
 }
 
 Recorder::Recorder(const RecorderOptions& options)
-    : options_(options), scaler_(options.width, options.height)
+    : options_(options),
+      scaler_(options.width, options.height),
+      rgb_(static_cast<size_t>(options.width) * options.height * 3)
 {
 }
 
 Recorder::~Recorder()
 {
+    stopWorker(true);
     if (!finished_) {
         file_.reset();
         releaseTemp(true);
@@ -487,6 +509,7 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
         return nullptr;  // the destructor removes the temporary file
     }
     recorder->started_ = std::chrono::steady_clock::now();
+    recorder->worker_ = std::thread(&Recorder::work, recorder.get());
     return recorder;
 }
 
@@ -497,9 +520,78 @@ uint64_t Recorder::samplesBefore(uint64_t frame)
     return frame * SampleRate * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
 }
 
+void Recorder::post(Job job)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (job.video) {
+        // A few frames in hand keep the encoder busy; more would only hold memory.
+        room_.wait(lock, [this] { return queuedFrames_ < 6 || workerFailed_; });
+        ++queuedFrames_;
+    }
+    jobs_.push_back(std::move(job));
+    wake_.notify_one();
+}
+
+void Recorder::work()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty() || discard_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            if (job.video) --queuedFrames_;
+            room_.notify_one();
+        }
+        if (workerFailed_) continue;
+        std::string error;
+        bool ok = true;
+        if (job.video) {
+            scaler_.scale(job.frame.data(), job.frame.data() + platform::ScreenBytes, rgb_.data());
+            ok = file_->writeVideo(rgb_.data(), job.index, error);
+        } else {
+            ok = file_->writeAudio(job.samples.data(), job.samples.size() / 2, error);
+        }
+        if (!ok) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workerError_ = error;
+            workerFailed_ = true;
+            room_.notify_all();
+        }
+    }
+}
+
+void Recorder::stopWorker(bool discard)
+{
+    if (!worker_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        discard_ = discard;
+        wake_.notify_one();
+    }
+    worker_.join();
+    jobs_.clear();
+}
+
+bool Recorder::workerFailed()
+{
+    if (!workerFailed_ || failed_) return failed_;
+    std::string error;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error = workerError_;
+    }
+    fail(error);
+    return true;
+}
+
 void Recorder::fail(const std::string& message)
 {
     if (failed_) return;
+    stopWorker(true);
     failed_ = true;
     std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ ? "\n" : "",
                  options_.path.c_str(), message.c_str());
@@ -514,8 +606,9 @@ void Recorder::padAudioTo(uint64_t samples)
     static const std::vector<int16_t> silence(2 * 4096, 0);
     while (!failed_ && samples_ < samples) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(samples - samples_, 4096));
-        std::string error;
-        if (!file_->writeAudio(silence.data(), n, error)) fail(error);
+        Job job;
+        job.samples.assign(silence.begin(), silence.begin() + static_cast<ptrdiff_t>(n * 2));
+        post(std::move(job));
         samples_ += n;
     }
 }
@@ -525,35 +618,34 @@ void Recorder::retrace(const platform::ScanOut& shown)
     lastRefresh_ = shown.refresh;
     lastPosition_ = shown.musicPosition;
     lastRow_ = shown.musicRow;
-    if (failed_ || finished_) return;
+    if (finished_ || workerFailed()) return;
     // The kit counts its samples per refresh with a carry of its own; allow it a
     // sample or two either way so its stream is never cut or padded mid-music.
     const uint64_t due = samplesBefore(frames_);
     if (samples_ + Slack < due) padAudioTo(due);
     if (failed_) return;
-    std::vector<uint8_t> rgb = scaler_.scale(shown.screen, shown.dac);
-    std::string error;
-    if (!file_->writeVideo(rgb.data(), static_cast<int64_t>(frames_), error)) {
-        fail(error);
-        return;
-    }
+    Job job;
+    job.video = true;
+    job.frame.resize(platform::ScreenBytes + platform::DacBytes);
+    std::memcpy(job.frame.data(), shown.screen, platform::ScreenBytes);
+    std::memcpy(job.frame.data() + platform::ScreenBytes, shown.dac, platform::DacBytes);
+    job.index = static_cast<int64_t>(frames_);
+    post(std::move(job));
     ++frames_;
     progress(shown, false);
 }
 
 void Recorder::audio(const int16_t* stereo, size_t frames)
 {
-    if (failed_ || finished_ || frames_ == 0) return;
+    if (finished_ || workerFailed() || frames_ == 0) return;
     // Never more than up to the end of the refresh just shown: audio and video
     // end together.
     const uint64_t limit = samplesBefore(frames_) + Slack;
     if (samples_ >= limit) return;
     frames = static_cast<size_t>(std::min<uint64_t>(frames, limit - samples_));
-    std::string error;
-    if (!file_->writeAudio(stereo, frames, error)) {
-        fail(error);
-        return;
-    }
+    Job job;
+    job.samples.assign(stereo, stereo + frames * 2);
+    post(std::move(job));
     samples_ += frames;
 }
 
@@ -592,8 +684,9 @@ void Recorder::finish()
         return;
     }
     padAudioTo(samplesBefore(frames_));
+    stopWorker(false);
     std::string error;
-    if (!failed_ && !file_->finish(error)) fail(error);
+    if (!workerFailed() && !file_->finish(error)) fail(error);
     if (!failed_ && !moveIntoPlace(tempPath_, options_.path, options_.force, error))
         fail("cannot name it: " + error);
     finished_ = true;

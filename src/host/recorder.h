@@ -7,10 +7,16 @@
 // recording finished; a failed or interrupted recording leaves no file behind.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/scaler.h"
 #include "platform/host.h"
@@ -66,10 +72,36 @@ private:
     void fail(const std::string& message);
     void progress(const platform::ScanOut& shown, bool last);
 
+    // Scaling and encoding run on a thread of their own, in the order the show
+    // hands over frames and samples, while the show goes on to the next refresh.
+    struct Job {
+        bool video = false;
+        std::vector<uint8_t> frame;      // screen, then DAC
+        std::vector<int16_t> samples;
+        int64_t index = 0;
+    };
+    void post(Job job);
+    void work();
+    // Waits for the thread to finish what it holds (or to drop it, with
+    // `discard`), then ends it.
+    void stopWorker(bool discard);
+    bool workerFailed();
+
     RecorderOptions options_;
     std::string tempPath_;
     std::unique_ptr<VideoFile> file_;
     Scaler scaler_;
+    std::vector<uint8_t> rgb_;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable room_;
+    std::deque<Job> jobs_;
+    size_t queuedFrames_ = 0;
+    bool stopping_ = false;
+    bool discard_ = false;
+    std::string workerError_;
+    std::atomic<bool> workerFailed_{false};
     uint64_t frames_ = 0;
     uint64_t samples_ = 0;
     bool failed_ = false;

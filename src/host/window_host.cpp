@@ -188,8 +188,9 @@ void WindowHost::retrace(const platform::ScanOut& shown)
     pumpEvents();
     clock_.waitFor(shown.refresh);
     // A slow display (software rendering, a remote X server) costs frames, never
-    // time: a refresh already overdue for the next one is not drawn.
-    if (std::chrono::steady_clock::now() < clock_.deadline(shown.refresh + 1)) present();
+    // time: a refresh that comes half a refresh late or more is not drawn.
+    const auto due = clock_.deadline(shown.refresh);
+    if (std::chrono::steady_clock::now() < due + (clock_.deadline(shown.refresh + 1) - due) / 2) present();
 }
 
 void WindowHost::present()

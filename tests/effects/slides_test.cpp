@@ -73,6 +73,18 @@ TEST_F(SlidesTest, StillPictureGoesStraightToTheScreen)
     EXPECT_EQ(count(0xEE), 64000);  // the BackBuffer is not touched
 }
 
+TEST_F(SlidesTest, SmallStillPictureGivesOnlyTheBytesItHas)
+{
+    archive.reset();
+    archive = std::make_unique<TempArchive>(
+        std::vector<data::ArchiveMember>{solidPicture("graffa\\homeboy.scx", 10, 10, 13)});
+    effects::slidesReset();
+    effects::slidesLoad();
+    effects::slidesShowHomeboy();
+    EXPECT_EQ(std::count(platform::VideoMemory, platform::VideoMemory + 100, 13), 100);
+    EXPECT_EQ(std::count(platform::VideoMemory + 100, platform::VideoMemory + 64000, 0), 63900);
+}
+
 TEST_F(SlidesTest, RemapTurnsTheSpriteIntoTheBackgroundsColours)
 {
     effects::slidesStartOpas2();

@@ -123,9 +123,9 @@ TEST_F(SecondHalfTest, FontHoldsOnlyOutlineAndFill)
 {
     const data::Picture& font = picture("graffa\\font.scx");
     ASSERT_EQ(font.pixels.size(), 3200u);
-    std::set<std::vector<uint8_t>> shapes;
+    std::set<std::string> shapes;
     for (int k = 0; k < 32; ++k) {
-        std::vector<uint8_t> cell;
+        std::string cell;
         int outline = 0, fill = 0;
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x) {
@@ -134,12 +134,17 @@ TEST_F(SecondHalfTest, FontHoldsOnlyOutlineAndFill)
                 outline += v == 1;
                 fill += v == 2;
                 // One pixel of air on the right and at the bottom.
-                if (x == 9 || y == 9) EXPECT_EQ(v, 0) << "glyph " << k << " at " << x << "," << y;
+                if (x == 9 || y == 9) {
+                    EXPECT_EQ(v, 0) << "glyph " << k << " at " << x << "," << y;
+                }
                 // Fill never touches empty space: the outline is all around it.
-                if (v == 2)
+                if (v == 2) {
                     for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) EXPECT_NE(font.at(10 * k + x + dx, y + dy), 0) << "glyph " << k;
-                cell.push_back(v);
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            EXPECT_NE(font.at(10 * k + x + dx, y + dy), 0) << "glyph " << k;
+                        }
+                }
+                cell.push_back(static_cast<char>(v));
             }
         EXPECT_GT(fill, 0) << "glyph " << k;
         EXPECT_GT(outline, fill / 2) << "glyph " << k;

@@ -177,6 +177,7 @@ TEST(XmWriter, NamesWhatMakesAModuleUnwritable)
         XmModule m = smallModule();
         c.spoil(m);
         EXPECT_NE(forge::xmModuleProblem(m), "") << c.what;
+        EXPECT_TRUE(forge::writeXm(m).empty()) << c.what;
     }
 }
 

@@ -2,14 +2,8 @@
 // xdotool is missing.
 #include "host/window_host.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,168 +19,13 @@
 
 #include "host/scaler.h"
 #include "platform/pc.h"
-
-// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
-#include <X11/Xlib.h>
-
-extern char** environ;
+// Last, for Xlib's macros.
+#include "host/x11_support.h"
 
 namespace {
 
+using namespace x11_support;
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
-
-bool have(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A private X server for the whole suite, so the tests never touch the
-// desktop they run on.
-class Xvfb {
-public:
-    static Xvfb& instance()
-    {
-        static Xvfb server;
-        return server;
-    }
-    bool running() const { return pid_ > 0; }
-    const std::string& display() const { return display_; }
-
-private:
-    Xvfb()
-    {
-        if (!have("Xvfb")) return;
-        for (int n = 87; n < 120 && pid_ <= 0; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st {};
-            if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-            display_ = ":" + std::to_string(n);
-            const char* argv[] = {"Xvfb", display_.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                                  nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
-            posix_spawn_file_actions_destroy(&actions);
-            for (int i = 0; i < 100 && pid > 0; ++i) {
-                if (stat(socket.c_str(), &st) == 0) {
-                    pid_ = pid;
-                    break;
-                }
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost a race for the number
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        if (running()) setenv("DISPLAY", display_.c_str(), 1);
-    }
-    ~Xvfb()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid_ = 0;
-    std::string display_;
-};
-
-// An image grabbed from the X server with xwd, as RGB24.
-struct Grab {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-uint32_t be32(const std::string& s, size_t at)
-{
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
-           uint8_t(s[at + 3]);
-}
-
-int shiftOf(uint32_t mask)
-{
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-Grab grabWindow(unsigned long id)
-{
-    Grab grab;
-    const std::string xwd = run("xwd -silent -id " + std::to_string(id));
-    if (xwd.size() < 100) return grab;
-    const uint32_t headerSize = be32(xwd, 0);
-    const uint32_t width = be32(xwd, 4 * 4);
-    const uint32_t height = be32(xwd, 5 * 4);
-    const uint32_t byteOrder = be32(xwd, 7 * 4);
-    const uint32_t bitsPerPixel = be32(xwd, 11 * 4);
-    const uint32_t bytesPerLine = be32(xwd, 12 * 4);
-    const uint32_t masks[3] = {be32(xwd, 14 * 4), be32(xwd, 15 * 4), be32(xwd, 16 * 4)};
-    const uint32_t colours = be32(xwd, 19 * 4);
-    const size_t data = headerSize + size_t{colours} * 12;
-    if (bitsPerPixel != 32 || xwd.size() < data + size_t{bytesPerLine} * height) return grab;
-    grab.width = int(width);
-    grab.height = int(height);
-    grab.rgb.resize(size_t{width} * height * 3);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const size_t at = data + size_t{y} * bytesPerLine + x * 4;
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(xwd.data() + at);
-            const uint32_t pixel = byteOrder == 0 ? (b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24)
-                                                  : (uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
-            for (int c = 0; c < 3; ++c)
-                grab.rgb[(size_t{y} * width + x) * 3 + c] = uint8_t((pixel & masks[c]) >> shiftOf(masks[c]));
-        }
-    return grab;
-}
-
-// What a window manager sends when its close button is pressed.
-bool pressCloseButton(unsigned long window)
-{
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    if (!x11) return false;
-    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
-    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
-    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
-    auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-    bool sent = false;
-    if (openDisplay && internAtom && sendEvent && flush && closeDisplay) {
-        if (Display* display = openDisplay(nullptr)) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
-            event.xclient.data.l[1] = CurrentTime;
-            sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
-            flush(display);
-            closeDisplay(display);
-        }
-    }
-    dlclose(x11);
-    return sent;
-}
 
 // A frame with hard edges everywhere: 10x10 blocks in four colours.
 struct TestFrame {

@@ -10,6 +10,7 @@
 #include "forge/forge.h"
 #include "platform/soundkit/xm_sync.h"
 
+#include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vga.h"
@@ -41,8 +42,12 @@ void recordSync(unsigned value, unsigned position, unsigned row)
     syncs.push_back({value, position, row, timerRefresh - 1});
 }
 
-// The refresh boundaries, in samples at 48000 Hz, of a timer at num/den Hz.
-uint64_t refreshEnd(uint64_t refresh, uint64_t num, uint64_t den) { return (refresh + 1) * 48000 * den / num; }
+// The end of a music refresh, in samples at 48000 Hz since the music began,
+// for a timer at num/den Hz that started `before` refreshes into the count.
+uint64_t refreshEnd(uint64_t refresh, uint64_t num, uint64_t den, uint64_t before = 0)
+{
+    return (before + refresh + 1) * 48000 * den / num - before * 48000 * den / num;
+}
 
 struct Reference {
     std::vector<Seen> seen;   // position and row after each refresh
@@ -54,7 +59,8 @@ struct Reference {
 using SyncValues = std::function<std::vector<uint8_t>(int pattern, int position, int row)>;
 
 Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncValues, uint32_t refreshes,
-                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
+                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator,
+                    uint64_t before = 0)
 {
     Reference r;
     xmp_context ctx = xmp_create_context();
@@ -64,7 +70,7 @@ Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncVal
     Seen now{0, 0};
     xmp_frame_info info{};
     for (uint32_t refresh = 0; refresh < refreshes; ++refresh) {
-        while (tickStart < refreshEnd(refresh, num, den)) {
+        while (tickStart < refreshEnd(refresh, num, den, before)) {
             EXPECT_EQ(xmp_play_frame(ctx), 0);
             xmp_get_frame_info(ctx, &info);
             tickStart += static_cast<uint64_t>(info.buffer_size) / 4;
@@ -82,10 +88,12 @@ Reference reference(const std::vector<uint8_t>& bytes, const SyncValues& syncVal
 }
 
 Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module& m, uint32_t refreshes,
-                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator)
+                    uint64_t num = platform::RefreshRateNumerator, uint64_t den = platform::RefreshRateDenominator,
+                    uint64_t before = 0)
 {
     return reference(
-        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den);
+        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den,
+        before);
 }
 
 class KitTimer : public ::testing::Test {
@@ -111,10 +119,15 @@ protected:
 
     // Sets the kit up as the program does; `silentRefreshes` retraces of the
     // title pass before the music starts.
-    void start(uint32_t silentRefreshes = 0, bool syncCallback = true)
+    void start(uint32_t silentRefreshes = 0, bool syncCallback = true, bool menu = false)
     {
         platform::soundSetDefaults();
         ASSERT_EQ(platform::soundDetect(), 0);
+        if (menu) {
+            ::testing::internal::CaptureStdout();
+            ASSERT_TRUE(platform::soundConfigMenu());
+            ::testing::internal::GetCapturedStdout();
+        }
         int period = 0;
         ASSERT_EQ(platform::soundMeasureRefresh(&period), 0);
         ASSERT_EQ(platform::soundInit(), 0);
@@ -153,14 +166,20 @@ constexpr uint32_t ShowRefreshes = 1500;  // a little over four times round the 
 
 TEST_F(KitTimer, PositionsAndSyncsFollowTheLibraryRefreshByRefresh)
 {
-    const Reference expected = reference(bytes, module, ShowRefreshes);
-    for (const bool hostListens : {true, false}) {
-        SCOPED_TRACE(hostListens ? "mixing for the host" : "nobody listening");
-        SetUp();
-        host.wants = hostListens;
-        start();
-        EXPECT_EQ(run(ShowRefreshes), expected.seen);
-        EXPECT_EQ(syncs, expected.syncs);
+    // The music may begin at any refresh of the title: the ticks are placed on
+    // the samples the host has been handed since refresh 0.
+    for (const uint32_t title : {0u, 37u}) {
+        const Reference expected = reference(bytes, module, ShowRefreshes, platform::RefreshRateNumerator,
+                                             platform::RefreshRateDenominator, title);
+        for (const bool hostListens : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (hostListens ? "mixing for the host" : "nobody listening")
+                                            << ", music from refresh " << title);
+            SetUp();
+            host.wants = hostListens;
+            start(title);
+            EXPECT_EQ(run(ShowRefreshes), expected.seen);
+            EXPECT_EQ(syncs, expected.syncs);
+        }
     }
 }
 
@@ -310,6 +329,30 @@ TEST_F(KitTimer, FullScaleOnEveryChannelDoesNotClip)
         EXPECT_LT(peak, 32767);
         EXPECT_GT(peak, 16000);
     }
+}
+
+TEST_F(KitTimer, MenuRateAndOutputModeShapeTheAudio)
+{
+    // Mixing rate one step on (half the host's), output mode three steps on
+    // (8-bit mono), Enter.
+    for (int key : {int{'5'}, int{'+'}, int{'6'}, int{'+'}, int{'+'}, int{'+'}, 13}) platform::pushKey(key);
+    start(0, true, true);
+    ASSERT_EQ(platform::soundCard().mixRate, 24000);
+    ASSERT_EQ(platform::soundCard().outputMode, platform::SoundOutput8Mono);
+    run(200);
+    ASSERT_GT(host.samples.size(), 4000u);
+    size_t sounding = 0;
+    for (size_t i = 0; i + 3 < host.samples.size(); i += 4) {
+        // Each 24000 Hz sample is held for two 48000 Hz frames, both sides alike.
+        EXPECT_EQ(host.samples[i], host.samples[i + 1]);
+        EXPECT_EQ(host.samples[i], host.samples[i + 2]);
+        EXPECT_EQ(host.samples[i + 2], host.samples[i + 3]);
+        EXPECT_EQ(host.samples[i] % 256, 0);
+        if (host.samples[i] != 0) ++sounding;
+    }
+    EXPECT_GT(sounding, 1000u);
+    // The player's clock does not care how the card mixes.
+    EXPECT_EQ(syncs, reference(bytes, module, 200).syncs);
 }
 
 TEST_F(KitTimer, InfoIsReportedToTheHost)

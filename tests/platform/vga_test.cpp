@@ -80,8 +80,10 @@ TEST_F(VgaTest, ScanOutComesBeforeTheTimerAndInputAfter)
     testing_support::RecordingHost host;
     pcSetHost(&host);
     setVideoMode(0x13);
-    static int order = 0;
-    static int timerSawFrames = -1;
+    static int order;
+    static int timerSawFrames;
+    order = 0;
+    timerSawFrames = -1;
     static testing_support::RecordingHost* hostPtr = nullptr;
     hostPtr = &host;
     pcSetRefreshHandler([] { timerSawFrames = static_cast<int>(hostPtr->frames.size()); ++order; });

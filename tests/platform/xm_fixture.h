@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
+
+#include "forge/xm_writer.h"
 
 namespace xm_fixture {
 
@@ -35,113 +35,50 @@ struct Module {
     int samplePan = 128;       // 0 left .. 255 right
 };
 
-inline void put16(std::vector<uint8_t>& out, unsigned v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-inline void putText(std::vector<uint8_t>& out, const char* text, size_t width)
-{
-    const size_t n = std::strlen(text);
-    for (size_t i = 0; i < width; ++i) out.push_back(i < n ? static_cast<uint8_t>(text[i]) : 0);
-}
-
 // Effect letters in XM numbering: 0-9, A = 10 ... W = 32.
 constexpr uint8_t fx(char letter) { return letter <= '9' ? letter - '0' : letter - 'A' + 10; }
 
+// Written by the forge's XM writer, so the kit is tested on the same bytes
+// the default module is made of.
 inline std::vector<uint8_t> write(const Module& m)
 {
-    std::vector<uint8_t> out;
-    putText(out, "Extended Module: ", 17);
-    putText(out, "kit test", 20);
-    out.push_back(0x1A);
-    putText(out, "kit test writer", 20);
-    put16(out, 0x0104);
-    put32(out, 276);
-    put16(out, static_cast<unsigned>(m.orders.size()));
-    put16(out, static_cast<unsigned>(m.restart));
-    put16(out, static_cast<unsigned>(m.channels));
-    put16(out, static_cast<unsigned>(m.patterns.size()));
-    put16(out, 1);  // instruments
-    put16(out, 1);  // linear frequencies
-    put16(out, static_cast<unsigned>(m.speed));
-    put16(out, static_cast<unsigned>(m.bpm));
-    for (int i = 0; i < 256; ++i) out.push_back(i < static_cast<int>(m.orders.size()) ? m.orders[i] : 0);
-
+    forge::XmModule xm;
+    xm.name = "kit test";
+    xm.tracker = "kit test writer";
+    xm.channels = m.channels;
+    xm.speed = static_cast<uint16_t>(m.speed);
+    xm.bpm = static_cast<uint16_t>(m.bpm);
+    xm.restartPosition = static_cast<uint16_t>(m.restart);
+    xm.orders = m.orders;
     for (const Pattern& p : m.patterns) {
-        std::vector<uint8_t> data;
-        for (int row = 0; row < p.rows; ++row) {
-            for (int channel = 0; channel < m.channels; ++channel) {
-                const Event* e = nullptr;
-                for (const Event& candidate : p.events)
-                    if (candidate.row == row && candidate.channel == channel) e = &candidate;
-                if (!e) {
-                    data.push_back(0x80);
-                    continue;
-                }
-                uint8_t flags = 0x80;
-                if (e->note) flags |= 0x01;
-                if (e->instrument) flags |= 0x02;
-                if (e->volume) flags |= 0x04;
-                if (e->effect || e->parameter) flags |= 0x18;
-                data.push_back(flags);
-                if (e->note) data.push_back(e->note);
-                if (e->instrument) data.push_back(e->instrument);
-                if (e->volume) data.push_back(e->volume);
-                if (e->effect || e->parameter) {
-                    data.push_back(e->effect);
-                    data.push_back(e->parameter);
-                }
-            }
-        }
-        put32(out, 9);
-        out.push_back(0);
-        put16(out, static_cast<unsigned>(p.rows));
-        put16(out, static_cast<unsigned>(data.size()));
-        out.insert(out.end(), data.begin(), data.end());
+        forge::XmPattern pattern;
+        pattern.rows = p.rows;
+        pattern.cells.resize(static_cast<size_t>(p.rows) * m.channels);
+        for (const Event& e : p.events)
+            pattern.cells[static_cast<size_t>(e.row) * m.channels + e.channel] = {e.note, e.instrument, e.volume,
+                                                                                  e.effect, e.parameter};
+        xm.patterns.push_back(std::move(pattern));
     }
 
-    // One instrument with one looped 8-bit square wave, 64 samples a period.
-    const size_t instrumentStart = out.size();
-    put32(out, 263);
-    putText(out, "square", 22);
-    out.push_back(0);
-    put16(out, 1);
-    put32(out, 40);
-    for (int i = 0; i < 96; ++i) out.push_back(0);   // every note plays sample 0
-    for (int i = 0; i < 96; ++i) out.push_back(0);   // envelopes unused
-    out.push_back(0);
-    out.push_back(0);
-    for (int i = 0; i < 6; ++i) out.push_back(0);
-    out.push_back(0);  // volume envelope off
-    out.push_back(0);  // panning envelope off
-    for (int i = 0; i < 4; ++i) out.push_back(0);
-    put16(out, 0);  // fadeout
-    while (out.size() < instrumentStart + 263) out.push_back(0);
-
+    // One instrument with one looped square wave, 64 samples a period, at
+    // the levels an 8-bit sample would hold.
     constexpr uint32_t Length = 64;
-    put32(out, Length);
-    put32(out, 0);
-    put32(out, Length);
-    out.push_back(64);  // volume
-    out.push_back(0);   // finetune
-    out.push_back(1);   // forward loop, 8-bit
-    out.push_back(static_cast<uint8_t>(m.samplePan));
-    out.push_back(0);   // relative note
-    out.push_back(0);
-    putText(out, "square", 22);
-    int8_t previous = 0;
+    forge::XmSample square;
+    square.name = "square";
     for (uint32_t i = 0; i < Length; ++i) {
-        const int8_t value = i < Length / 2 ? m.squareLevel : static_cast<int8_t>(-m.squareLevel - 1);
-        out.push_back(static_cast<uint8_t>(static_cast<int8_t>(value - previous)));
-        previous = value;
+        const int value = i < Length / 2 ? m.squareLevel : -m.squareLevel - 1;
+        square.data.push_back(static_cast<int16_t>(value * 256));
     }
-    return out;
+    square.loop = forge::XmLoop::Forward;
+    square.loopStart = 0;
+    square.loopLength = Length;
+    square.volume = 64;
+    square.panning = static_cast<uint8_t>(m.samplePan);
+    forge::XmInstrument instrument;
+    instrument.name = "square";
+    instrument.samples.push_back(std::move(square));
+    xm.instruments.push_back(std::move(instrument));
+    return forge::writeXm(xm);
 }
 
 }  // namespace xm_fixture

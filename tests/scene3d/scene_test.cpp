@@ -378,6 +378,37 @@ TEST(SceneTest, NothingAfterTheMainChunkIsRead)
     EXPECT_EQ(loaded().size(), 1u);
 }
 
+TEST(SceneTest, DamagedScenesKeepEveryArrayInStep)
+{
+    // Bytes of the forged scene overwritten at random (past the main id,
+    // which would end the run): lengths, counts and names all get hit.
+    const auto original = forge::forgeScene();
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<data::ArchiveMember> members;
+    for (int round = 0; round < 300; ++round) {
+        auto bytes = original;
+        const int hits = 1 + static_cast<int>(next() % 6);
+        for (int h = 0; h < hits; ++h) bytes[2 + next() % (bytes.size() - 2)] = static_cast<uint8_t>(next() >> 24);
+        if (round % 7 == 0) bytes.resize(6 + next() % (bytes.size() - 6));
+        members.push_back({"s" + std::to_string(round % 30), bytes});
+        if (members.size() < 30) continue;
+        TempArchive archive(members);
+        for (const auto& member : members) {
+            ASSERT_EQ(scene3d::loadScene(member.name.c_str()), 1);
+            for (const Mesh& mesh : scene3d::scene()) {
+                ASSERT_GE(mesh.vertexCount, 0);
+                ASSERT_EQ(mesh.vertices.size(), static_cast<size_t>(mesh.vertexCount));
+                ASSERT_EQ(mesh.faces.size(), static_cast<size_t>(mesh.faceCount));
+                ASSERT_LE(mesh.mapping.size() * 8, member.bytes.size());
+                ASSERT_LE(mesh.vertices.size() * 12, member.bytes.size());
+                ASSERT_EQ(mesh.name.back(), '\0');
+            }
+        }
+        members.clear();
+    }
+}
+
 TEST(SceneDeathTest, NotA3dsFileEndsTheRunWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -29,7 +29,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dadado-forge: cannot write %s\n", (dir / "dadado").c_str());
         return 1;
     }
-    if (!forge::writeFileAtomically(dir / "module.xm", forge::forgeModule())) {
+    const std::vector<uint8_t> module = forge::forgeModule();
+    if (module.empty()) {
+        std::fprintf(stderr, "dadado-forge: the module could not be written\n");
+        return 1;
+    }
+    if (!forge::writeFileAtomically(dir / "module.xm", module)) {
         std::fprintf(stderr, "dadado-forge: cannot write %s\n", (dir / "module.xm").c_str());
         return 1;
     }

@@ -509,6 +509,7 @@ void groove(Song& s)
         }
         crash(s, at(o, 0), o == 5 ? 50 : 36);
     }
+    snareRoll(s, at(6, 60), at(6, 64), 30, 44);
     // Into the calm: the beat stops for a last snare fill.
     for (int r = 56; r < 64; ++r) {
         s.cell(at(7, r), ChKick) = {};
@@ -599,9 +600,12 @@ void fight(Song& s)
         }
         if (o >= 17 && o <= 20) arpeggio(s, o, bars, 14, 4);
     }
+    // Two-pattern phrases: a roll at the end of each, a crash to start the next.
+    for (int o : {16, 18, 20}) snareRoll(s, at(o, 56), at(o, 64), 22, 46);
     crash(s, at(15, 0), 50);
     crash(s, at(17, 0), 40);
     crash(s, at(19, 0), 40);
+    crash(s, at(21, 0), 40);
 
     // Order 21: the last dodge, then Dm - E and the growing.
     s.drum(at(21, 14), ChSnare, InsClap, 48);

@@ -41,10 +41,13 @@ void discoRoom(Canvas& c)
         const int k = ((i * 3 + j * 5) % 4 + 4) % 4;
         const int lamp = static_cast<int>(hash32(static_cast<uint32_t>(i * 7919 + j * 104729)) % 3);
         const double glow = 1 - std::max(std::abs(fu - 0.54), std::abs(fv - 0.55)) * 1.8;
-        const Colour base = mix(tiles[k], hex(0x1a0c30), lamp == 0 ? 0.0 : lamp == 1 ? 0.45 : 0.75);
-        const double level = std::min(1.0, std::floor((0.8 + 0.4 * glow) * 4) / 4);
+        // Lit tiles burn white in the middle; the others glow less.
+        const double level = std::floor(glow * 5) / 5;
+        const Colour base = lamp == 0   ? mix(tiles[k], hex(0xfff8e8), 0.55 * level)
+                            : lamp == 1 ? mix(scaled(tiles[k], 0.6), tiles[k], level)
+                                        : mix(hex(0x1a0c30), scaled(tiles[k], 0.45), 0.5 + 0.5 * level);
         // Far tiles fade into the dark.
-        return mix(hex(0x1a0c30), scaled(base, level), std::min(1.0, (y - FloorTop + 10) / 40.0));
+        return mix(hex(0x1a0c30), base, std::min(1.0, (y - FloorTop + 10) / 40.0));
     });
     // Light beams from the mirror ball.
     const Point ballAt{64, 22};

@@ -168,14 +168,24 @@ void bloke(Canvas& c, Pose pose, bool shades)
     const double dip = pose == Pose::ArmsDown ? 8 : 0;
     const double hipY = -66 + dip;
 
-    // Flared trousers, knees apart, platform shoes.
+    // Flared trousers, knees apart, platform shoes. Dancing to one side, the
+    // other knee bends in.
     for (int side : {-1, 1}) {
-        const double knee = side * (16 + dip * 0.8);
-        c.polygon({{sway + side * 3.0, hipY}, {sway + side * 20.0, hipY}, {knee + side * 9.0, -32}, {side * 30.0, -6},
-                   {side * 6.0, -6}, {knee - side * 6.0, -30}});
-        shaded(c, side * 14.0, -36, 34, flares, 5);
-        c.roundedRect(side > 0 ? 4 : -32, -8, 28, 9, 3);
-        shaded(c, side * 18.0, -4, 12, hex(0xb02a4a), 3);
+        const bool bent = (pose == Pose::ArmsLeft && side > 0) || (pose == Pose::ArmsRight && side < 0);
+        const double knee = side * (15 + dip * 0.8) - (bent ? side * 9.0 : 0.0);
+        const double kneeY = bent ? -30 : -34;
+        c.polygon({{sway + side * 2.0, hipY}, {sway + side * 21.0, hipY}, {knee + side * 8.0, kneeY}, {side * 36.0, -7},
+                   {side * 4.0, -7}, {knee - side * 6.0, kneeY + 2}});
+        c.fillLinear(side * 4.0, 0, side * 36.0, 0, bands(lit(flares, 0.3), dim(flares, 0.5), 5), true);
+        c.stroke(ink(), 2);
+        // A crease at the knee.
+        cairo_move_to(cr(c), knee - side * 2.0, kneeY + 4);
+        cairo_line_to(cr(c), knee + side * 5.0, kneeY + 9);
+        c.stroke(dim(flares, 0.5), 1.5);
+        c.roundedRect(side > 0 ? 4 : -36, -9, 32, 10, 3);
+        shaded(c, side * 20.0, -4, 14, hex(0xb02a4a), 3);
+        c.rect(side > 0 ? 6 : -34, -3, 28, 2);
+        c.fill(hex(0xffd040));
     }
     // Belt and shirt, wide collar.
     c.roundedRect(sway - 23, hipY - 6, 46, 9, 3);

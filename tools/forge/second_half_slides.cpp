@@ -447,12 +447,22 @@ void idiot(Canvas& c)
 void kivosp(Canvas& c)
 {
     c.clear(hex(0x000000, 0));
-    // Puffs of dust where it took off.
-    for (const auto& [x, r] : {std::pair{18.0, 5.0}, std::pair{30.0, 7.0}, std::pair{46.0, 6.0}, std::pair{58.0, 4.0}}) {
-        c.screenCircle(x, 58, r);
-        kit::shaded(c, x, 58, r, hex(0xd8c8a8), 3, 1.2);
+    // Mid-hop: the stone up in the air, the dust it kicked up on the ground,
+    // and bounce marks at its sides.
+    for (const auto& [x, rx] : {std::pair{14.0, 8.0}, std::pair{38.0, 11.0}, std::pair{62.0, 8.0}}) {
+        c.ellipse(x, 59.5, rx, 3.4);
+        c.fillLinear(0, 56, 0, 63, kit::bands(hex(0xfff4e0), hex(0xb8a080), 3), true);
+        c.stroke(hex(0x7a6450), 1.1);
     }
-    kit::inDesign(c, 38, 52, 1.0, false, [&] { kit::stone(c, -0.15); });
+    for (int side : {-1, 1}) {
+        for (int k = 0; k < 2; ++k) {
+            const double x = 38 + side * (35.0 - k * 3);
+            cairo_move_to(c.cr(), x, 26 + k * 8.0);
+            cairo_curve_to(c.cr(), x + side * 2.5, 30 + k * 8.0, x + side * 2.5, 34 + k * 8.0, x, 38 + k * 8.0);
+            c.stroke(hex(0xfff0c0), 1.6);
+        }
+    }
+    kit::inDesign(c, 38, 48, 0.88, false, [&] { kit::stone(c, -0.15); });
 }
 
 // Entry 3 of a palette the sprite is remapped into marks "not drawn": give

@@ -180,7 +180,7 @@ std::string xmModuleProblem(const XmModule& m)
 
 std::vector<uint8_t> writeXm(const XmModule& m)
 {
-    assert(xmModuleProblem(m).empty());
+    if (!xmModuleProblem(m).empty()) return {};
     std::vector<uint8_t> bytes;
     Out out(bytes);
     out.text("Extended Module: ", 17);

@@ -91,7 +91,8 @@ struct XmModule {
 // fields that follow; a full cell is written unpacked).
 std::vector<uint8_t> packXmPattern(const XmPattern& pattern, int channels);
 
-// The whole file. The module must be well formed (see xmModuleProblem).
+// The whole file, or nothing when xmModuleProblem names a problem (a field
+// would not fit its place in the file).
 std::vector<uint8_t> writeXm(const XmModule& module);
 
 // What would make the module unwritable, or an empty string.

@@ -31,7 +31,7 @@ struct SoundPlayer {
     SoundPlayInfo info;
     SoundSyncCallback syncCallback = nullptr;
     bool mixing = false;        // rendering audio the host will hear
-    uint64_t originRefresh = 0; // timer refresh at which the module started
+    uint64_t origin = 0;        // the tick clock when the module started
     uint64_t nextTick = 0;      // start of the next tick, reference-rate samples since the start
 };
 
@@ -54,33 +54,34 @@ constexpr size_t MaxModuleBytes = 64u << 20;
 constexpr int SilentMixRate = 4000;
 constexpr uint32_t FallbackRefreshRate = 70;
 
-// The kit's audio clock: frames handed so far, and the rate they are counted at
-// since the last change (soundInit, then the timer start).
-struct AudioClock {
+// Sample frames counted refresh by refresh: how many there are by the end of
+// each refresh at a rate, counted from the last change of refresh rate
+// (soundInit, then the timer start), the fraction carried in whole numbers.
+struct SampleClock {
     uint32_t numerator = RefreshRateNumerator;
     uint32_t denominator = RefreshRateDenominator;
     uint64_t baseFrames = 0;
     uint64_t refreshes = 0;
-    uint64_t handedFrames = 0;
+    uint64_t total = 0;
 
-    // A new rate counts on from the frames handed so far; the same rate simply
+    // A new refresh rate counts on from the frames so far; the same rate simply
     // carries on, its fraction with it.
     void restart(uint32_t num, uint32_t den)
     {
         if (num == numerator && den == denominator) return;
         numerator = num;
         denominator = den;
-        baseFrames = handedFrames;
+        baseFrames = total;
         refreshes = 0;
     }
-    // Frames of the next refresh at `rate`, the fraction carried in whole numbers.
+    // Frames of the next refresh at `rate`.
     size_t next(int rate)
     {
         ++refreshes;
         const uint64_t target =
             baseFrames + refreshes * static_cast<uint64_t>(rate) * denominator / numerator;
-        const size_t frames = static_cast<size_t>(target - handedFrames);
-        handedFrames = target;
+        const size_t frames = static_cast<size_t>(target - total);
+        total = target;
         return frames;
     }
 };
@@ -94,14 +95,17 @@ struct Kit {
     bool refreshSyncFailed = false;
     int hostRate = 48000;
     uint32_t lastRefreshCount = 0;
-    AudioClock audioClock;
+    SampleClock audioClock;
+    // The same refreshes counted at the reference rate: the player's ticks are
+    // placed on it, so at 48000 Hz a row starts in the very refresh whose audio
+    // holds its first sample, and at any rate the ticks fall alike.
+    SampleClock tickClock;
 
     bool timerRunning = false;
     SoundTimerCallback beforeRetrace = nullptr;
     SoundTimerCallback atRetraceStart = nullptr;
     SoundTimerCallback duringRetrace = nullptr;
     SoundTimerRate timerRate{RefreshRateNumerator, RefreshRateDenominator};
-    uint64_t timerRefreshes = 0;
 
     std::vector<std::unique_ptr<SoundModule>> modules;
     std::unique_ptr<SoundPlayer> player;
@@ -164,9 +168,7 @@ void playTicks()
 {
     SoundPlayer* player = kit.player.get();
     if (!player || !player->module->player.playing()) return;
-    const uint64_t refresh = kit.timerRefreshes - player->originRefresh;
-    const uint64_t clockEnd =
-        (refresh + 1) * TickClockRate * kit.timerRate.denominator / kit.timerRate.numerator;
+    const uint64_t clockEnd = kit.tickClock.total - player->origin;
     XmTick tick;
     while (player->nextTick < clockEnd) {
         if (!player->module->player.playTick(tick)) break;
@@ -195,15 +197,16 @@ void kitRetrace()
         // audio counted from refresh 0 stays in step with the picture.
         if (refreshCount == kit.lastRefreshCount) return;
         kit.lastRefreshCount = refreshCount;
+        kit.tickClock.next(static_cast<int>(TickClockRate));
         handAudio();
         return;
     }
     kit.lastRefreshCount = refreshCount;
     if (kit.beforeRetrace) kit.beforeRetrace();
     if (kit.atRetraceStart) kit.atRetraceStart();
+    kit.tickClock.next(static_cast<int>(TickClockRate));
     playTicks();
     handAudio();
-    ++kit.timerRefreshes;
     if (kit.duringRetrace) kit.duringRetrace();
 }
 
@@ -336,7 +339,8 @@ int soundInit()
     } catch (const std::bad_alloc&) {
         soundError(SoundErrorOutOfMemory);
     }
-    kit.audioClock = AudioClock{};
+    kit.audioClock = SampleClock{};
+    kit.tickClock = SampleClock{};
     kit.lastRefreshCount = pcRefreshCount();
     kit.initialised = true;
     pcSetRefreshHandler(kitRetrace);
@@ -387,8 +391,8 @@ int soundStartTimer(int period, SoundTimerCallback beforeRetrace, SoundTimerCall
     // is the same rate rounded to timer ticks.
     kit.timerRate = kit.refreshSyncFailed ? SoundTimerRate{FallbackRefreshRate, 1}
                                           : SoundTimerRate{RefreshRateNumerator, RefreshRateDenominator};
-    kit.timerRefreshes = 0;
     kit.audioClock.restart(kit.timerRate.numerator, kit.timerRate.denominator);
+    kit.tickClock.restart(kit.timerRate.numerator, kit.timerRate.denominator);
     kit.timerRunning = true;
     return SoundOk;
 }
@@ -406,7 +410,7 @@ int soundPlayModule(SoundModule* module, int, SoundPlayer** player)
         const bool eightBit = started->mixing && (mode == SoundOutput8Stereo || mode == SoundOutput8Mono);
         if (!module->player.start(started->mixing ? kit.card.mixRate : SilentMixRate, mono, eightBit, !started->mixing))
             return SoundErrorAudioOutput;
-        started->originRefresh = kit.timerRefreshes;
+        started->origin = kit.tickClock.total;
         started->info.pattern = module->sync.patternAt(0);
         kit.pending.clear();
         kit.pendingRead = 0;

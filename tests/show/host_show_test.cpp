@@ -1,0 +1,277 @@
+// The whole program on its hosts: the options of the window and the recorder,
+// a recording of the default show checked against its --capture frames, and
+// the real window under a private X server, driven by xdotool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "host/png_writer.h"
+#include "host/scaler.h"
+#include "show/run_program.h"
+// Last, for Xlib's macros.
+#include "host/x11_support.h"
+
+namespace {
+
+using testing_support::runProgram;
+using testing_support::TempDir;
+
+const std::string Data = std::string("--data '") + DADADO_DATA_DIR + "'";
+
+bool haveDefaultData()
+{
+    return std::filesystem::exists(std::filesystem::path(DADADO_DATA_DIR) / "dadado") &&
+           std::filesystem::exists(std::filesystem::path(DADADO_DATA_DIR) / "module.xm");
+}
+
+// A PNG (or any picture ffmpeg reads) as RGB24.
+std::string decodeRgb(const std::filesystem::path& file, const std::string& extra = "")
+{
+    return x11_support::run("ffmpeg -v error -i '" + file.string() + "' " + extra + " -f rawvideo -pix_fmt rgb24 -");
+}
+
+// The 320x200 capture PNG back into indices and a DAC: each distinct colour
+// becomes an entry, with the 8-bit value mapped back to its 6-bit level.
+struct IndexedFrame {
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000);
+    std::vector<uint8_t> dac = std::vector<uint8_t>(768);
+    bool ok = false;
+};
+IndexedFrame fromCapture(const std::filesystem::path& png)
+{
+    IndexedFrame f;
+    const std::string rgb = decodeRgb(png);
+    if (rgb.size() != 64000 * 3) return f;
+    uint8_t back[256];
+    for (int v = 0; v < 64; ++v) back[host::dacTo8(static_cast<uint8_t>(v))] = static_cast<uint8_t>(v);
+    std::map<uint32_t, uint8_t> index;
+    for (size_t i = 0; i < 64000; ++i) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(rgb.data()) + i * 3;
+        const uint32_t key = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        auto it = index.find(key);
+        if (it == index.end()) {
+            if (index.size() == 256) return f;
+            const uint8_t n = static_cast<uint8_t>(index.size());
+            it = index.emplace(key, n).first;
+            for (int c = 0; c < 3; ++c) f.dac[n * 3 + c] = back[p[c]];
+        }
+        f.screen[i] = it->second;
+    }
+    f.ok = true;
+    return f;
+}
+
+// "<refresh> <position> <row> <hash>" lines.
+struct LogLine {
+    uint32_t refresh;
+    int position;
+    int row;
+};
+std::vector<LogLine> readFrameLog(const std::filesystem::path& file)
+{
+    std::vector<LogLine> lines;
+    std::ifstream in(file);
+    std::string refresh, position, row, hash;
+    while (in >> refresh >> position >> row >> hash)
+        lines.push_back({static_cast<uint32_t>(std::stoul(refresh)), position == "-" ? -1 : std::stoi(position),
+                         row == "-" ? -1 : std::stoi(row)});
+    return lines;
+}
+
+TEST(HostOptions, HelpAndWrongValues)
+{
+    TempDir dir;
+    const auto help = runProgram(dir.path(), "--help");
+    for (const char* option : {"--fullscreen", "--screenshot-raw", "--record", "--record-size", "--force", "--quiet",
+                               "--from", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    for (const char* args : {"--record-size 641x480", "--record-size big", "--from 3:64", "--from x",
+                             "--record a.mp4 --headless", "--record a.mp4 --key-at 5"}) {
+        const auto run = runProgram(dir.path(), args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
+    }
+    const auto version = runProgram(dir.path(), "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("dadado ", 0), 0u) << version.out;
+}
+
+TEST(HostOptions, WithoutADisplayOneLineNamesTheWaysOut)
+{
+    TempDir dir;
+    const auto run = runProgram(dir.path(), "", "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("--record"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The end of the default show, recorded from position 40:32 on: one frame per
+// refresh from there to the end, and the frames are the captures, scaled.
+TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
+{
+    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
+    if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    TempDir dir;
+    const auto logged = runProgram(dir.path(), Data + " --headless --frame-log '" + (dir.path() / "log").string() + "'");
+    ASSERT_EQ(logged.status, 0) << logged.err;
+    const std::vector<LogLine> log = readFrameLog(dir.path() / "log");
+    const auto first = std::find_if(log.begin(), log.end(),
+                                    [](const LogLine& l) { return l.position >= 0 && l.position * 64 + l.row >= 40 * 64 + 32; });
+    ASSERT_NE(first, log.end());
+    const uint32_t firstRefresh = first->refresh;
+    const uint32_t frames = static_cast<uint32_t>(log.end() - first);
+    const uint32_t picks[3] = {firstRefresh, firstRefresh + frames / 2, log.back().refresh};
+
+    const auto captured = runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() +
+                                                      "' --capture " + std::to_string(picks[0]) + "," +
+                                                      std::to_string(picks[1]) + "," + std::to_string(picks[2]));
+    ASSERT_EQ(captured.status, 0) << captured.err;
+
+    const std::filesystem::path video = dir.path() / "end.mkv";
+    const auto recorded =
+        runProgram(dir.path(), Data + " --quiet --record end.mkv --record-size 640x480 --from 40:32");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_NE(recorded.out.find("Q: "), std::string::npos);  // the closing text still comes
+    const std::string count = x11_support::run("ffprobe -v error -count_frames -select_streams v "
+                                               "-show_entries stream=nb_read_frames -of csv=p=0 '" +
+                                               video.string() + "'");
+    EXPECT_EQ(std::stoul(count), frames);
+
+    host::Scaler scaler(640, 480);
+    const std::string decoded = decodeRgb(video);
+    const size_t frameBytes = 640 * 480 * 3;
+    ASSERT_EQ(decoded.size(), frameBytes * frames);
+    for (uint32_t refresh : picks) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", refresh);
+        const IndexedFrame capture = fromCapture(dir.path() / name);
+        ASSERT_TRUE(capture.ok) << name;
+        const std::vector<uint8_t> expected = scaler.scale(capture.screen.data(), capture.dac.data());
+        EXPECT_EQ(0, std::memcmp(decoded.data() + (refresh - firstRefresh) * frameBytes, expected.data(), frameBytes))
+            << "refresh " << refresh;
+    }
+}
+
+// The real window: F12 during the title and during the first effect saves
+// the frames shown (the same as --capture of those refreshes, scaled to
+// 1600x1200); a key ends the show cleanly, and so does the close button.
+class WindowShow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
+        if (!x11_support::Xvfb::instance().running()) GTEST_SKIP() << "Xvfb not available";
+        if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) GTEST_SKIP() << "xdotool/ffmpeg missing";
+    }
+    // Runs the show in the window while `drive` acts on it (given its window id).
+    testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive)
+    {
+        testing_support::ProgramRun result;
+        std::thread program([&] {
+            result = runProgram(dir.path(), Data, "", "SDL_AUDIODRIVER=dummy DISPLAY=" + x11_support::Xvfb::instance().display());
+        });
+        std::string id;
+        for (int i = 0; i < 200 && id.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            id = x11_support::run("xdotool search --name '^dadado$' 2>/dev/null | head -1");
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        }
+        if (!id.empty()) drive(id);
+        program.join();
+        return result;
+    }
+};
+
+TEST_F(WindowShow, ScreenshotsAreTheShowsFramesAndAKeyEndsIt)
+{
+    TempDir dir;
+    const auto run = show(dir, [](const std::string& id) {
+        const std::string key = "xdotool windowfocus --sync " + id + " key ";
+        // The title holds from about 1.8 s to 2.8 s; the landscape runs from 4.7 s.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        std::system((key + "F12").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        std::system((key + "F12").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::system((key + "space").c_str());
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
+
+    std::vector<std::filesystem::path> shots;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u) << run.err;
+    std::string list;
+    std::vector<uint32_t> refreshes;
+    for (const auto& s : shots) {
+        refreshes.push_back(static_cast<uint32_t>(std::stoul(s.stem().string().substr(7))));
+        list += (list.empty() ? "" : ",") + std::to_string(refreshes.back());
+    }
+    EXPECT_LT(refreshes[0], 326u);  // during the title
+    EXPECT_GT(refreshes[1], 326u);  // during the show
+    TempDir captures;
+    const auto captured =
+        runProgram(captures.path(), Data + " --headless --capture-dir '" + captures.path().string() + "' --capture " + list);
+    ASSERT_EQ(captured.status, 0);
+    host::Scaler scaler(1600, 1200);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", refreshes[i]);
+        const IndexedFrame capture = fromCapture(captures.path() / name);
+        ASSERT_TRUE(capture.ok);
+        const std::vector<uint8_t> expected = scaler.scale(capture.screen.data(), capture.dac.data());
+        const std::string shot = decodeRgb(shots[i]);
+        ASSERT_EQ(shot.size(), expected.size());
+        EXPECT_EQ(0, std::memcmp(shot.data(), expected.data(), expected.size())) << shots[i];
+    }
+}
+
+TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)
+{
+    TempDir dir;
+    const auto run = show(dir, [](const std::string& id) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        x11_support::pressCloseButton(std::stoul(id));
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
+}
+
+}  // namespace
+
+namespace {
+
+// cmake --install into a fresh prefix: the launcher runs the installed show on
+// its own data from any directory.
+TEST(Install, TheLauncherRunsTheInstalledShow)
+{
+    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
+    const std::filesystem::path build = std::filesystem::path(DADADO_DATA_DIR).parent_path().parent_path();
+    TempDir prefix;
+    const std::string install = "cmake --install '" + build.string() + "' --prefix '" + prefix.path().string() +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    for (const char* file : {"bin/dadado", "share/dadado/dadado", "share/dadado/module.xm"})
+        EXPECT_TRUE(std::filesystem::exists(prefix.path() / file)) << file;
+
+    TempDir elsewhere;
+    const std::string launcher = (prefix.path() / "bin/dadado").string();
+    const std::string command = "cd '" + elsewhere.path().string() + "' && '" + launcher +
+                                "' --headless --key-at 0 --frame-log log.txt >out.txt 2>err.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << testing_support::readAll(elsewhere.path() / "err.txt");
+    EXPECT_NE(testing_support::readAll(elsewhere.path() / "out.txt").find("Q: "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "log.txt"));
+}
+
+}  // namespace

@@ -1,6 +1,10 @@
 // dadado: host options, the choice of host, and the show.
 #include <getopt.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,7 @@ constexpr const char* Version = "1.0.0";
 
 struct Options {
     bool headless = false;
+    bool benchmark = false;
     host::NullHostOptions null;
     std::string dataDir;
     std::string wavPath;
@@ -56,6 +61,9 @@ void printHelp()
         "                             (default: detect; the set-up menu where detection asks)\n"
         "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
         "                             multitasking system (default: off)\n"
+        "      --benchmark            with --headless: no output; print refreshes, wall and\n"
+        "                             CPU time, speed against real time and peak memory on\n"
+        "                             stderr (default: off)\n"
         "      --wav FILE             with --headless: write the show's audio from refresh 0\n"
         "                             on as WAV (default: none)\n"
         "      --fullscreen           start the window in desktop fullscreen (default: off;\n"
@@ -108,7 +116,7 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From, Sound, NoRefreshSync, Wav };
+           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From, Sound, NoRefreshSync, Wav, Benchmark };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -121,6 +129,7 @@ Options parseOptions(int argc, char** argv)
         {"sound", required_argument, nullptr, Sound},
         {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
         {"wav", required_argument, nullptr, Wav},
+        {"benchmark", no_argument, nullptr, Benchmark},
         {"fullscreen", no_argument, nullptr, Fullscreen},
         {"screenshot-raw", no_argument, nullptr, ScreenshotRaw},
         {"record", required_argument, nullptr, Record},
@@ -155,6 +164,7 @@ Options parseOptions(int argc, char** argv)
             break;
         case NoRefreshSync: options.sound.noRefreshSync = true; break;
         case Wav: options.wavPath = optarg; break;
+        case Benchmark: options.benchmark = true; break;
         case Fullscreen: options.window.fullscreen = true; break;
         case ScreenshotRaw: options.window.screenshotRaw = true; break;
         case Record: options.record.path = optarg; break;
@@ -182,13 +192,75 @@ Options parseOptions(int argc, char** argv)
         usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
     if (!options.wavPath.empty() && !options.headless)
         usageError("--wav goes with --headless (a recording carries its own audio)");
+    if (options.benchmark && !options.headless) usageError("--benchmark goes with --headless");
     return options;
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// --benchmark: counts the refreshes and notes when the first one (the title's)
+// was reached; everything else goes to the host it wraps.
+class BenchmarkHost final : public platform::Host {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit BenchmarkHost(platform::Host& inner) : inner_(inner) {}
+
+    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
+    void retrace(const platform::ScanOut& shown) override
+    {
+        if (refreshes == 0) {
+            firstWall = Clock::now();
+            firstCpu = cpuSeconds();
+        }
+        ++refreshes;
+        inner_.retrace(shown);
+    }
+    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
+    bool wantsAudio() const override { return inner_.wantsAudio(); }
+    int audioRate() const override { return inner_.audioRate(); }
+    void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
+    bool nextKey(int& key) override { return inner_.nextKey(key); }
+    void finish() override { inner_.finish(); }
+
+    uint64_t refreshes = 0;
+    Clock::time_point firstWall{};
+    double firstCpu = 0;
+
+private:
+    platform::Host& inner_;
+};
+
+void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_point start)
+{
+    const auto end = BenchmarkHost::Clock::now();
+    const double wall = std::chrono::duration<double>(end - start).count();
+    const double cpu = cpuSeconds();
+    // One refresh of mode 13h lasts 1796/125875 s (70.086 Hz).
+    const double shown = static_cast<double>(counted.refreshes) * 1796.0 / 125875.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double firstMs =
+        counted.refreshes ? std::chrono::duration<double, std::milli>(counted.firstWall - start).count() : 0.0;
+    std::fprintf(stderr,
+                 "benchmark: %llu refreshes (%.1f s of show)\n"
+                 "benchmark: wall %.3f s, CPU %.3f s, %.1fx real time\n"
+                 "benchmark: first refresh %.1f ms after main, %.1f ms of CPU since exec\n"
+                 "benchmark: peak memory %.1f MB\n",
+                 static_cast<unsigned long long>(counted.refreshes), shown, wall, cpu, wall > 0 ? shown / wall : 0.0,
+                 firstMs, counted.firstCpu * 1000.0,
+                 static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const auto startWall = BenchmarkHost::Clock::now();
     Options options = parseOptions(argc, argv);
 
     // Files the user names (a recording, screenshots) belong where the user is,
@@ -260,6 +332,12 @@ int main(int argc, char** argv)
         chosen = from.get();
     }
 
+    std::unique_ptr<BenchmarkHost> counted;
+    if (options.benchmark) {
+        counted = std::make_unique<BenchmarkHost>(*chosen);
+        chosen = counted.get();
+    }
+
     platform::pcSetHost(chosen);
     int status = core::runShow();
     // Every host takes a second call calmly, should the show have made one.
@@ -274,5 +352,6 @@ int main(int argc, char** argv)
         return status ? status : 1;
     }
     if (recorder && !recorder->succeeded() && status == 0) status = 1;
+    if (counted) printBenchmark(*counted, startWall);
     return status;
 }

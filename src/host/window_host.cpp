@@ -372,6 +372,12 @@ unsigned long WindowHost::nativeWindowId() const
     return 0;
 }
 
+double WindowHost::audioLatencyMilliseconds() const
+{
+    if (!audioDevice_) return 0.0;
+    return (SDL_GetQueuedAudioSize(audioDevice_) / 4.0 + DeviceBufferFrames) * 1000.0 / SampleRate;
+}
+
 bool WindowHost::nextKey(int& key)
 {
     pumpEvents();

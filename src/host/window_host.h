@@ -56,6 +56,9 @@ public:
     // for the window with it.
     unsigned long nativeWindowId() const;
     bool windowOpen() const { return window_ != nullptr; }
+    // How far the sound trails the picture: what waits in the queue plus the
+    // device's own buffer, in milliseconds (0 without a device).
+    double audioLatencyMilliseconds() const;
 
     static constexpr int SampleRate = 48000;
 

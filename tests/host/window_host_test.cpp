@@ -184,13 +184,23 @@ TEST_F(WindowHostTest, RealTimeRefreshesKeepTheNativeRate)
     for (; refresh < 35; ++refresh) play(refresh);
     const uint32_t first = refresh - 1;
     const auto start = std::chrono::steady_clock::now();
+    double latency = 0.0;
+    double worstLatency = 0.0;
     for (;; ++refresh) {
         play(refresh);
+        const double ms = window->audioLatencyMilliseconds();
+        latency += ms;
+        worstLatency = std::max(worstLatency, ms);
         if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(10)) break;
     }
+    latency /= refresh - first;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double expected = elapsed * platform::RefreshRateNumerator / platform::RefreshRateDenominator;
     EXPECT_NEAR(double(refresh - first), expected, 2.0) << "over " << elapsed << " s";
+    // SDL's dummy driver plays a few percent slower than real time; the picture
+    // keeps to the wall clock and the sound's backlog is capped instead of
+    // growing with it (on a real device the lag stays at 20 to 30 ms).
+    EXPECT_LT(worstLatency, 130.0) << "mean " << latency << " ms";
 }
 
 }  // namespace

@@ -286,7 +286,9 @@ int main(int argc, char** argv)
 
     // The host: a recording, the null host, or the window when a display opens.
     std::string error;
-    host::WavWriter wav;
+    // Static, so that its destructor still removes the unfinished file when the
+    // sound system ends the program through its error routine.
+    static host::WavWriter wav;
     if (!options.wavPath.empty()) {
         if (!wav.open(options.wavPath, 48000, error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());

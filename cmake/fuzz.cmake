@@ -22,6 +22,7 @@ foreach(source ${DADADO_FUZZ_SOURCES})
   target_compile_options(${harness} PRIVATE ${DADADO_FUZZ_SANITIZERS} -fsanitize=fuzzer)
   target_link_options(${harness} PRIVATE ${DADADO_FUZZ_SANITIZERS} -fsanitize=fuzzer)
   target_link_libraries(${harness} PRIVATE dadado_core)
+  target_compile_definitions(${harness} PRIVATE DADADO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(fuzzers ${harness})
 endforeach()
 

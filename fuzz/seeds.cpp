@@ -1,7 +1,10 @@
 // Writes the seed corpora: small sound files of every kind, made by the
-// project's own writers. Usage: fuzz_seeds DIR (writes DIR/<harness>/seed-*).
+// project's own writers, and members of the forged default archive.
+// Usage: fuzz_seeds DIR [ARCHIVE] (writes DIR/<harness>/seed-*).
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "fuzz_support.h"
 #include "support/malformed.h"
@@ -33,8 +36,8 @@ Bytes prefixed(uint8_t first, const Bytes& rest)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds DIR [ARCHIVE]\n");
         return 2;
     }
     const fs::path dir = argv[1];
@@ -77,10 +80,28 @@ int main(int argc, char** argv)
         ok &= put(dir, "xm_sync_fuzz", "jumps", writeXm(spec));
     }
 
-    // First byte: which member of the harness's archive the rest replaces
-    // (0 font, 1 sprite, 2 picture, 3 palette, 4 cube, 5 scene).
-    ok &= put(dir, "startup_member_fuzz", "font", prefixed(0, smallScx(40, 10)));
-    ok &= put(dir, "startup_member_fuzz", "palette", prefixed(3, palette));
-    ok &= put(dir, "startup_member_fuzz", "scene", prefixed(5, scene));
+    // The start-up harness: first byte the member of the default archive that
+    // the rest replaces. Pictures become a tiny picture of another size, the
+    // scene and small members stay whole, the rest keep their first 4 KB.
+    if (argc == 3) {
+        std::ifstream in(argv[2], std::ios::binary);
+        const Bytes image{std::istreambuf_iterator<char>(in), {}};
+        std::vector<data::ArchiveMember> members;
+        std::string error;
+        if (!data::parseArchive(image, members, error)) {
+            std::fprintf(stderr, "fuzz_seeds: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        for (size_t i = 0; i < members.size(); ++i) {
+            const std::string& name = members[i].name;
+            Bytes body = members[i].bytes;
+            if (name.ends_with(".scx") && body.size() > 4096) body = smallScx(8, 5);
+            if (body.size() > 20000) body.resize(4096);
+            std::string stem = name;
+            for (char& c : stem)
+                if (c == '\\') c = '-';
+            ok &= put(dir, "startup_member_fuzz", stem, prefixed(static_cast<uint8_t>(i), body));
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (the "fuzz" preset, clang) and runs each for
-# SECONDS (default 60), all at once where the cores allow.
+# SECONDS (default 60), all at once where the cores allow. The start-up
+# harness needs the forged default archive (made here when it is missing).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 # New inputs go to build-fuzz/corpus/<harness>/ (the seeds in fuzz/corpus/ are
 # read, never written); a crash, leak, timeout (1 s) or memory overrun
@@ -15,6 +16,11 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(archive_fuzz picture_fuzz colourset_fuzz scene_fuzz xm_sync_fuzz startup_member_fuzz)
 fi
 
+# The start-up harness replaces members of the forged default archive.
+if [ -z "${DADADO_FUZZ_ARCHIVE:-}" ] && [ ! -f build/share/dadado/dadado ]; then
+  cmake --preset default >/dev/null
+  cmake --build build --target assets -j "$(nproc)"
+fi
 cmake --preset fuzz >/dev/null
 cmake --build build-fuzz --target fuzzers -j "$(nproc)"
 

@@ -1,6 +1,10 @@
 // dadado: host options, the choice of host, and the show.
 #include <getopt.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +16,11 @@
 #include "core/startup.h"
 #include "core/timeline.h"
 #include "host/fast_forward.h"
+#include "host/host_modules.h"
 #include "host/null_host.h"
 #include "host/recorder.h"
-#include "host/window_host.h"
 #include "host/wav_writer.h"
+#include "host/window_host.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 
@@ -25,15 +30,16 @@ constexpr const char* Version = "1.0.0";
 
 struct Options {
     bool headless = false;
+    bool benchmark = false;
     host::NullHostOptions null;
     std::string dataDir;
+    std::string wavPath;
+    platform::SoundkitSettings sound;
     host::WindowOptions window;
     host::RecorderOptions record;
     bool from = false;
     int32_t fromPosition = 0;
     int32_t fromRow = 0;
-    std::string wavPath;
-    platform::SoundkitSettings sound;
 };
 
 void printHelp()
@@ -52,6 +58,15 @@ void printHelp()
         "                             (default: none)\n"
         "      --key-at N             a key press arrives at refresh N (default: none)\n"
         "      --data DIR             change to DIR before the show starts (default: stay)\n"
+        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
+        "                             (default: detect; the set-up menu where detection asks)\n"
+        "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
+        "                             multitasking system (default: off)\n"
+        "      --benchmark            with --headless: no output; print refreshes, wall and\n"
+        "                             CPU time, speed against real time and peak memory on\n"
+        "                             stderr (default: off)\n"
+        "      --wav FILE             with --headless: write the show's audio from refresh 0\n"
+        "                             on as WAV (default: none)\n"
         "      --fullscreen           start the window in desktop fullscreen (default: off;\n"
         "                             Alt+Enter or F11 toggles it, F12 saves a screenshot)\n"
         "      --screenshot-raw       F12 saves 320x200 instead of 1600x1200 (default: off)\n"
@@ -62,12 +77,6 @@ void printHelp()
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
         "                             show or record from there (default: from the start)\n"
-        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
-        "                             (default: detect; the set-up menu where detection asks)\n"
-        "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
-        "                             multitasking system (default: off)\n"
-        "      --wav FILE             write the show's audio from refresh 0 on as WAV\n"
-        "                             (default: none)\n"
         "      --help                 show this help and exit\n"
         "      --version              show the version and exit\n",
         stdout);
@@ -107,8 +116,8 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 Options parseOptions(int argc, char** argv)
 {
-    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Sound, NoRefreshSync, Wav, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From };
+    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
+           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From, Sound, NoRefreshSync, Wav, Benchmark };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -116,11 +125,12 @@ Options parseOptions(int argc, char** argv)
         {"frame-log", required_argument, nullptr, FrameLog},
         {"key-at", required_argument, nullptr, KeyAt},
         {"data", required_argument, nullptr, Data},
+        {"help", no_argument, nullptr, Help},
+        {"version", no_argument, nullptr, VersionOpt},
         {"sound", required_argument, nullptr, Sound},
         {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
         {"wav", required_argument, nullptr, Wav},
-        {"help", no_argument, nullptr, Help},
-        {"version", no_argument, nullptr, VersionOpt},
+        {"benchmark", no_argument, nullptr, Benchmark},
         {"fullscreen", no_argument, nullptr, Fullscreen},
         {"screenshot-raw", no_argument, nullptr, ScreenshotRaw},
         {"record", required_argument, nullptr, Record},
@@ -148,6 +158,14 @@ Options parseOptions(int argc, char** argv)
             break;
         }
         case Data: options.dataDir = optarg; break;
+        case Sound:
+            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
+            if (options.sound.forcedDriver < 0)
+                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
+            break;
+        case NoRefreshSync: options.sound.noRefreshSync = true; break;
+        case Wav: options.wavPath = optarg; break;
+        case Benchmark: options.benchmark = true; break;
         case Fullscreen: options.window.fullscreen = true; break;
         case ScreenshotRaw: options.window.screenshotRaw = true; break;
         case Record: options.record.path = optarg; break;
@@ -162,13 +180,6 @@ Options parseOptions(int argc, char** argv)
                 usageError(std::string("bad music position '") + optarg + "' (POSITION[:ROW])");
             options.from = true;
             break;
-        case Sound:
-            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
-            if (options.sound.forcedDriver < 0)
-                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
-            break;
-        case NoRefreshSync: options.sound.noRefreshSync = true; break;
-        case Wav: options.wavPath = optarg; break;
         case Help: printHelp(); std::exit(0);
         case VersionOpt: std::printf("dadado %s\n", Version); std::exit(0);
         case ':': usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -178,62 +189,129 @@ Options parseOptions(int argc, char** argv)
     if (optind < argc) usageError(std::string("unexpected argument '") + argv[optind] + "'");
     if (!options.record.path.empty() &&
         (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
-         !options.null.keyAt.empty() || !options.wavPath.empty()))
-        usageError("--record renders on its own; --headless, --capture, --frame-log, --key-at and --wav go without it");
+         !options.null.keyAt.empty()))
+        usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
+    if (!options.wavPath.empty() && !options.headless)
+        usageError("--wav goes with --headless (a recording carries its own audio)");
+    if (options.benchmark && !options.headless) usageError("--benchmark goes with --headless");
     return options;
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// --benchmark: counts the refreshes and notes when the first one (the title's)
+// was reached; everything else goes to the host it wraps.
+class BenchmarkHost final : public platform::Host {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit BenchmarkHost(platform::Host& inner) : inner_(inner) {}
+
+    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
+    void retrace(const platform::ScanOut& shown) override
+    {
+        if (refreshes == 0) {
+            firstWall = Clock::now();
+            firstCpu = cpuSeconds();
+        }
+        ++refreshes;
+        inner_.retrace(shown);
+    }
+    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
+    bool wantsAudio() const override { return inner_.wantsAudio(); }
+    int audioRate() const override { return inner_.audioRate(); }
+    void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
+    bool nextKey(int& key) override { return inner_.nextKey(key); }
+    void finish() override { inner_.finish(); }
+
+    uint64_t refreshes = 0;
+    Clock::time_point firstWall{};
+    double firstCpu = 0;
+
+private:
+    platform::Host& inner_;
+};
+
+void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_point start)
+{
+    const auto end = BenchmarkHost::Clock::now();
+    const double wall = std::chrono::duration<double>(end - start).count();
+    const double cpu = cpuSeconds();
+    // One refresh of mode 13h lasts 1796/125875 s (70.086 Hz).
+    const double shown = static_cast<double>(counted.refreshes) * 1796.0 / 125875.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double firstMs =
+        counted.refreshes ? std::chrono::duration<double, std::milli>(counted.firstWall - start).count() : 0.0;
+    std::fprintf(stderr,
+                 "benchmark: %llu refreshes (%.1f s of show)\n"
+                 "benchmark: wall %.3f s, CPU %.3f s, %.1fx real time\n"
+                 "benchmark: first refresh %.1f ms after main, %.1f ms of CPU since exec\n"
+                 "benchmark: peak memory %.1f MB\n",
+                 static_cast<unsigned long long>(counted.refreshes), shown, wall, cpu, wall > 0 ? shown / wall : 0.0,
+                 firstMs, counted.firstCpu * 1000.0,
+                 static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const auto startWall = BenchmarkHost::Clock::now();
     Options options = parseOptions(argc, argv);
 
-    // Output files are named from where the user started the program, not from
-    // the data directory.
+    // Files the user names (a recording, screenshots) belong where the user is,
+    // not in the data folder.
+    if (char* cwd = getcwd(nullptr, 0)) {
+        if (!options.record.path.empty() && options.record.path[0] != '/')
+            options.record.path = std::string(cwd) + "/" + options.record.path;
+        options.window.screenshotDir = cwd;
+        std::free(cwd);
+    }
     auto absolute = [](std::string& path) {
         if (!path.empty()) path = std::filesystem::absolute(path).string();
     };
     absolute(options.null.frameLog);
     absolute(options.null.captureDir);
     absolute(options.wavPath);
-    absolute(options.record.path);
-    options.window.screenshotDir = std::filesystem::current_path().string();
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
         return 1;
     }
 
     platform::soundkitSetSettings(options.sound);
-    host::WavWriter wav;
+
+    // The host: a recording, the null host, or the window when a display opens.
+    std::string error;
+    // Static, so that its destructor still removes the unfinished file when the
+    // sound system ends the program through its error routine.
+    static host::WavWriter wav;
     if (!options.wavPath.empty()) {
-        std::string error;
         if (!wav.open(options.wavPath, 48000, error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
             return 1;
         }
         options.null.audioSink = &wav;
     }
-
-    // The host: a recording; the null host (headless, or in real time when one of
-    // its outputs is asked for); else the window, when a display opens.
-    std::string error;
-    std::unique_ptr<host::Recorder> recorder;
+    std::unique_ptr<host::RecorderModule> recorder;
     std::unique_ptr<host::NullHost> nullHost;
-    std::unique_ptr<host::WindowHost> window;
+    std::unique_ptr<platform::Host> window;
     platform::Host* chosen = nullptr;
     if (!options.record.path.empty()) {
         const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
         options.record.endKey = uint32_t{end.order} * 64 + end.row;
-        recorder = host::Recorder::open(options.record, error);
+        recorder = host::RecorderModule::open(options.record, error);
         if (!recorder) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
             return 1;
         }
-        chosen = recorder.get();
-    } else if (options.headless || options.null.audioSink || !options.null.frameLog.empty() ||
-               !options.null.captures.empty() || !options.null.keyAt.empty()) {
-        options.null.clock = options.headless ? host::RefreshClock::Mode::Lockstep : host::RefreshClock::Mode::RealTime;
+        chosen = &recorder->host();
+    } else if (options.headless) {
+        options.null.clock = host::RefreshClock::Mode::Lockstep;
         nullHost = std::make_unique<host::NullHost>(options.null);
         if (!nullHost->open(error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
@@ -241,7 +319,7 @@ int main(int argc, char** argv)
         }
         chosen = nullHost.get();
     } else {
-        window = host::WindowHost::open(options.window, error);
+        window = host::openWindowModule(options.window, error);
         if (!window) {
             std::fprintf(stderr,
                          "dadado: no display for a window (%s): --record FILE.mp4 makes a video of the "
@@ -257,22 +335,26 @@ int main(int argc, char** argv)
         chosen = from.get();
     }
 
+    std::unique_ptr<BenchmarkHost> counted;
+    if (options.benchmark) {
+        counted = std::make_unique<BenchmarkHost>(*chosen);
+        chosen = counted.get();
+    }
+
     platform::pcSetHost(chosen);
     int status = core::runShow();
     // Every host takes a second call calmly, should the show have made one.
     chosen->finish();
     platform::pcSetHost(nullptr);
-    if (wav.isOpen()) {
-        std::string error;
-        if (!wav.close(error)) {
-            std::fprintf(stderr, "dadado: %s\n", error.c_str());
-            return status ? status : 1;
-        }
+    if (wav.isOpen() && !wav.close(error)) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        return status ? status : 1;
     }
     if (nullHost && !nullHost->writeError().empty()) {
         std::fprintf(stderr, "dadado: %s\n", nullHost->writeError().c_str());
         return status ? status : 1;
     }
     if (recorder && !recorder->succeeded() && status == 0) status = 1;
+    if (counted) printBenchmark(*counted, startWall);
     return status;
 }

@@ -49,7 +49,9 @@ inline std::vector<uint8_t> write(const Module& m)
     xm.speed = static_cast<uint16_t>(m.speed);
     xm.bpm = static_cast<uint16_t>(m.bpm);
     xm.restartPosition = static_cast<uint16_t>(m.restart);
-    xm.orders = m.orders;
+    // Orders may name patterns that do not exist (the kit must cope); the
+    // writer refuses those, so they are written as 0 and put back below.
+    for (uint8_t o : m.orders) xm.orders.push_back(o < m.patterns.size() ? o : 0);
     for (const Pattern& p : m.patterns) {
         forge::XmPattern pattern;
         pattern.rows = p.rows;
@@ -78,7 +80,10 @@ inline std::vector<uint8_t> write(const Module& m)
     instrument.name = "square";
     instrument.samples.push_back(std::move(square));
     xm.instruments.push_back(std::move(instrument));
-    return forge::writeXm(xm);
+    std::vector<uint8_t> bytes = forge::writeXm(xm);
+    constexpr size_t OrderTable = 80;
+    for (size_t i = 0; i < m.orders.size() && OrderTable + i < bytes.size(); ++i) bytes[OrderTable + i] = m.orders[i];
+    return bytes;
 }
 
 }  // namespace xm_fixture

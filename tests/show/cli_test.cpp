@@ -44,3 +44,19 @@ TEST(Cli, DataDirectoryThatDoesNotExistIsNamed)
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("does-not-exist"), std::string::npos);
 }
+
+TEST(Cli, DamagedModuleEndsWithTheKitsErrorAndLeavesNoAudioFile)
+{
+    TempDir dir;
+    std::filesystem::copy_file(std::string(DADADO_DATA_DIR) + "/dadado", dir.path() / "dadado");
+    {
+        std::ofstream module(dir.path() / "module.xm", std::ios::binary);
+        module << "not a module at all";
+    }
+    const auto run = runProgram(dir.path(), "--headless --wav out.wav");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.out.find("MIDAS Error: "), std::string::npos);
+    EXPECT_EQ(run.out.find("breeding"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav.tmp"));
+}

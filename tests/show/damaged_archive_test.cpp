@@ -1,6 +1,6 @@
 // The whole show, headless, on the default archive with one member taken out
-// at a time, and twice on the whole archive: every run ends normally, and two
-// runs of the same files give the same frames and the same audio.
+// or damaged at a time, and twice on the whole archive: every run ends
+// normally, and two runs of the same files give the same frames and audio.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 
 #include "core/startup.h"
 #include "data/archive.h"
+#include "data/picture.h"
 #include "platform/console.h"
 #include "show/run_program.h"
 
@@ -116,35 +117,53 @@ protected:
 
 }  // namespace
 
-TEST_F(WholeShow, EachMemberTakenOutTheShowStillEndsNormally)
+TEST_F(WholeShow, EachMemberTakenOutOrDamagedTheShowStillEndsNormally)
 {
     std::vector<data::ArchiveMember> members;
     std::string error;
     ASSERT_TRUE(data::parseArchive(readBytes(DataDir / "dadado"), members, error)) << error;
     ASSERT_GT(members.size(), 10u);
 
-    // Run 0 is the whole archive, run i the archive without member i - 1.
-    std::vector<ShowRun> runs(members.size() + 1);
+    // A damaged picture is an 8x5 picture where the effect expects its own
+    // size; a damaged palette, cube or scene has lost its second half.
+    std::vector<uint8_t> palette(768), pixels(40);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i % 64);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+    const std::vector<uint8_t> tiny = data::encodeScx(8, 5, palette.data(), pixels.data());
+
+    // Run 0 has the whole archive; then each member taken out, then each damaged.
+    std::vector<ShowRun> runs(1 + 2 * members.size());
+    std::vector<std::string> what(runs.size(), "the whole archive");
     runs[0].dir = freshDir("whole");
     fs::copy_file(DataDir / "dadado", runs[0].dir / "dadado");
     for (size_t i = 0; i < members.size(); ++i) {
         std::vector<data::ArchiveMember> rest = members;
         rest.erase(rest.begin() + static_cast<long>(i));
+        std::vector<data::ArchiveMember> damaged = members;
+        if (damaged[i].name.ends_with(".scx"))
+            damaged[i].bytes = tiny;
+        else
+            damaged[i].bytes.resize(damaged[i].bytes.size() / 2);
+
+        const size_t out = 1 + i, bad = 1 + members.size() + i;
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(data::buildArchive(rest, bytes, error)) << error;
-        runs[i + 1].dir = freshDir("without-" + std::to_string(i));
-        writeBytes(runs[i + 1].dir / "dadado", bytes);
+        runs[out].dir = freshDir("without-" + std::to_string(i));
+        writeBytes(runs[out].dir / "dadado", bytes);
+        what[out] = "without " + members[i].name;
+        ASSERT_TRUE(data::buildArchive(damaged, bytes, error)) << error;
+        runs[bad].dir = freshDir("damaged-" + std::to_string(i));
+        writeBytes(runs[bad].dir / "dadado", bytes);
+        what[bad] = "with " + members[i].name + " damaged";
     }
     runAll(runs);
 
-    expectNormalEnd(runs[0], "the whole archive");
     const size_t refreshes = lineCount(runs[0].dir / "frames.log");
     EXPECT_GT(refreshes, 20000u);
-    for (size_t i = 0; i < members.size(); ++i) {
-        const std::string what = "without " + members[i].name;
-        expectNormalEnd(runs[i + 1], what);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        expectNormalEnd(runs[i], what[i]);
         // The music sets the length of the show, whatever pictures are missing.
-        EXPECT_EQ(lineCount(runs[i + 1].dir / "frames.log"), refreshes) << what;
+        EXPECT_EQ(lineCount(runs[i].dir / "frames.log"), refreshes) << what[i];
     }
 }
 

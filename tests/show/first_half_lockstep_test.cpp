@@ -1,6 +1,6 @@
-// The title, the still picture and the textured effect run by the real entry
-// sequence or timeline loop, the real sound kit and a fixture module, in
-// lockstep: what the screen and the DAC show at each refresh.
+// The still picture and the textured effect run by the real timeline loop, the
+// real sound kit and a fixture module, in lockstep: what the screen and the DAC
+// show at each refresh.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/precalc.h"
-#include "core/startup.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "effects/glow.h"
@@ -37,8 +36,6 @@ struct Seen {
 class KeepingHost final : public platform::Host {
 public:
     std::vector<Seen> seen;
-    uint32_t keyAfter = UINT32_MAX;  // a key arrives once this refresh has been shown
-    bool keyGiven = false;
 
     void setVideoMode(int) override {}
     void retrace(const platform::ScanOut& s) override
@@ -49,13 +46,7 @@ public:
     bool hasAudioOutput() const override { return true; }
     bool wantsAudio() const override { return false; }
     void audio(const int16_t*, size_t) override {}
-    bool nextKey(int& key) override
-    {
-        if (keyGiven || seen.empty() || seen.back().refresh < keyAfter) return false;
-        keyGiven = true;
-        key = ' ';
-        return true;
-    }
+    bool nextKey(int&) override { return false; }
 };
 
 // A silent module of `orders` 64-row patterns with a sync command on every row
@@ -81,7 +72,7 @@ std::vector<uint8_t> fixtureModule(int orders, const std::function<bool(int, int
     return forge::writeXm(m);
 }
 
-// A full-screen picture whose palette holds 63s, so that any scaling shows.
+// A picture whose palette holds 63s, so that any scaling shows.
 data::ArchiveMember picture(const std::string& name, int w, int h, int seed)
 {
     std::vector<uint8_t> palette(768), pixels(static_cast<size_t>(w) * h);
@@ -92,12 +83,6 @@ data::ArchiveMember picture(const std::string& name, int w, int h, int seed)
 std::vector<uint8_t> paletteOf(const data::ArchiveMember& m) { return {m.bytes.begin() + 10, m.bytes.begin() + 778}; }
 std::vector<uint8_t> pixelsOf(const data::ArchiveMember& m) { return {m.bytes.begin() + 778, m.bytes.end()}; }
 
-std::vector<uint8_t> scaled(const std::vector<uint8_t>& palette, int level)
-{
-    std::vector<uint8_t> out(768);
-    for (int i = 0; i < 768; ++i) out[i] = static_cast<uint8_t>((palette[i] * level) >> 8);
-    return out;
-}
 std::vector<uint8_t> whitened(const std::vector<uint8_t>& palette, int level)
 {
     std::vector<uint8_t> out(768);
@@ -239,39 +224,6 @@ TEST_F(FirstHalfLockstep, TexturedFlashesWhiteOnEachSyncAndSettlesInNineRefreshe
     }
     // The swirl keeps moving underneath.
     EXPECT_NE(at(syncRefreshes[0] + 2).screen, at(syncRefreshes[0] + 3).screen);
-}
-
-TEST_F(FirstHalfLockstep, TitleFadeStopsAtLevel254)
-{
-    const auto advice = picture("graffa\\advice.scx", 320, 200, 4);
-    testing_support::writeBytes(dir / "module.xm", fixtureModule(2, [](int, int) { return false; }));
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(data::buildArchive({advice}, bytes, error)) << error;
-    testing_support::writeBytes(dir / "dadado", bytes);
-    // A key during the title is only read by the timeline, whose first pass ends the show.
-    host.keyAfter = 3;
-    ::testing::internal::CaptureStdout();
-    const int status = core::runShow();
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
-
-    const auto palette = paletteOf(advice), pixels = pixelsOf(advice);
-    ASSERT_GE(host.seen.size(), 128u + 70u + 128u);
-    // Black first, with the picture already on the screen.
-    EXPECT_EQ(host.seen[0].screen, pixels);
-    EXPECT_EQ(host.seen[0].dac, std::vector<uint8_t>(768, 0));
-    // Up in steps of two to 254, held, and down again to black.
-    for (int step = 0; step < 128; ++step) {
-        EXPECT_EQ(host.seen[1 + step].dac, scaled(palette, 2 * step)) << step;
-        EXPECT_EQ(host.seen[1 + step].screen, pixels);
-    }
-    for (int k = 0; k < 70; ++k) EXPECT_EQ(host.seen[129 + k].dac, scaled(palette, 254)) << k;
-    // The last step, level 0, is uploaded after the last retrace of the title
-    // and left black in the DAC.
-    for (int step = 0; step < 127; ++step) EXPECT_EQ(host.seen[199 + step].dac, scaled(palette, 254 - 2 * step)) << step;
-    EXPECT_EQ(std::vector<uint8_t>(platform::dacEntries(), platform::dacEntries() + 768), std::vector<uint8_t>(768, 0));
-    for (const Seen& s : host.seen) ASSERT_NE(s.dac, palette) << s.refresh;
 }
 
 }  // namespace

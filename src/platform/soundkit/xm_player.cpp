@@ -17,9 +17,9 @@ xmp_context ctx(void* context) { return static_cast<xmp_context>(context); }
 constexpr int MixPeakPerChannel = 8192;
 constexpr int MaxAmplification = 3;
 constexpr int MaxGain = 100 << MaxAmplification;
-// Peak the measured mix is brought to: a little under full scale, for the
-// difference between the rate it is measured at and the rate it is played at.
-constexpr int TargetPeak = 29491;
+// Peak the measured mix is brought to: 2 dB under full scale, since the
+// mix measured at the scan rate peaks up to 1 dB lower than the one played.
+constexpr int TargetPeak = 26000;
 constexpr int ScanRate = 12000;
 constexpr int MaxScanTicks = 200000;
 

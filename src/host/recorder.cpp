@@ -577,7 +577,7 @@ void Recorder::fail(const std::string& message)
     if (failed_) return;
     stopWorker(true);
     failed_ = true;
-    std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ ? "\n" : "",
+    std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ && isatty(2) ? "\n" : "",
                  options_.path.c_str(), message.c_str());
     progressShown_ = false;
     file_.reset();
@@ -608,6 +608,8 @@ void Recorder::retrace(const platform::ScanOut& shown)
     const uint64_t due = samplesBefore(frames_);
     if (samples_ + Slack < due) padAudioTo(due);
     if (failed_) return;
+    // Speed counts from the first frame on, not from a fast-forward before it.
+    if (frames_ == 0) started_ = std::chrono::steady_clock::now();
     Job job;
     job.video = true;
     job.frame.resize(platform::ScreenBytes + platform::DacBytes);
@@ -637,7 +639,11 @@ void Recorder::progress(const platform::ScanOut& shown, bool last)
 {
     if (options_.quiet) return;
     const auto now = std::chrono::steady_clock::now();
-    if (!last && progressShown_ && now - lastProgress_ < std::chrono::milliseconds(250)) return;
+    // On a terminal one line, redrawn four times a second; into a file or a
+    // pipe a line every ten seconds.
+    static const bool terminal = isatty(2) != 0;
+    const auto every = terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(10000);
+    if (!last && progressShown_ && now - lastProgress_ < every) return;
     lastProgress_ = now;
     progressShown_ = true;
 
@@ -653,9 +659,9 @@ void Recorder::progress(const platform::ScanOut& shown, bool last)
     const double showSeconds = static_cast<double>(frames_) * platform::RefreshRateDenominator /
                                platform::RefreshRateNumerator;
     char speed[32] = "";
-    if (wall > 0.0) std::snprintf(speed, sizeof speed, "  %.1fx real time", showSeconds / wall);
-    std::fprintf(stderr, "\rrecording %s: refresh %" PRIu32 "  position %s%s%s   ", options_.path.c_str(),
-                 shown.refresh, position, percent, speed);
+    if (wall > 0.1) std::snprintf(speed, sizeof speed, "  %.1fx real time", showSeconds / wall);
+    std::fprintf(stderr, "%srecording %s: refresh %" PRIu32 "  position %s%s%s%s", terminal ? "\r" : "",
+                 options_.path.c_str(), shown.refresh, position, percent, speed, terminal ? "   " : "\n");
     std::fflush(stderr);
 }
 
@@ -680,7 +686,8 @@ void Recorder::finish()
     if (!options_.quiet) {
         const platform::ScanOut last{nullptr, nullptr, lastRefresh_, lastPosition_, lastRow_};
         progress(last, true);
-        std::fprintf(stderr, "\ndadado: recorded %s (%" PRIu64 " frames)\n", options_.path.c_str(), frames_);
+        std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames)\n", isatty(2) ? "\n" : "",
+                     options_.path.c_str(), frames_);
     }
     succeeded_ = true;
 }

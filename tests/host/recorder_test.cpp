@@ -20,6 +20,8 @@
 
 #include "host/scaler.h"
 #include "platform/pc.h"
+// Last, for Xlib's macros.
+#include "host/x11_support.h"
 
 namespace {
 
@@ -150,6 +152,7 @@ constexpr double RefreshSeconds = double(platform::RefreshRateDenominator) / pla
 TEST(Recorder, Mp4HoldsH264AndAacAtTheNativeRate)
 {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    x11_support::HeavyTestLock lock;
     TempDir dir;
     const fs::path file = dir.path / "show.mp4";
     constexpr uint32_t Refreshes = 150;
@@ -196,6 +199,7 @@ TEST(Recorder, Mp4HoldsH264AndAacAtTheNativeRate)
 TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
 {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    x11_support::HeavyTestLock lock;
     TempDir dir;
     const fs::path file = dir.path / "show.mkv";
     constexpr uint32_t Refreshes = 60;

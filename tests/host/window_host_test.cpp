@@ -74,6 +74,7 @@ protected:
         for (int i = 0; i < count; ++i) window.retrace(frame.scanOut(refresh++));
     }
     fs::path shots_;
+    HeavyTestLock lock_;
 };
 
 TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree)

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,32 +63,32 @@ private:
     Xvfb()
     {
         if (!have("Xvfb")) return;
-        for (int n = 87; n < 120 && pid_ <= 0; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st {};
-            if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-            display_ = ":" + std::to_string(n);
-            const char* argv[] = {"Xvfb", display_.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                                  nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
-            posix_spawn_file_actions_destroy(&actions);
-            for (int i = 0; i < 100 && pid > 0; ++i) {
-                if (stat(socket.c_str(), &st) == 0) {
-                    pid_ = pid;
-                    break;
-                }
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost a race for the number
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+        // The server picks a free display number itself and tells it on a pipe,
+        // so test processes running side by side never share one.
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (pid > 0 && !number.empty()) {
+            pid_ = pid;
+            display_ = ":" + number;
+            setenv("DISPLAY", display_.c_str(), 1);
+        } else if (pid > 0) {
+            waitpid(pid, nullptr, 0);
         }
-        if (running()) setenv("DISPLAY", display_.c_str(), 1);
     }
     ~Xvfb()
     {
@@ -98,6 +99,28 @@ private:
     }
     pid_t pid_ = 0;
     std::string display_;
+};
+
+// Held by the tests that time things in real time and by the ones that keep
+// every core busy (the encoders), so that ctest running tests side by side
+// never starves a real-time test of the CPU.
+class HeavyTestLock {
+public:
+    HeavyTestLock()
+    {
+        fd_ = ::open((std::filesystem::temp_directory_path() / "dadado-heavy-tests.lock").c_str(), O_RDWR | O_CREAT,
+                     0666);
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~HeavyTestLock()
+    {
+        if (fd_ >= 0) close(fd_);  // releases the lock
+    }
+    HeavyTestLock(const HeavyTestLock&) = delete;
+    HeavyTestLock& operator=(const HeavyTestLock&) = delete;
+
+private:
+    int fd_ = -1;
 };
 
 // An image grabbed from the X server with xwd, as RGB24.

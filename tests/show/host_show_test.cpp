@@ -121,6 +121,7 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
 {
     if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
     if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    x11_support::HeavyTestLock lock;
     TempDir dir;
     const auto logged = runProgram(dir.path(), Data + " --headless --frame-log '" + (dir.path() / "log").string() + "'");
     ASSERT_EQ(logged.status, 0) << logged.err;
@@ -167,6 +168,7 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
 // 1600x1200); a key ends the show cleanly, and so does the close button.
 class WindowShow : public testing::Test {
 protected:
+    x11_support::HeavyTestLock lock_;
     void SetUp() override
     {
         if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
@@ -288,11 +290,11 @@ TEST_F(WindowShow, RealTimeShowKeepsTheNativeRate)
     const auto run = show(dir, [&](const std::string& id) {
         const std::string key = "xdotool windowfocus --sync " + id + " >/dev/null 2>&1; xdotool key F12";
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // xdotool sends the key as its last act; the time it returns is the
+        // time the key went out.
         auto press = [&] {
-            const auto before = std::chrono::steady_clock::now();
             std::system(key.c_str());
-            const auto after = std::chrono::steady_clock::now();
-            return before + (after - before) / 2;
+            return std::chrono::steady_clock::now();
         };
         const auto first = press();
         std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -198,21 +198,36 @@ TEST_F(WindowHostTest, RealTimeRefreshesKeepTheNativeRate)
     };
     uint32_t refresh = 0;
     for (; refresh < 35; ++refresh) play(refresh);
-    const uint32_t first = refresh - 1;
+    // Each refresh's lead over the wall clock: refreshes done minus 70.086 Hz
+    // times the time taken. Drawing a frame (slow under Xvfb) makes single
+    // readings jitter, so the first and the last second are each taken by
+    // their median; between them, over ten seconds, the lead may not move by
+    // more than two refreshes.
     const auto start = std::chrono::steady_clock::now();
+    const uint32_t first = refresh;
+    const double rate = double(platform::RefreshRateNumerator) / platform::RefreshRateDenominator;
+    std::vector<double> early, late;
     double latency = 0.0;
     double worstLatency = 0.0;
-    for (;; ++refresh) {
+    double elapsed = 0.0;
+    for (; elapsed < 11.0; ++refresh) {
         play(refresh);
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double lead = double(refresh + 1 - first) - rate * elapsed;
+        if (elapsed < 1.0) early.push_back(lead);
+        if (elapsed >= 10.0) late.push_back(lead);
         const double ms = window->audioLatencyMilliseconds();
         latency += ms;
         worstLatency = std::max(worstLatency, ms);
-        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(10)) break;
     }
     latency /= refresh - first;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double expected = elapsed * platform::RefreshRateNumerator / platform::RefreshRateDenominator;
-    EXPECT_NEAR(double(refresh - first), expected, 2.0) << "over " << elapsed << " s";
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    ASSERT_FALSE(early.empty());
+    ASSERT_FALSE(late.empty());
+    EXPECT_NEAR(median(late), median(early), 2.0) << "refreshes ahead of the wall clock, after ten seconds";
     // SDL's dummy driver plays a few percent slower than real time; the picture
     // keeps to the wall clock and the sound's backlog is capped instead of
     // growing with it (on a real device the lag stays at 20 to 30 ms).

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "show/run_program.h"
 
 using testing_support::runProgram;
@@ -29,7 +33,7 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
 TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
 {
     TempDir dir;
-    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray"}) {
+    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;
@@ -59,4 +63,23 @@ TEST(Cli, DamagedModuleEndsWithTheKitsErrorAndLeavesNoAudioFile)
     EXPECT_EQ(run.out.find("breeding"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav.tmp"));
+}
+
+// The benchmark report counts the refreshes the host was shown, and leaves the
+// show's own output as it is.
+TEST(Cli, BenchmarkReportsTheRefreshesShown)
+{
+    TempDir dir;
+    const auto log = dir.path() / "frames.txt";
+    const std::string args = "--headless --key-at 300 --frame-log '" + log.string() + "'";
+    const auto plain = runProgram(DADADO_DATA_DIR, args);
+    const auto measured = runProgram(DADADO_DATA_DIR, args + " --benchmark");
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    EXPECT_EQ(measured.out, plain.out);
+    std::ifstream in(log);
+    const long lines = std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_NE(measured.err.find("benchmark: " + std::to_string(lines) + " refreshes"), std::string::npos)
+        << measured.err;
+    for (const char* figure : {"wall ", "CPU ", "x real time", "first refresh ", "peak memory "})
+        EXPECT_NE(measured.err.find(figure), std::string::npos) << figure;
 }

@@ -313,3 +313,62 @@ TEST_F(WindowShow, RealTimeShowKeepsTheNativeRate)
 }
 
 }  // namespace
+
+namespace {
+
+// The samples of a WAV file's data chunk.
+std::vector<int16_t> wavSamples(const std::filesystem::path& file)
+{
+    const std::string bytes = testing_support::readAll(file);
+    std::vector<int16_t> samples;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+            samples.resize(n);
+            std::memcpy(samples.data(), bytes.data() + at + 8, n * 2);
+            break;
+        }
+        at += 8 + size;
+    }
+    return samples;
+}
+
+// The recording's sound is the show's own, sample for sample: the lossless
+// track of a recording from 40:00 equals what --wav wrote for those refreshes.
+TEST(HostShow, RecordedSoundIsTheShowsOwnSampleForSample)
+{
+    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
+    if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    x11_support::HeavyTestLock lock;
+    TempDir dir;
+    const auto whole = runProgram(dir.path(), Data + " --headless --wav all.wav --frame-log log");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<LogLine> log = readFrameLog(dir.path() / "log");
+    const auto first = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.position >= 40; });
+    ASSERT_NE(first, log.end());
+    const uint64_t frames = static_cast<uint64_t>(log.end() - first);
+
+    const auto recorded = runProgram(dir.path(), Data + " --quiet --record end.mkv --record-size 320x240 --from 40");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::string pcm = x11_support::run("ffmpeg -v error -i '" + (dir.path() / "end.mkv").string() +
+                                             "' -map 0:a -f s16le -");
+    std::vector<int16_t> track(pcm.size() / 2);
+    std::memcpy(track.data(), pcm.data(), track.size() * 2);
+    // As many samples as the refreshes hold, to within the sample or two the
+    // recorder lets the show's own carry run over.
+    EXPECT_NEAR(double(track.size() / 2), double(frames * 48000 * 1796 / 125875), 2.0);
+
+    const std::vector<int16_t> all = wavSamples(dir.path() / "all.wav");
+    const size_t offset = 2 * static_cast<size_t>(uint64_t{first->refresh} * 48000 * 1796 / 125875);
+    ASSERT_GT(all.size(), offset);
+    // All but the last sample or two, which the recorder may pad to end with
+    // the picture.
+    const size_t n = std::min(track.size(), all.size() - offset) - 4;
+    ASSERT_GT(n, track.size() / 2);
+    EXPECT_TRUE(std::equal(track.begin(), track.begin() + static_cast<ptrdiff_t>(n), all.begin() + offset));
+}
+
+}  // namespace

@@ -1,13 +1,19 @@
-// The drawing kernels, one whole frame's work each: ns_per_frame and the same
-// as a multiple of a 64000-byte memcpy (vs_memcpy).
+// The drawing kernels, one whole frame's work each, on the default assets: the
+// real maps, textures, pictures and tables the show draws with. Each reports
+// ns_per_frame, ns_per_pixel and the same as a multiple of a 64000-byte memcpy
+// measured in the same run (vs_memcpy).
 #include <benchmark/benchmark.h>
 
-#include <numeric>
 #include <vector>
 
 #include "bench_support.h"
 #include "core/precalc.h"
+#include "core/timing.h"
 #include "data/picture.h"
+#include "effects/analtext.h"
+#include "effects/cool.h"
+#include "effects/glow.h"
+#include "effects/textured.h"
 #include "gfx/blit.h"
 #include "gfx/mapfill.h"
 #include "gfx/scaled.h"
@@ -15,22 +21,16 @@
 
 namespace {
 
+using bench_support::needAssets;
 using bench_support::timed;
 
-std::vector<uint8_t> noise(size_t size, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    uint32_t state = seed;
-    for (uint8_t& b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(state >> 24);
-    }
-    return bytes;
-}
+constexpr double FullScreen = 64000;
 
 // The frame every kernel draws into.
 struct Frame {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(64000, 0);
+    uint8_t* savedBack = gfx::BackBuffer;
+    uint8_t* savedTarget = gfx::DrawTarget;
     Frame()
     {
         gfx::BackBuffer = pixels.data();
@@ -38,8 +38,8 @@ struct Frame {
     }
     ~Frame()
     {
-        gfx::BackBuffer = nullptr;
-        gfx::DrawTarget = nullptr;
+        gfx::BackBuffer = savedBack;
+        gfx::DrawTarget = savedTarget;
     }
     void touch()
     {
@@ -48,149 +48,182 @@ struct Frame {
     }
 };
 
+// A picture of the default archive, loaded once.
+const data::Picture& picture(const char* member)
+{
+    static std::vector<std::pair<std::string, data::Picture>> loaded;
+    for (const auto& [name, p] : loaded)
+        if (name == member) return p;
+    loaded.emplace_back(member, data::Picture{});
+    data::loadPicture(loaded.back().second, member);
+    return loaded.back().second;
+}
+
+bool needPicture(benchmark::State& state, const data::Picture& p, size_t bytes)
+{
+    if (p.pixels.size() >= bytes) return true;
+    state.SkipWithError("picture missing from the default archive");
+    return false;
+}
+
+// The rave picture pulsing: the zoom factors one pulse steps through.
 void BM_ZoomFromCentre(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& rave = picture("graffa\\raveon.scx");
+    if (!needPicture(state, rave, 64000)) return;
     Frame frame;
-    const auto source = noise(64000, 1);
     uint32_t age = 0;
     timed(state, [&] {
-        gfx::zoomFromCentre(source.data(), 0x10000 - (16 - age) * 1024, frame.pixels.data());
+        gfx::zoomFromCentre(rave.pixels.data(), 0x10000 - (16 - age) * 1024, frame.pixels.data());
         age = (age + 1) & 15;
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_ZoomFromCentre);
 
-// Spans: 200 rows of 320 pixels, a full-screen scaled picture at 0.8.
+// Spans: 200 rows of 320 pixels from a glow sprite frame through the glow's own
+// remap and blend table (glowStart builds it), and the fighter keyed.
 void BM_SpanScaledBlend(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& sprite = picture("kivot\\kivo1.scx");
+    if (!needPicture(state, sprite, 1) || sprite.width <= 0) return;
+    effects::glowStart();
+    effects::buildGlowRemap(0.8f);
+    const uint8_t* blend = effects::glowBlendTable();
     Frame frame;
-    const auto source = noise(400 * 250, 2);
-    const auto blend = noise(65536, 3);
-    std::vector<uint8_t> remap(256);
-    std::iota(remap.begin(), remap.end(), 0);
-    const uint32_t step = 0x14000;
+    const int32_t w = sprite.width;
+    const int32_t h = static_cast<int32_t>(sprite.pixels.size() / static_cast<size_t>(w));
+    const uint32_t step = static_cast<uint32_t>(static_cast<int64_t>(w) * 65536 / 320);
     timed(state, [&] {
         for (int y = 0; y < 200; ++y)
-            gfx::spanScaledBlend(frame.pixels.data() + y * 320, 320, source.data() + (y * 5 / 4) * 400, step,
-                                 remap.data(), blend.data(), 0x8000);
+            gfx::spanScaledBlend(frame.pixels.data() + y * 320, 320, sprite.pixels.data() + (y * h / 200) * w, step,
+                                 effects::GlowRemap, blend, 0);
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_SpanScaledBlend);
 
 void BM_SpanScaledKeyed(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& fighter = picture("graffa\\tomra.scx");
+    if (!needPicture(state, fighter, 1) || fighter.width <= 0) return;
     Frame frame;
-    auto source = noise(400 * 250, 4);
-    for (size_t i = 0; i < source.size(); i += 3) source[i] = 0;  // a third transparent
-    const uint32_t step = 0x14000;
+    const int32_t w = fighter.width;
+    const int32_t h = static_cast<int32_t>(fighter.pixels.size() / static_cast<size_t>(w));
+    const uint32_t step = static_cast<uint32_t>(static_cast<int64_t>(w) * 65536 / 320);
     timed(state, [&] {
         for (int y = 0; y < 200; ++y)
-            gfx::spanScaledKeyed(frame.pixels.data() + y * 320, 320, source.data() + (y * 5 / 4) * 400, step, 0x8000);
+            gfx::spanScaledKeyed(frame.pixels.data() + y * 320, 320, fighter.pixels.data() + (y * h / 200) * w, step, 0);
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_SpanScaledKeyed);
 
-struct Maps {
-    std::vector<uint8_t> texture = noise(65536, 5);
-    std::vector<uint8_t> shadeTable = noise(64 * 256, 6);
-    Maps()
-    {
-        core::precalcTables();
-        for (int i = 0; i < 256; ++i) {
-            gfx::ColumnShiftTable[i] = i * 517 - 30000;
-            gfx::RowShiftTable[i] = static_cast<uint8_t>(i * 3);
-        }
-    }
-};
-
+// The three fillers as their effects call them: the textured effect's rings,
+// the cool warp, the analtext tunnel with its shade table.
 void BM_FillMapped(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& texture = picture("textures\\kivo.scx");
+    if (!needPicture(state, texture, gfx::TextureBytes)) return;
     Frame frame;
-    const Maps maps;
+    uint32_t t = 0;
     timed(state, [&] {
-        gfx::fillMapped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(), maps.texture.data());
+        effects::texturedShiftTable(t++);
+        gfx::fillMapped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(), texture.pixels.data());
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_FillMapped);
 
 void BM_FillMappedWarped(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& texture = picture("textures\\cool.scx");
+    if (!needPicture(state, texture, gfx::TextureBytes)) return;
     Frame frame;
-    const Maps maps;
+    // The tables of one warp frame; building them is BM_BuildWarpTables.
+    effects::buildWarpTables(1234, 321);
     uint32_t k = 0;
     timed(state, [&] {
-        gfx::fillMappedWarped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(), maps.texture.data(),
-                              k++);
+        gfx::fillMappedWarped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(),
+                              texture.pixels.data(), k++);
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_FillMappedWarped);
 
 void BM_FillMappedShaded(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& texture = effects::analtextTexture();
+    if (!needPicture(state, texture, gfx::TextureBytes)) return;
     Frame frame;
-    const Maps maps;
-    uint32_t k = 0;
+    uint32_t t = 0;
     timed(state, [&] {
-        gfx::fillMappedShaded(frame.pixels.data(), core::DepthMap.data(), core::AngleMap4.data(), maps.texture.data(),
-                              (k++ & 0xFF) | 0xFF000000u, core::ShadeLevelMap.data(), maps.shadeTable.data());
+        const uint32_t packed = static_cast<uint32_t>(effects::analtextSway(t)) * 65536u + t;
+        ++t;
+        gfx::fillMappedShaded(frame.pixels.data(), core::DepthMap.data(), core::AngleMap4.data(),
+                              texture.pixels.data(), packed, core::ShadeLevelMap.data(), effects::ShadeTable);
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_FillMappedShaded);
 
-// Blits: a full-screen block placed partly outside, as the fighters stand.
+// Blits: the fight background placed partly outside, and a fighter keyed.
 void BM_BlitOpaque(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& background = picture("graffa\\fight.scx");
+    if (!needPicture(state, background, 64000)) return;
     Frame frame;
-    const auto block = noise(320 * 200, 7);
     timed(state, [&] {
-        gfx::blitOpaque(-3, 1, 320, 200, block.data());
+        gfx::blitOpaque(-3, 1, 320, 200, background.pixels.data());
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_BlitOpaque);
 
 void BM_BlitKeyed(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& fighter = picture("graffa\\kelda.scx");
+    if (!needPicture(state, fighter, 1) || fighter.width <= 0) return;
     Frame frame;
-    auto block = noise(320 * 200, 8);
-    for (size_t i = 0; i < block.size(); i += 3) block[i] = 0;
+    const int32_t w = fighter.width;
+    const int32_t h = static_cast<int32_t>(fighter.pixels.size() / static_cast<size_t>(w));
     timed(state, [&] {
-        gfx::blitKeyed(-3, 1, 320, 200, block.data());
+        gfx::blitKeyed(100 - w / 2, 180 - h, w, h, fighter.pixels.data());
         frame.touch();
-    });
+    }, static_cast<double>(w) * h);
 }
 BENCHMARK(BM_BlitKeyed);
 
 void BM_DrawPicture(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
+    const data::Picture& still = picture("graffa\\kivo.scx");
+    if (!needPicture(state, still, 64000)) return;
     Frame frame;
-    data::Picture picture;
-    picture.width = 320;
-    picture.height = 200;
-    picture.pixels = noise(64000, 9);
-    picture.palette.assign(768, 0);
     timed(state, [&] {
-        data::drawPicture(picture);
+        data::drawPicture(still);
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_DrawPicture);
 
 void BM_PresentFrame(benchmark::State& state)
 {
+    if (!needAssets(state)) return;
     Frame frame;
-    frame.pixels = noise(64000, 10);
-    gfx::BackBuffer = frame.pixels.data();
+    data::drawPicture(picture("graffa\\river.scx"));
     timed(state, [&] {
         gfx::presentFrame();
         frame.touch();
-    });
+    }, FullScreen);
 }
 BENCHMARK(BM_PresentFrame);
 

@@ -2,28 +2,22 @@
 // each field fetched with its own read.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include "data/archive.h"
+#include "bench_support.h"
 #include "scene3d/scene.h"
 
 namespace {
 
 void BM_LoadScene(benchmark::State& state)
 {
-    const std::string archive = std::string(DADADO_DATA_DIR) + "/dadado";
-    if (!data::openArchive(archive.c_str())) {
-        state.SkipWithError("no default archive; build the assets first");
-        return;
-    }
+    // The archive stays open for the benchmarks after this one.
+    if (!bench_support::needAssets(state)) return;
     int64_t faces = 0;
-    for (auto _ : state) {
+    bench_support::timed(state, [&] {
         benchmark::DoNotOptimize(scene3d::loadScene("dadado.3ds"));
         faces = 0;
         for (const scene3d::Mesh& mesh : scene3d::scene()) faces += mesh.faceCount;
-    }
+    });
     state.counters["faces"] = static_cast<double>(faces);
-    data::closeArchive();
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMicrosecond);
 

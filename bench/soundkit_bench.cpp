@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vga.h"
@@ -63,12 +64,12 @@ void kitRefresh(benchmark::State& state)
     platform::soundStartTimer(period, beforeRetrace, nullptr, duringRetrace);
     platform::SoundPlayer* player = nullptr;
     platform::soundPlayModule(module, 0, &player);
-    for (auto _ : state) {
+    bench_support::timed(state, [&] {
         platform::pcRetrace();
         platform::SoundPlayInfo* info = nullptr;
         platform::soundGetInfo(player, &info);
         benchmark::DoNotOptimize(info->row);
-    }
+    });
     state.SetItemsProcessed(state.iterations());
     platform::soundkitReset();
     platform::pcReset();

@@ -4,3 +4,30 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswresample)
 target_link_libraries(dadado_host PRIVATE PkgConfig::SDL2 PkgConfig::LIBAV)
+
+# The program itself links neither: the window and the recorder are modules
+# beside the executable, loaded only when a run asks for one (host_modules.h).
+# The tests and benchmarks keep linking dadado_host, with everything in.
+set(DADADO_WINDOW_MODULE_SOURCES src/host/window_module.cpp src/host/window_host.cpp
+    src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp)
+set(DADADO_RECORDER_MODULE_SOURCES src/host/recorder_module.cpp src/host/recorder.cpp
+    src/host/scaler.cpp)
+set(DADADO_HOST_LITE_SOURCES ${DADADO_HOST_SOURCES})
+list(REMOVE_ITEM DADADO_HOST_LITE_SOURCES
+  ${CMAKE_SOURCE_DIR}/src/host/window_host.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder_module.cpp)
+add_library(dadado_host_lite STATIC ${DADADO_HOST_LITE_SOURCES})
+target_link_libraries(dadado_host_lite PUBLIC dadado_core PkgConfig::PNG ${CMAKE_DL_LIBS})
+
+foreach(module window recorder)
+  string(TOUPPER ${module} upper)
+  add_library(dadado_${module}_module MODULE ${DADADO_${upper}_MODULE_SOURCES})
+  target_include_directories(dadado_${module}_module PRIVATE src)
+  set_target_properties(dadado_${module}_module PROPERTIES
+    PREFIX "" OUTPUT_NAME dadado-${module}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(dadado_${module}_module PRIVATE -Wl,--no-undefined)
+endforeach()
+target_link_libraries(dadado_window_module PRIVATE PkgConfig::SDL2 PkgConfig::PNG)
+target_link_libraries(dadado_recorder_module PRIVATE PkgConfig::LIBAV)

@@ -2,11 +2,16 @@
 # that runs the installed show on them.
 #   bin/dadado                 the launcher (what users run)
 #   libexec/dadado/dadado      the program
+#   libexec/dadado/dadado-window.so, dadado-recorder.so   loaded when asked for
 #   share/dadado/dadado        the default archive
 #   share/dadado/module.xm     the default music
 include(GNUInstallDirs)
 
 install(TARGETS dadado RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/dadado)
+# The window and recorder modules are loaded from the program's own folder.
+if(TARGET dadado_window_module)
+  install(TARGETS dadado_window_module dadado_recorder_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/dadado)
+endif()
 install(FILES ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/dadado)
 

@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "core/timeline.h"
 #include "host/fast_forward.h"
+#include "host/host_modules.h"
 #include "host/null_host.h"
 #include "host/recorder.h"
 #include "host/wav_writer.h"
@@ -286,7 +287,9 @@ int main(int argc, char** argv)
 
     // The host: a recording, the null host, or the window when a display opens.
     std::string error;
-    host::WavWriter wav;
+    // Static, so that its destructor still removes the unfinished file when the
+    // sound system ends the program through its error routine.
+    static host::WavWriter wav;
     if (!options.wavPath.empty()) {
         if (!wav.open(options.wavPath, 48000, error)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
@@ -294,19 +297,19 @@ int main(int argc, char** argv)
         }
         options.null.audioSink = &wav;
     }
-    std::unique_ptr<host::Recorder> recorder;
+    std::unique_ptr<host::RecorderModule> recorder;
     std::unique_ptr<host::NullHost> nullHost;
-    std::unique_ptr<host::WindowHost> window;
+    std::unique_ptr<platform::Host> window;
     platform::Host* chosen = nullptr;
     if (!options.record.path.empty()) {
         const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
         options.record.endKey = uint32_t{end.order} * 64 + end.row;
-        recorder = host::Recorder::open(options.record, error);
+        recorder = host::RecorderModule::open(options.record, error);
         if (!recorder) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
             return 1;
         }
-        chosen = recorder.get();
+        chosen = &recorder->host();
     } else if (options.headless) {
         options.null.clock = host::RefreshClock::Mode::Lockstep;
         nullHost = std::make_unique<host::NullHost>(options.null);
@@ -316,7 +319,7 @@ int main(int argc, char** argv)
         }
         chosen = nullHost.get();
     } else {
-        window = host::WindowHost::open(options.window, error);
+        window = host::openWindowModule(options.window, error);
         if (!window) {
             std::fprintf(stderr,
                          "dadado: no display for a window (%s): --record FILE.mp4 makes a video of the "

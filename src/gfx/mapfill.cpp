@@ -1,5 +1,6 @@
 #include "gfx/mapfill.h"
 
+#include <array>
 #include <cstring>
 
 namespace gfx {
@@ -9,10 +10,30 @@ uint8_t RowShiftTable[256] = {};
 
 namespace {
 
-inline void storePair(uint8_t* at, uint8_t first, uint8_t second)
+// The warped fill looks its texel up at (row << 9) | (sum >> 8), where sum is
+// the 17-bit column sum before it wraps: each texture row is laid out twice in
+// a row of 512, so the wrap costs nothing per pixel. What depends only on the
+// byte map's value goes into one table per call (the row in bits 17..24, the
+// column shift in bits 0..15), the row shift of the word map into another.
+// Measured against the plain loops, each fill keeps the form that ran fastest.
+constexpr int WideRow = 512;
+std::array<uint8_t, 256 * WideRow> Wide;
+std::array<uint32_t, 256> ByByte;
+std::array<uint32_t, 256> ByWordRow;
+
+const uint8_t* widen(const uint8_t* texture)
 {
-    const uint16_t pair = static_cast<uint16_t>(first | (second << 8));
-    std::memcpy(at, &pair, sizeof pair);
+    for (int r = 0; r < 256; ++r) {
+        std::memcpy(Wide.data() + r * WideRow, texture + r * 256, 256);
+        std::memcpy(Wide.data() + r * WideRow + 256, texture + r * 256, 256);
+    }
+    return Wide.data();
+}
+
+inline void storeQuad(uint8_t* at, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    const uint32_t quad = a | b << 8 | c << 16 | d << 24;
+    std::memcpy(at, &quad, sizeof quad);
 }
 
 }  // namespace
@@ -20,41 +41,50 @@ inline void storePair(uint8_t* at, uint8_t first, uint8_t second)
 void fillMapped(uint8_t* destination, const uint8_t* byteMap, const uint16_t* wordMap, const uint8_t* texture)
 {
     const int32_t* shift = ColumnShiftTable;
-    const auto texel = [=](int p) -> uint8_t {
+    const auto texel = [=](int p) -> uint32_t {
         const uint32_t b = byteMap[p];
         const uint32_t column = ((static_cast<uint32_t>(shift[b]) + wordMap[p]) >> 8) & 0xFF;
         return texture[(b << 8) | column];
     };
-    for (int p = 0; p < FillPixels; p += 2) storePair(destination + p, texel(p), texel(p + 1));
+    for (int p = 0; p < FillPixels; p += 4)
+        storeQuad(destination + p, texel(p), texel(p + 1), texel(p + 2), texel(p + 3));
 }
 
 void fillMappedWarped(uint8_t* destination, const uint8_t* byteMap, const uint16_t* wordMap, const uint8_t* texture,
                       uint32_t k)
 {
-    const int32_t* shift = ColumnShiftTable;
-    const uint8_t* rowShift = RowShiftTable;
-    const uint32_t kk = k & 0xFF;
-    const auto texel = [=](int p) -> uint8_t {
-        const uint32_t c = static_cast<uint32_t>(shift[byteMap[p]]);
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t c = static_cast<uint32_t>(ColumnShiftTable[b]);
+        ByByte[b] = (((c >> 8) + k) & 0xFF) << 17 | (c & 0xFFFF);
+        ByWordRow[b] = uint32_t{RowShiftTable[b]} << 17;
+    }
+    const uint32_t* byByte = ByByte.data();
+    const uint32_t* byWordRow = ByWordRow.data();
+    const uint8_t* wide = widen(texture);
+    const auto texel = [=](int p) -> uint32_t {
         const uint32_t w = wordMap[p];
-        const uint32_t row = (((c >> 8) & 0xFF) + rowShift[w >> 8] + kk) & 0xFF;
-        const uint32_t column = ((c + w) >> 8) & 0xFF;
-        return texture[(row << 8) | column];
+        return wide[((byByte[byteMap[p]] + byWordRow[w >> 8] + w) >> 8) & 0x1FFFF];
     };
-    for (int p = 0; p < FillPixels; p += 2) storePair(destination + p, texel(p), texel(p + 1));
+    for (int p = 0; p < FillPixels; p += 4)
+        storeQuad(destination + p, texel(p), texel(p + 1), texel(p + 2), texel(p + 3));
 }
 
 void fillMappedShaded(uint8_t* destination, const uint8_t* byteMap, const uint16_t* wordMap, const uint8_t* texture,
                       uint32_t packed, const uint8_t* shadeMap, const uint8_t* shadeTable)
 {
+    // The column shift is the signed high half of packed; only its low 16 bits
+    // reach the column. The rows of this one come out of a table, the texture
+    // stays as it is.
     const uint32_t k = packed & 0xFF;
-    const uint32_t m = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(packed >> 16)));
-    const auto texel = [=](int p) -> uint8_t {
-        const uint32_t row = (byteMap[p] + k) & 0xFF;
+    const uint32_t m = (packed >> 16) & 0xFFFF;
+    for (uint32_t b = 0; b < 256; ++b) ByByte[b] = ((b + k) & 0xFF) << 8;
+    const uint32_t* rowOf = ByByte.data();
+    const auto texel = [=](int p) -> uint32_t {
         const uint32_t column = ((wordMap[p] + m) >> 8) & 0xFF;
-        return shadeTable[(static_cast<uint32_t>(shadeMap[p]) << 8) | texture[(row << 8) | column]];
+        return shadeTable[uint32_t{shadeMap[p]} << 8 | texture[rowOf[byteMap[p]] | column]];
     };
-    for (int p = 0; p < FillPixels; p += 2) storePair(destination + p, texel(p), texel(p + 1));
+    for (int p = 0; p < FillPixels; p += 4)
+        storeQuad(destination + p, texel(p), texel(p + 1), texel(p + 2), texel(p + 3));
 }
 
 }  // namespace gfx

@@ -1,5 +1,9 @@
 #include "gfx/text.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cstring>
 
 namespace gfx {
@@ -80,20 +84,59 @@ void printNextLine(const TextLine* table, int topOffset)
     TextPrinter.lineDue = 0;
 }
 
+namespace {
+
+// Whether the table is what buildMergeTable makes: row 0 the identity, rows 1
+// and 2 one colour each.
+bool plainMergeTable(const uint8_t* table)
+{
+    for (int i = 0; i < 256; ++i)
+        if (table[i] != i || table[256 + i] != table[256] || table[512 + i] != table[512]) return false;
+    return true;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DADADO_MERGE_SIMD 1
+
+// Layer values 0 to 2 against a plain table are a select, 32 pixels at a time.
+// A block with no text is left alone; a block holding any other layer value
+// goes through the table pixel by pixel.
+__attribute__((target("avx2"))) void mergePlainAvx2(uint8_t* frame, const uint8_t* layer, const uint8_t* table)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i two = _mm256_set1_epi8(static_cast<char>(LightValue));
+    const __m256i dark = _mm256_set1_epi8(static_cast<char>(table[256]));
+    const __m256i light = _mm256_set1_epi8(static_cast<char>(table[512]));
+    for (size_t i = 0; i < LayerMergedBytes; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + i));
+        if (_mm256_testz_si256(v, v)) continue;
+        if (!_mm256_testz_si256(_mm256_subs_epu8(v, two), _mm256_subs_epu8(v, two))) {
+            for (size_t j = i; j < i + 32; ++j) frame[j] = table[(size_t{layer[j]} << 8) | frame[j]];
+            continue;
+        }
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + i));
+        const __m256i lit = _mm256_blendv_epi8(light, dark, _mm256_cmpeq_epi8(v, one));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + i), _mm256_blendv_epi8(f, lit, _mm256_cmpgt_epi8(v, zero)));
+    }
+}
+
+#endif
+
+}  // namespace
+
 void mergeLayer(uint8_t* frame, const uint8_t* layer, const uint8_t* table)
 {
-    // Four pixels per step, stored as one 32-bit word.
-    for (size_t i = 0; i < LayerMergedBytes; i += 4) {
-        uint32_t f;
-        uint32_t v;
-        std::memcpy(&f, frame + i, 4);
-        std::memcpy(&v, layer + i, 4);
-        const uint32_t out = static_cast<uint32_t>(table[((v & 0xFF) << 8) | (f & 0xFF)]) |
-                             static_cast<uint32_t>(table[((v >> 8 & 0xFF) << 8) | (f >> 8 & 0xFF)]) << 8 |
-                             static_cast<uint32_t>(table[((v >> 16 & 0xFF) << 8) | (f >> 16 & 0xFF)]) << 16 |
-                             static_cast<uint32_t>(table[((v >> 24) << 8) | (f >> 24)]) << 24;
-        std::memcpy(frame + i, &out, 4);
+#if defined(DADADO_MERGE_SIMD)
+    if (plainMergeTable(table)) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            mergePlainAvx2(frame, layer, table);
+            return;
+        }
     }
+#endif
+    for (size_t i = 0; i < LayerMergedBytes; ++i) frame[i] = table[(size_t{layer[i]} << 8) | frame[i]];
 }
 
 void textReset()

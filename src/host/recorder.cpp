@@ -237,7 +237,7 @@ bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
         // About a second between key frames keeps seeking in players snappy.
         video_->gop_size = 70;
         av_dict_set(&options, "preset", "veryfast", 0);
-        av_dict_set(&options, "crf", "16", 0);
+        av_dict_set(&options, "crf", "18", 0);
     } else {
         video_->pix_fmt = AV_PIX_FMT_BGR0;
         video_->gop_size = 1;
@@ -441,22 +441,6 @@ void VideoFile::close()
     fifo_ = nullptr;
 }
 
-bool parseRecordSize(const char* text, int& width, int& height)
-{
-    if (!text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long w = std::strtol(text, &end, 10);
-    if (end == text || (*end != 'x' && *end != 'X')) return false;
-    const char* rest = end + 1;
-    const long h = std::strtol(rest, &end, 10);
-    if (end == rest || *end != '\0' || errno != 0) return false;
-    if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 Recorder::Recorder(const RecorderOptions& options)
     : options_(options),
       scaler_(options.width, options.height),
@@ -593,7 +577,7 @@ void Recorder::fail(const std::string& message)
     if (failed_) return;
     stopWorker(true);
     failed_ = true;
-    std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ ? "\n" : "",
+    std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ && isatty(2) ? "\n" : "",
                  options_.path.c_str(), message.c_str());
     progressShown_ = false;
     file_.reset();
@@ -624,6 +608,8 @@ void Recorder::retrace(const platform::ScanOut& shown)
     const uint64_t due = samplesBefore(frames_);
     if (samples_ + Slack < due) padAudioTo(due);
     if (failed_) return;
+    // Speed counts from the first frame on, not from a fast-forward before it.
+    if (frames_ == 0) started_ = std::chrono::steady_clock::now();
     Job job;
     job.video = true;
     job.frame.resize(platform::ScreenBytes + platform::DacBytes);
@@ -653,7 +639,11 @@ void Recorder::progress(const platform::ScanOut& shown, bool last)
 {
     if (options_.quiet) return;
     const auto now = std::chrono::steady_clock::now();
-    if (!last && progressShown_ && now - lastProgress_ < std::chrono::milliseconds(250)) return;
+    // On a terminal one line, redrawn four times a second; into a file or a
+    // pipe a line every ten seconds.
+    static const bool terminal = isatty(2) != 0;
+    const auto every = terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(10000);
+    if (!last && progressShown_ && now - lastProgress_ < every) return;
     lastProgress_ = now;
     progressShown_ = true;
 
@@ -669,9 +659,9 @@ void Recorder::progress(const platform::ScanOut& shown, bool last)
     const double showSeconds = static_cast<double>(frames_) * platform::RefreshRateDenominator /
                                platform::RefreshRateNumerator;
     char speed[32] = "";
-    if (wall > 0.0) std::snprintf(speed, sizeof speed, "  %.1fx real time", showSeconds / wall);
-    std::fprintf(stderr, "\rrecording %s: refresh %" PRIu32 "  position %s%s%s   ", options_.path.c_str(),
-                 shown.refresh, position, percent, speed);
+    if (wall > 0.1) std::snprintf(speed, sizeof speed, "  %.1fx real time", showSeconds / wall);
+    std::fprintf(stderr, "%srecording %s: refresh %" PRIu32 "  position %s%s%s%s", terminal ? "\r" : "",
+                 options_.path.c_str(), shown.refresh, position, percent, speed, terminal ? "   " : "\n");
     std::fflush(stderr);
 }
 
@@ -696,7 +686,8 @@ void Recorder::finish()
     if (!options_.quiet) {
         const platform::ScanOut last{nullptr, nullptr, lastRefresh_, lastPosition_, lastRow_};
         progress(last, true);
-        std::fprintf(stderr, "\ndadado: recorded %s (%" PRIu64 " frames)\n", options_.path.c_str(), frames_);
+        std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames)\n", isatty(2) ? "\n" : "",
+                     options_.path.c_str(), frames_);
     }
     succeeded_ = true;
 }

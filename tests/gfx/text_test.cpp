@@ -325,3 +325,34 @@ TEST(TextTables, AnaltextHasTwoPagesOfThirtySixLines)
 }
 
 }  // namespace
+
+// The merge against its definition, for every kind of block it meets: no text,
+// text of both colours, a layer value the font never writes, and a table that
+// is not the plain three-row one.
+TEST(MergeLayerTest, EveryBlockFollowsTheTable)
+{
+    std::vector<uint8_t> frame(64000), layer(64000, 0), table(65536);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 37 + i / 320);
+    for (size_t i = 6400; i < 12800; ++i) layer[i] = static_cast<uint8_t>((i * 5 + i / 11) % 3);
+    layer[20000] = 1;      // one dark pixel alone in its block
+    layer[30001] = 3;      // outside the font's values, beside text
+    layer[30002] = 2;
+    layer[63999] = 200;    // the very last pixel
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 11 + (i >> 8));
+    for (int plain = 1; plain >= 0; --plain) {
+        if (plain) {
+            for (int i = 0; i < 256; ++i) {
+                table[i] = static_cast<uint8_t>(i);
+                table[256 + i] = 17;
+                table[512 + i] = 240;
+            }
+        } else {
+            table[256 + 9] = 18;  // row 1 no longer one colour
+        }
+        std::vector<uint8_t> expected(frame);
+        for (size_t i = 0; i < expected.size(); ++i) expected[i] = table[size_t{layer[i]} * 256 + frame[i]];
+        std::vector<uint8_t> merged(frame);
+        gfx::mergeLayer(merged.data(), layer.data(), table.data());
+        for (size_t i = 0; i < merged.size(); ++i) ASSERT_EQ(merged[i], expected[i]) << "pixel " << i << " plain " << plain;
+    }
+}

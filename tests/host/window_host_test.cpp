@@ -160,6 +160,21 @@ TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
     EXPECT_FALSE(window->nextKey(key));
 }
 
+// Without a sound device the window still opens; the kit then finds no card.
+TEST_F(WindowHostTest, NoAudioDeviceMeansNoAudioOutput)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto window = openHost();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->hasAudioOutput());
+    std::vector<int16_t> samples(2 * 685, 0);
+    window->setVideoMode(0x13);
+    TestFrame frame;
+    window->retrace(frame.scanOut(0));
+    window->audio(samples.data(), 685);  // taken calmly, and dropped
+    EXPECT_TRUE(window->windowOpen());
+}
+
 // Ten seconds of real time with music going to SDL's dummy driver: the count of
 // refreshes keeps to 70.086 Hz of the wall clock.
 TEST_F(WindowHostTest, RealTimeRefreshesKeepTheNativeRate)

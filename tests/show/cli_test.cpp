@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "show/run_program.h"
 
 using testing_support::runProgram;
@@ -29,7 +33,7 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
 TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
 {
     TempDir dir;
-    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray"}) {
+    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;
@@ -43,4 +47,39 @@ TEST(Cli, DataDirectoryThatDoesNotExistIsNamed)
     const auto run = runProgram(dir.path(), "--headless --data does-not-exist");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("does-not-exist"), std::string::npos);
+}
+
+TEST(Cli, DamagedModuleEndsWithTheKitsErrorAndLeavesNoAudioFile)
+{
+    TempDir dir;
+    std::filesystem::copy_file(std::string(DADADO_DATA_DIR) + "/dadado", dir.path() / "dadado");
+    {
+        std::ofstream module(dir.path() / "module.xm", std::ios::binary);
+        module << "not a module at all";
+    }
+    const auto run = runProgram(dir.path(), "--headless --wav out.wav");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.out.find("MIDAS Error: "), std::string::npos);
+    EXPECT_EQ(run.out.find("breeding"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav.tmp"));
+}
+
+// The benchmark report counts the refreshes the host was shown, and leaves the
+// show's own output as it is.
+TEST(Cli, BenchmarkReportsTheRefreshesShown)
+{
+    TempDir dir;
+    const auto log = dir.path() / "frames.txt";
+    const std::string args = "--headless --key-at 300 --frame-log '" + log.string() + "'";
+    const auto plain = runProgram(DADADO_DATA_DIR, args);
+    const auto measured = runProgram(DADADO_DATA_DIR, args + " --benchmark");
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    EXPECT_EQ(measured.out, plain.out);
+    std::ifstream in(log);
+    const long lines = std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_NE(measured.err.find("benchmark: " + std::to_string(lines) + " refreshes"), std::string::npos)
+        << measured.err;
+    for (const char* figure : {"wall ", "CPU ", "x real time", "first refresh ", "peak memory "})
+        EXPECT_NE(measured.err.find(figure), std::string::npos) << figure;
 }

@@ -275,3 +275,39 @@ TEST(Install, TheLauncherRunsTheInstalledShow)
 }
 
 }  // namespace
+
+namespace {
+
+// Ten seconds of the real show in the window, the kit's audio going to SDL's
+// dummy driver: the refreshes between two screenshots (their names carry the
+// refresh) match 70.086 Hz of the wall clock between the two key presses.
+TEST_F(WindowShow, RealTimeShowKeepsTheNativeRate)
+{
+    TempDir dir;
+    double seconds = 0.0;
+    const auto run = show(dir, [&](const std::string& id) {
+        const std::string key = "xdotool windowfocus --sync " + id + " >/dev/null 2>&1; xdotool key F12";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        auto press = [&] {
+            const auto before = std::chrono::steady_clock::now();
+            std::system(key.c_str());
+            const auto after = std::chrono::steady_clock::now();
+            return before + (after - before) / 2;
+        };
+        const auto first = press();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const auto second = press();
+        seconds = std::chrono::duration<double>(second - first).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::system(("xdotool key --window " + id + " space").c_str());
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<uint32_t> refreshes;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        refreshes.push_back(static_cast<uint32_t>(std::stoul(e.path().stem().string().substr(7))));
+    std::sort(refreshes.begin(), refreshes.end());
+    ASSERT_EQ(refreshes.size(), 2u) << run.err;
+    EXPECT_NEAR(double(refreshes[1] - refreshes[0]), seconds * 125875.0 / 1796.0, 2.0) << "over " << seconds << " s";
+}
+
+}  // namespace

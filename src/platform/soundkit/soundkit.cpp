@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -136,13 +138,21 @@ void pushTickAudio(std::span<const uint8_t> audio)
         if (eightBit) return static_cast<int16_t>(static_cast<int8_t>(audio[index]) * 256);
         return static_cast<int16_t>(audio[2 * index] | (audio[2 * index + 1] << 8));
     };
-    for (size_t f = 0; f < frames; ++f) {
-        const int16_t left = sampleAt(f * channels);
-        const int16_t right = mono ? left : sampleAt(f * channels + 1);
-        // A card mixing below the host's rate holds each sample, as its DAC would.
-        for (int r = 0; r < repeat; ++r) {
-            kit.pending.push_back(left);
-            kit.pending.push_back(right);
+    const size_t start = kit.pending.size();
+    kit.pending.resize(start + frames * 2 * static_cast<size_t>(repeat));
+    int16_t* out = kit.pending.data() + start;
+    if (!eightBit && !mono && repeat == 1 && std::endian::native == std::endian::little) {
+        // The usual card: 16-bit stereo at the host's rate, taken as it is.
+        if (frames) std::memcpy(out, audio.data(), frames * 4);
+    } else {
+        for (size_t f = 0; f < frames; ++f) {
+            const int16_t left = sampleAt(f * channels);
+            const int16_t right = mono ? left : sampleAt(f * channels + 1);
+            // A card mixing below the host's rate holds each sample, as its DAC would.
+            for (int r = 0; r < repeat; ++r) {
+                *out++ = left;
+                *out++ = right;
+            }
         }
     }
     // At a host rate other than the reference the tick lengths round a little

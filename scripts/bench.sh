@@ -1,0 +1,78 @@
+#!/bin/bash
+# Runs the benchmarks and the whole show in benchmark mode, and writes the
+# "Performance" section of README.md from what it measured, with the machine it
+# ran on. Every ratio is against a 64000-byte memcpy timed in the same process.
+#   scripts/bench.sh [BUILD_DIR]     (default: build; builds it first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+[ -d "$build" ] || cmake --preset default
+cmake --build "$build" -j"$(nproc)" >/dev/null
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# One core, so that the figures are those of the targets; three repetitions, the
+# median of each kept. The recorder's and the forge's own benchmarks take
+# minutes and are left to DADADO_BENCH_FILTER (a Google Benchmark regex).
+core=${DADADO_BENCH_CORE:-0}
+filter=${DADADO_BENCH_FILTER:--BM_(RecordRefresh|Scale|ColourCube)}
+taskset -c "$core" "$build/bin/dadado_bench" --benchmark_filter="$filter" \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$out/bench.json" --benchmark_out_format=json >/dev/null
+(cd "$build/share/dadado" &&
+  taskset -c "$core" ../../bin/dadado --headless --benchmark 2>"$out/show.txt" >/dev/null &&
+  taskset -c "$core" ../../bin/dadado --headless --benchmark --wav "$out/show.wav" 2>"$out/wav.txt" >/dev/null)
+
+python3 - "$out" README.md <<'PY'
+import json, re, subprocess, sys
+out, readme = sys.argv[1], sys.argv[2]
+data = json.load(open(f"{out}/bench.json"))
+rows = []
+for b in data["benchmarks"]:
+    if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+        continue
+    name = b["run_name"]
+    label = b.get("label", "")
+    if label:
+        name += f" ({label})"
+    ns = b.get("ns_per_frame")
+    if ns is None:
+        continue
+    pixel = b.get("ns_per_pixel")
+    rows.append((name, ns, pixel, b.get("vs_memcpy")))
+
+def show(path):
+    text = open(path).read()
+    get = lambda pattern: re.search(pattern, text).group(1)
+    return {"speed": get(r"([0-9.]+)x real time"), "wall": get(r"wall ([0-9.]+) s"),
+            "first": get(r"([0-9.]+) ms of CPU since exec"), "peak": get(r"peak memory ([0-9.]+) MB"),
+            "refreshes": get(r"(\d+) refreshes")}
+plain, wav = show(f"{out}/show.txt"), show(f"{out}/wav.txt")
+model = "unknown"
+for line in subprocess.run(["lscpu"], capture_output=True, text=True).stdout.splitlines():
+    if line.startswith("Model name:"):
+        model = line.split(":", 1)[1].strip()
+cores = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
+date = subprocess.run(["date", "-u", "+%Y-%m-%d"], capture_output=True, text=True).stdout.strip()
+
+lines = ["## Performance", "",
+         f"Measured {date} on {model}, {cores} cores, one core used (`scripts/bench.sh` writes this section).",
+         "Ratios are against one 64000-byte memcpy timed in the same process; medians of three runs.", "",
+         "| whole show, headless lockstep | figure |", "|---|---|",
+         f"| no audio output | {plain['speed']}x real time ({plain['refreshes']} refreshes in {plain['wall']} s) |",
+         f"| `--wav` (48 kHz) | {wav['speed']}x real time ({wav['wall']} s) |",
+         f"| process start to the first title refresh | {plain['first']} ms of CPU |",
+         f"| peak memory | {plain['peak']} MB |", "",
+         "| benchmark | ns per call | ns per pixel | x memcpy |", "|---|---:|---:|---:|"]
+for name, ns, pixel, ratio in rows:
+    lines.append(f"| {name} | {ns:,.0f} | {'' if pixel is None else f'{pixel:.2f}'} | {'' if ratio is None else f'{ratio:.1f}'} |")
+section = "\n".join(lines) + "\n"
+text = open(readme).read()
+match = re.search(r"^## Performance\n.*?(?=^## |\Z)", text, flags=re.S | re.M)
+if match:
+    text = text[:match.start()] + section + ("\n" if match.end() < len(text) else "") + text[match.end():]
+else:
+    text = text.rstrip("\n") + "\n\n" + section
+open(readme, "w").write(text)
+print(section)
+PY

@@ -1,0 +1,41 @@
+// The window and the recorder bring SDL and FFmpeg with them: well over a
+// hundred shared libraries, most of the start-up time and most of the memory of
+// a run that needs neither. So the program keeps them in two modules of their
+// own, next to the executable, and loads one only when it is asked for.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/recorder.h"
+#include "host/window_host.h"
+#include "platform/host.h"
+
+namespace host {
+
+// What each module exports, by these names (extern "C").
+using OpenWindowEntry = platform::Host* (*)(const WindowOptions& options, std::string& error);
+using OpenRecorderEntry = platform::Host* (*)(const RecorderOptions& options, std::string& error);
+using RecorderSucceededEntry = bool (*)(const platform::Host& recorder);
+inline constexpr const char* OpenWindowSymbol = "dadadoOpenWindow";
+inline constexpr const char* OpenRecorderSymbol = "dadadoOpenRecorder";
+inline constexpr const char* RecorderSucceededSymbol = "dadadoRecorderSucceeded";
+inline constexpr const char* WindowModuleName = "dadado-window.so";
+inline constexpr const char* RecorderModuleName = "dadado-recorder.so";
+
+// Null with `error` set when the module cannot be loaded or the host not opened.
+std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, std::string& error);
+
+class RecorderModule {
+public:
+    // Null with `error` set, as Recorder::open.
+    static std::unique_ptr<RecorderModule> open(const RecorderOptions& options, std::string& error);
+    platform::Host& host() { return *host_; }
+    bool succeeded() const { return succeeded_(*host_); }
+
+private:
+    std::unique_ptr<platform::Host> host_;
+    RecorderSucceededEntry succeeded_ = nullptr;
+};
+
+}  // namespace host

@@ -11,7 +11,13 @@ export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppr
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$(nproc)"
-ctest --preset sanitize
+timed='Window|RealTime'
+ctest --preset sanitize -E "$timed"
+# The window tests run on their own (they measure real time). SDL loads and
+# unloads X and D-Bus libraries that keep a few bytes until exit; their stacks
+# point into libraries already gone, so no suppression can name them. Memory
+# errors still stop these runs; only the leak check is off for them.
+ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} ctest --preset sanitize -R "$timed" -j 1
 
 # The show from start to end in lockstep, on the default archive and module.
 show=$(mktemp -d)

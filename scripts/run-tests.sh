@@ -6,4 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
-ctest --preset default "$@"
+# The window tests measure real time (70.086 refreshes a second under Xvfb), so
+# they run on their own after the rest, not beside a machine full of tests.
+timed='Window|RealTime'
+ctest --preset default -E "$timed" "$@"
+ctest --preset default -R "$timed" -j 1 "$@"

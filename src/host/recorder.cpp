@@ -236,7 +236,7 @@ bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
         video_->color_range = AVCOL_RANGE_MPEG;
         // About a second between key frames keeps seeking in players snappy.
         video_->gop_size = 70;
-        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "crf", "18", 0);
     } else {
         video_->pix_fmt = AV_PIX_FMT_BGR0;

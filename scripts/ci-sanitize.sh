@@ -17,7 +17,9 @@ ctest --preset sanitize -E "$timed"
 # unloads X and D-Bus libraries that keep a few bytes until exit; their stacks
 # point into libraries already gone, so no suppression can name them. Memory
 # errors still stop these runs; only the leak check is off for them.
-ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} ctest --preset sanitize -R "$timed" -j 1
+# The real-time pacing checks are left to the normal build: under the
+# sanitizers' slowdown they would measure the sanitizers, not the clock.
+ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} ctest --preset sanitize -R "$timed" -E 'RealTime' -j 1
 
 # The show from start to end in lockstep, on the default archive and module.
 show=$(mktemp -d)

@@ -21,6 +21,7 @@
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/vga.h"
+#include "show/lockstep.h"
 #include "support/temp_archive.h"
 
 namespace {
@@ -106,17 +107,10 @@ class FirstHalfLockstep : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"ULTRASND", "INTERWAVE", "BLASTER"}) unsetenv(name);
-        platform::pcReset();
-        platform::soundkitReset();
-        core::timingReset();
-        core::timelineReset();
-        gfx::screenReset();
+        testing_support::freshLockstepPc();
         effects::raveReset();
         syncRefreshes.clear();
-        platform::pcSetHost(&host);
-        back.assign(64000, 0);
-        gfx::BackBuffer = gfx::DrawTarget = back.data();
+        testing_support::attachLockstepPc(host, back);
         dir = testing_support::tempPath("first-half");
         std::filesystem::create_directories(dir);
         previous = std::filesystem::current_path();
@@ -126,10 +120,7 @@ protected:
     {
         std::filesystem::current_path(previous);
         data::closeArchive();
-        platform::soundkitReset();
-        platform::pcReset();
-        core::timelineReset();
-        core::timingReset();
+        testing_support::releaseLockstepPc();
         effects::raveReset();
         effects::glowReset();
         gfx::BackBuffer = gfx::DrawTarget = nullptr;

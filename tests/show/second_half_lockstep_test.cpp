@@ -23,6 +23,7 @@
 #include "platform/soundkit/soundkit.h"
 #include "platform/vga.h"
 #include "support/effect_frame.h"
+#include "show/lockstep.h"
 #include "support/temp_archive.h"
 
 using testing_support::solidPicture;
@@ -145,29 +146,19 @@ class SecondHalfLockstep : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"ULTRASND", "INTERWAVE", "BLASTER"}) unsetenv(name);
-        platform::pcReset();
-        platform::soundkitReset();
-        core::timingReset();
-        core::timelineReset();
-        gfx::screenReset();
+        testing_support::freshLockstepPc();
         gfx::textReset();
         effects::coolReset();
         effects::analtextReset();
         syncRefreshes.clear();
-        platform::pcSetHost(&host);
-        back.assign(64000, 0);
-        gfx::BackBuffer = gfx::DrawTarget = back.data();
+        testing_support::attachLockstepPc(host, back);
         dir = testing_support::tempPath("show");
         std::filesystem::create_directories(dir);
         savedFont = gfx::FontPicture;
     }
     void TearDown() override
     {
-        platform::soundkitReset();
-        platform::pcReset();
-        core::timelineReset();
-        core::timingReset();
+        testing_support::releaseLockstepPc();
         gfx::textReset();
         effects::coolReset();
         effects::analtextReset();

@@ -1,0 +1,45 @@
+// What every lockstep run of the real timeline and sound kit starts from and
+// ends with, whatever effects it drives.
+#pragma once
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/timeline.h"
+#include "core/timing.h"
+#include "gfx/screen.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
+
+namespace testing_support {
+
+// A PC at program start, with no sound card named by the environment.
+inline void freshLockstepPc()
+{
+    for (const char* name : {"ULTRASND", "INTERWAVE", "BLASTER"}) unsetenv(name);
+    platform::pcReset();
+    platform::soundkitReset();
+    core::timingReset();
+    core::timelineReset();
+    gfx::screenReset();
+}
+
+// The host the run is watched through, and a fresh black BackBuffer.
+inline void attachLockstepPc(platform::Host& host, std::vector<uint8_t>& back)
+{
+    platform::pcSetHost(&host);
+    back.assign(64000, 0);
+    gfx::BackBuffer = gfx::DrawTarget = back.data();
+}
+
+// The sound kit, the PC and the show's clocks back to nothing.
+inline void releaseLockstepPc()
+{
+    platform::soundkitReset();
+    platform::pcReset();
+    core::timelineReset();
+    core::timingReset();
+}
+
+}  // namespace testing_support

@@ -12,6 +12,7 @@ constexpr int BytesPerSample = 2;
 constexpr size_t HeaderBytes = 44;
 // The RIFF sizes are 32 bits: stop before they would wrap.
 constexpr uint64_t MaxDataBytes = 0xFFFFFFFFull - (HeaderBytes - 8);
+constexpr size_t BufferBytes = size_t{1} << 20;
 
 void put16(uint8_t* at, uint16_t value)
 {
@@ -70,7 +71,17 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error)
     failed_ = std::fwrite(bytes, 1, HeaderBytes, file_) != HeaderBytes;
     frames_ = 0;
     rate_ = rate;
+    buffer_.resize(BufferBytes);
+    buffered_ = 0;
     return true;
+}
+
+bool WavWriter::flush()
+{
+    if (failed_) return false;
+    if (buffered_ > 0 && std::fwrite(buffer_.data(), 1, buffered_, file_) != buffered_) failed_ = true;
+    buffered_ = 0;
+    return !failed_;
 }
 
 void WavWriter::write(const int16_t* stereo, size_t frames)
@@ -80,17 +91,15 @@ void WavWriter::write(const int16_t* stereo, size_t frames)
         failed_ = true;
         return;
     }
-    // WAV is little-endian whatever the machine is.
-    uint8_t buffer[4096];
-    size_t done = 0;
+    // WAV is little-endian whatever the machine is. Samples gather in a buffer
+    // of a megabyte and go to the file in one write each time it fills.
     const size_t samples = frames * Channels;
-    while (done < samples) {
-        const size_t count = std::min(samples - done, sizeof buffer / BytesPerSample);
-        for (size_t i = 0; i < count; ++i) put16(buffer + 2 * i, static_cast<uint16_t>(stereo[done + i]));
-        if (std::fwrite(buffer, BytesPerSample, count, file_) != count) {
-            failed_ = true;
-            return;
-        }
+    for (size_t done = 0; done < samples;) {
+        if (buffered_ == buffer_.size() && !flush()) return;
+        const size_t count = std::min(samples - done, (buffer_.size() - buffered_) / BytesPerSample);
+        uint8_t* out = buffer_.data() + buffered_;
+        for (size_t i = 0; i < count; ++i) put16(out + 2 * i, static_cast<uint16_t>(stereo[done + i]));
+        buffered_ += count * BytesPerSample;
         done += count;
     }
     frames_ += frames;
@@ -104,7 +113,7 @@ bool WavWriter::close(std::string& error)
     }
     uint8_t bytes[HeaderBytes];
     header(bytes, rate_, static_cast<uint32_t>(frames_ * Channels * BytesPerSample));
-    bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
+    bool ok = flush() && !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
               std::fwrite(bytes, 1, HeaderBytes, file_) == HeaderBytes;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;

@@ -1,5 +1,6 @@
 // dadado: host options, the choice of host, and the show.
 #include <getopt.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -73,6 +74,11 @@ void printHelp()
         "      --record FILE          render headless into FILE: .mp4 (H.264 + AAC) or\n"
         "                             .mkv (lossless FFV1 + FLAC) (default: none)\n"
         "      --record-size WxH      frame size of --record, even sides (default: 1440x1080)\n"
+        "      --record-fps N         frames per second of --record, 1 to 240, each showing\n"
+        "                             the refresh on screen at its instant; 60 or 50 for\n"
+        "                             video sites (default: native, one per refresh, 70.086)\n"
+        "      --record-quality N     H.264 constant rate factor of an .mp4 recording, 0 to\n"
+        "                             51, lower is better and larger (default: 18)\n"
         "      --force                let --record replace an existing file (default: off)\n"
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
@@ -117,7 +123,7 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From, Sound, NoRefreshSync, Wav, Benchmark };
+           Fullscreen, ScreenshotRaw, Record, RecordSize, RecordFps, RecordQuality, Force, Quiet, From, Sound, NoRefreshSync, Wav, Benchmark };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -135,6 +141,8 @@ Options parseOptions(int argc, char** argv)
         {"screenshot-raw", no_argument, nullptr, ScreenshotRaw},
         {"record", required_argument, nullptr, Record},
         {"record-size", required_argument, nullptr, RecordSize},
+        {"record-fps", required_argument, nullptr, RecordFps},
+        {"record-quality", required_argument, nullptr, RecordQuality},
         {"force", no_argument, nullptr, Force},
         {"quiet", no_argument, nullptr, Quiet},
         {"from", required_argument, nullptr, From},
@@ -173,6 +181,14 @@ Options parseOptions(int argc, char** argv)
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
                 usageError(std::string("bad frame size '") + optarg + "' (WxH, both even)");
             break;
+        case RecordFps:
+            if (!host::parseRecordFps(optarg, options.record.fps))
+                usageError(std::string("bad frame rate '") + optarg + "' (1 to 240, or native)");
+            break;
+        case RecordQuality:
+            if (!host::parseRecordQuality(optarg, options.record.quality))
+                usageError(std::string("bad quality '") + optarg + "' (0 to 51)");
+            break;
         case Force: options.record.force = true; break;
         case Quiet: options.record.quiet = true; break;
         case From:
@@ -191,6 +207,11 @@ Options parseOptions(int argc, char** argv)
         (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
          !options.null.keyAt.empty()))
         usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
+    if (options.record.path.empty() && (options.record.fps != 0 || options.record.quality >= 0))
+        usageError("--record-fps and --record-quality go with --record");
+    if (options.record.quality >= 0 && options.record.path.size() >= 4 &&
+        strcasecmp(options.record.path.c_str() + options.record.path.size() - 4, ".mkv") == 0)
+        usageError("--record-quality goes with .mp4 (an .mkv is lossless)");
     if (!options.wavPath.empty() && !options.headless)
         usageError("--wav goes with --headless (a recording carries its own audio)");
     if (options.benchmark && !options.headless) usageError("--benchmark goes with --headless");

@@ -71,6 +71,9 @@ void printHelp()
         "      --fullscreen           start the window in desktop fullscreen (default: off;\n"
         "                             Alt+Enter or F11 toggles it, F12 saves a screenshot)\n"
         "      --screenshot-raw       F12 saves 320x200 instead of 1600x1200 (default: off)\n"
+        "      --window-scaling HOW   cpu: scale once on the CPU to the window's size;\n"
+        "                             renderer: let the renderer scale, on the graphics card\n"
+        "                             (default: auto, the CPU where OpenGL runs in software)\n"
         "      --record FILE          render headless into FILE: .mp4 (H.264 + AAC) or\n"
         "                             .mkv (lossless FFV1 + FLAC) (default: none)\n"
         "      --record-size WxH      frame size of --record, even sides (default: 1440x1080)\n"
@@ -123,7 +126,7 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, Record, RecordSize, RecordFps, RecordQuality, Force, Quiet, From, Sound, NoRefreshSync, Wav, Benchmark };
+           Fullscreen, ScreenshotRaw, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force, Quiet, From, Sound, NoRefreshSync, Wav, Benchmark };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -139,6 +142,7 @@ Options parseOptions(int argc, char** argv)
         {"benchmark", no_argument, nullptr, Benchmark},
         {"fullscreen", no_argument, nullptr, Fullscreen},
         {"screenshot-raw", no_argument, nullptr, ScreenshotRaw},
+        {"window-scaling", required_argument, nullptr, WindowScaling},
         {"record", required_argument, nullptr, Record},
         {"record-size", required_argument, nullptr, RecordSize},
         {"record-fps", required_argument, nullptr, RecordFps},
@@ -176,6 +180,16 @@ Options parseOptions(int argc, char** argv)
         case Benchmark: options.benchmark = true; break;
         case Fullscreen: options.window.fullscreen = true; break;
         case ScreenshotRaw: options.window.screenshotRaw = true; break;
+        case WindowScaling:
+            if (!std::strcmp(optarg, "auto"))
+                options.window.scaling = host::WindowOptions::Scaling::Automatic;
+            else if (!std::strcmp(optarg, "cpu"))
+                options.window.scaling = host::WindowOptions::Scaling::Cpu;
+            else if (!std::strcmp(optarg, "renderer"))
+                options.window.scaling = host::WindowOptions::Scaling::Renderer;
+            else
+                usageError(std::string("bad window scaling '") + optarg + "' (auto, cpu or renderer)");
+            break;
         case Record: options.record.path = optarg; break;
         case RecordSize:
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))

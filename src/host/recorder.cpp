@@ -809,7 +809,7 @@ void Recorder::progress(bool last)
             line += text;
         }
     }
-    line += " show time " + clockTime(showSeconds);
+    line += " recorded " + clockTime(showSeconds);
     if (lastPosition_ >= 0) {
         std::snprintf(text, sizeof text, ", music position %" PRId32 " row %" PRId32, lastPosition_, lastRow_);
         line += text;

@@ -25,7 +25,8 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
     const auto run = runProgram(dir.path(), "--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
-                               "--sound", "--no-refresh-sync", "--wav", "--help", "--version"})
+                               "--sound", "--no-refresh-sync", "--wav", "--help", "--version", "--record-fps",
+                               "--record-quality", "--window-scaling"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find("default"), std::string::npos);
 }
@@ -33,7 +34,9 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
 TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
 {
     TempDir dir;
-    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark"}) {
+    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark",
+                             "--record x.mp4 --record-fps 0", "--record x.mp4 --record-quality 52",
+                             "--record-fps 60", "--record x.mkv --record-quality 20", "--window-scaling fast"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;

@@ -38,6 +38,6 @@ measure() {  # label, then the program's options
 }
 
 echo "window CPU over ${seconds} s of the show, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
-measure "scaled on the CPU (automatic here)" --window-scaling cpu
+measure "scaled on the CPU (what auto picks here)" --window-scaling cpu
 measure "scaled by the renderer (Mesa software OpenGL)" --window-scaling renderer
 SDL_RENDER_DRIVER=software measure "scaled by SDL's software renderer" --window-scaling renderer

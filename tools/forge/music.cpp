@@ -808,7 +808,7 @@ void ending(Song& s)
 
 }  // namespace
 
-std::vector<uint8_t> forgeModule()
+std::vector<uint8_t> forgeModule(std::string* problem)
 {
     Song song;
     opening(song);
@@ -823,7 +823,9 @@ std::vector<uint8_t> forgeModule()
     slideshow(song);
     credits(song);
     ending(song);
-    return writeXm(song.take(synthesizeInstruments()));
+    const XmModule module = song.take(synthesizeInstruments());
+    if (problem) *problem = xmModuleProblem(module);
+    return writeXm(module);
 }
 
 }  // namespace forge

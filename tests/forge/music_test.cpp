@@ -474,7 +474,7 @@ Agreement agreement(const Render& a, const Render& b, long lag, size_t firstFram
 // (the rave: drums, bass, stabs and pads).
 long bestLag(const Render& a, const Render& b)
 {
-    constexpr long MaxLag = 1200;  // 25 ms either way
+    constexpr long MaxLag = 480;  // 10 ms either way
     const size_t first = 2 * FramesPerOrder, frames = 48000;
     long best = 0;
     double bestCorrelation = -2;

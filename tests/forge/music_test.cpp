@@ -23,7 +23,8 @@ using testing_support::XmRead;
 
 constexpr uint8_t SyncEffect = 32;  // 'W', counted from 0-9 then A = 10
 constexpr int Rows = 64;
-constexpr int ShowOrders = 42;      // the show ends at order 41 row 0
+constexpr int ShowOrders = 42;      // positions in the song; the show ends at order 41 row 0
+constexpr int PlayedOrders = 41;    // so it plays orders 0 to 40; order 41 is left empty
 
 int key(int order, int row) { return order * Rows + row; }
 
@@ -277,7 +278,7 @@ TEST(DefaultModule, NoSyncOnTheRowItsEffectStarts)
 TEST(DefaultModule, SyncsAndTimelineCuesLandOnStruckNotes)
 {
     for (int k : syncKeys()) EXPECT_TRUE(noteStruck(k / Rows, k % Rows)) << "sync at " << k / Rows << "/" << k % Rows;
-    std::vector<std::pair<int, int>> cues = {{1, 60}, {2, 60}, {21, 32}, {23, 27}, {41, 0}};
+    std::vector<std::pair<int, int>> cues = {{1, 60}, {2, 60}, {21, 32}, {23, 27}};
     for (int o = 1; o <= 3; ++o)
         for (int r : {0, 16, 32, 48}) cues.push_back({o, r});
     for (int o = 9; o <= 10; ++o)
@@ -333,15 +334,42 @@ TEST(DefaultModule, LibxmpPlaysTheWholeSongWithoutClipping)
     EXPECT_LE(dbfs(peak), -1.0);
 }
 
-TEST(DefaultModule, NoOrderIsSilent)
+TEST(DefaultModule, NoOrderTheShowPlaysIsSilent)
 {
     const Render& r = libxmpRender();
     ASSERT_EQ(r.stereo.size() / 2, ShowOrders * FramesPerOrder);
-    for (int o = 0; o < ShowOrders; ++o) {
+    for (int o = 0; o < PlayedOrders; ++o) {
         double sum = 0;
         for (size_t i = o * FramesPerOrder * 2; i < (o + 1) * FramesPerOrder * 2; ++i) sum += double(r.stereo[i]) * r.stereo[i];
         EXPECT_GT(dbfs(std::sqrt(sum / (FramesPerOrder * 2))), -32.0) << "order " << o;
     }
+}
+
+// The closing chord has died away when the show stops the music at order
+// 41 row 0: a window falls silent without a cut, and a recording's fading
+// tail after the end has nothing left to fade.
+TEST(DefaultModule, TheMusicHasDiedAwayWhenTheShowEnds)
+{
+    const Render& r = libxmpRender();
+    ASSERT_EQ(r.stereo.size() / 2, ShowOrders * FramesPerOrder);
+    auto level = [&](size_t from, size_t frames) {
+        double sum = 0;
+        int peak = 0;
+        for (size_t i = from * 2; i < (from + frames) * 2; ++i) {
+            sum += double(r.stereo[i]) * r.stereo[i];
+            peak = std::max(peak, std::abs(int(r.stereo[i])));
+        }
+        return std::pair{dbfs(std::sqrt(sum / (frames * 2))), dbfs(peak)};
+    };
+    const size_t end = PlayedOrders * FramesPerOrder, row = FramesPerOrder / 64;
+    const auto [chordRms, chordPeak] = level(end - 16 * row, 4 * row);   // the chord, struck at order 40 row 48
+    const auto [lastRms, lastPeak] = level(end - row, row);              // order 40's last row
+    const auto [afterRms, afterPeak] = level(end, FramesPerOrder);       // all of order 41
+    std::printf("closing chord %.1f dBFS RMS, last row %.1f dBFS RMS, after the end peak %.1f dBFS\n", chordRms,
+                lastRms, afterPeak);
+    EXPECT_GT(chordRms, -24.0) << "the chord is heard";
+    EXPECT_LT(lastRms, -50.0);
+    EXPECT_LT(afterPeak, -60.0);
 }
 
 // Below 120 Hz the beat sections swell on every beat: kick and bass are where
@@ -509,7 +537,7 @@ TEST(DefaultModule, OpenmptAndLibxmpPlayItAlike)
 
     double worst = 2, levelLow = 1e9, levelHigh = -1e9;
     int worstOrder = -1;
-    for (int o = 0; o < ShowOrders; ++o) {
+    for (int o = 0; o < PlayedOrders; ++o) {
         const Agreement here = agreement(mine, theirs, lag, o * FramesPerOrder, FramesPerOrder);
         EXPECT_GE(here.correlation, 0.97) << "position " << o;
         EXPECT_NEAR(here.levelDb, whole.levelDb, 0.5) << "position " << o;

@@ -29,9 +29,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dadado-forge: cannot write %s\n", (dir / "dadado").c_str());
         return 1;
     }
-    const std::vector<uint8_t> module = forge::forgeModule();
+    std::string problem;
+    const std::vector<uint8_t> module = forge::forgeModule(&problem);
     if (module.empty()) {
-        std::fprintf(stderr, "dadado-forge: the module could not be written\n");
+        std::fprintf(stderr, "dadado-forge: the module could not be written: %s\n", problem.c_str());
         return 1;
     }
     if (!forge::writeFileAtomically(dir / "module.xm", module)) {

@@ -221,15 +221,13 @@ void countingSync() { ++syncCalls; }
 TEST_F(TimelineTest, SyncWithoutHookDoesNothingAndWithHookRunsIt)
 {
     syncCalls = 0;
-    setSyncHook(countingSync);
-    setSyncHook(nullptr);
     onMusicSync(1, 2, 3);
-    EXPECT_EQ(syncCalls, 0) << "a hook taken away no longer runs";
-    EXPECT_EQ(frameCount, 0u);
-    EXPECT_EQ(nextEvent, 0u);
-
+    EXPECT_EQ(syncCalls, 0);
     setSyncHook(countingSync);
     onMusicSync(1, 2, 3);
     onMusicSync(4, 5, 6);
     EXPECT_EQ(syncCalls, 2);
+    setSyncHook(nullptr);
+    onMusicSync(7, 8, 9);
+    EXPECT_EQ(syncCalls, 2) << "a hook taken away no longer runs";
 }

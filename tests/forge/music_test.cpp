@@ -15,6 +15,7 @@
 
 #include "forge/forge.h"
 #include "platform/soundkit/xm_sync.h"
+#include "support/ci.h"
 #include "support/xm_reader.h"
 
 namespace {
@@ -366,7 +367,7 @@ TEST(DefaultModule, LowEndHitsOnTheBeats)
 TEST(DefaultModule, OpenmptRendersItToTheExpectedLength)
 {
     const char* player = "/usr/bin/openmpt123";
-    if (access(player, X_OK) != 0) GTEST_SKIP() << "openmpt123 is not installed";
+    if (access(player, X_OK) != 0) SKIP_OUTSIDE_CI("openmpt123 is not installed");
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dadado-music-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path xm = dir / "module.xm", wav = dir / "module.wav";

@@ -165,7 +165,11 @@ TEST(Archive, UnterminatedNameNeverMatches)
 {
     std::vector<uint8_t> image;
     std::string error;
-    ASSERT_TRUE(buildArchive(sample(), image, error));
+    // Entry 1 holds 256 bytes: the byte after its name field, the lowest of
+    // its size, is 0, so only the field's own end stops a comparison.
+    std::vector<ArchiveMember> members = sample();
+    members[1].bytes.assign(256, 21);
+    ASSERT_TRUE(buildArchive(members, image, error));
     // Fill entry 1's name field completely: no terminator left.
     const size_t dir = image.size() - 1124;
     std::memset(image.data() + dir + 28, 'k', 20);

@@ -15,6 +15,7 @@
 
 #include "forge/forge.h"
 #include "platform/soundkit/xm_sync.h"
+#include "support/ci.h"
 #include "support/xm_reader.h"
 
 namespace {
@@ -463,7 +464,7 @@ const Render& openmptRender()
 
 TEST(DefaultModule, OpenmptRendersItToTheExpectedLength)
 {
-    if (access(Openmpt, X_OK) != 0) GTEST_SKIP() << "openmpt123 is not installed";
+    if (access(Openmpt, X_OK) != 0) SKIP_OUTSIDE_CI("openmpt123 is not installed");
     const Render& r = openmptRender();
     ASSERT_TRUE(r.ok) << "openmpt123 gave no 48 kHz 16-bit stereo WAV";
     const double seconds = r.stereo.size() / 2 / 48000.0;
@@ -521,7 +522,7 @@ long bestLag(const Render& a, const Render& b)
 // position, at a level that differs by one constant gain.
 TEST(DefaultModule, OpenmptAndLibxmpPlayItAlike)
 {
-    if (access(Openmpt, X_OK) != 0) GTEST_SKIP() << "openmpt123 is not installed";
+    if (access(Openmpt, X_OK) != 0) SKIP_OUTSIDE_CI("openmpt123 is not installed");
     const Render& mine = libxmpRender();
     const Render& theirs = openmptRender();
     ASSERT_TRUE(mine.ok);

@@ -224,14 +224,16 @@ TEST(SceneTest, OverLongChildIsNotReadAndEndsItsParent)
 
 TEST(SceneTest, ChunkShorterThanItsHeaderEndsItsParent)
 {
-    // Lengths 0 to 5 would move the walk backwards or nowhere.
+    // Lengths 0 to 5 would move the walk backwards or nowhere. The payload 6
+    // makes a walk that went on from 4 bytes in find a whole empty chunk there,
+    // and then the second vertex list.
     for (uint32_t length = 0; length < 6; ++length) {
         size_t at = 0;
         const auto bytes = oneMesh("short", [&](ChunkWriter& w) {
             vertexList(w, 1);
             at = w.size();
             w.begin(0x4170);
-            w.u32(0);
+            w.u32(6);
             w.end();
             vertexList(w, 4);
             w.patchLength(at, length);

@@ -15,6 +15,7 @@
 #include "host/png_writer.h"
 #include "host/scaler.h"
 #include "show/run_program.h"
+#include "support/ci.h"
 // Last, for Xlib's macros.
 #include "host/x11_support.h"
 
@@ -119,8 +120,8 @@ TEST(HostOptions, WithoutADisplayOneLineNamesTheWaysOut)
 // refresh from there to the end, and the frames are the captures, scaled.
 TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
 {
-    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
-    if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
     const auto logged = runProgram(dir.path(), Data + " --headless --frame-log '" + (dir.path() / "log").string() + "'");
@@ -171,9 +172,9 @@ protected:
     x11_support::HeavyTestLock lock_;
     void SetUp() override
     {
-        if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
-        if (!x11_support::Xvfb::instance().running()) GTEST_SKIP() << "Xvfb not available";
-        if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) GTEST_SKIP() << "xdotool/ffmpeg missing";
+        if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+        if (!x11_support::Xvfb::instance().running()) SKIP_OUTSIDE_CI("Xvfb not available");
+        if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool/ffmpeg missing");
     }
     // Runs the show in the window while `drive` acts on it (given its window id).
     testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive)
@@ -258,7 +259,7 @@ namespace {
 // its own data from any directory.
 TEST(Install, TheLauncherRunsTheInstalledShow)
 {
-    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
     const std::filesystem::path build = std::filesystem::path(DADADO_DATA_DIR).parent_path().parent_path();
     TempDir prefix;
     const std::string install = "cmake --install '" + build.string() + "' --prefix '" + prefix.path().string() +
@@ -340,8 +341,8 @@ std::vector<int16_t> wavSamples(const std::filesystem::path& file)
 // track of a recording from 40:00 equals what --wav wrote for those refreshes.
 TEST(HostShow, RecordedSoundIsTheShowsOwnSampleForSample)
 {
-    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
-    if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
     const auto whole = runProgram(dir.path(), Data + " --headless --wav all.wav --frame-log log");

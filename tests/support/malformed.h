@@ -266,7 +266,10 @@ inline std::vector<MalformedFixture> malformedFixtures()
         out.push_back({"archive-member-wraps.dat", bytes});
     }
     {
-        Bytes bytes = archiveWith(two);
+        // The name fills its field. The member is 256 bytes long, so the byte
+        // after the field (the size's lowest) is 0: a reader that ran on past
+        // the field would find "abcdefghijklmnopqrst".
+        Bytes bytes = archiveWith({two[0], {"b.bin", Bytes(256, 0x5A)}});
         std::memcpy(bytes.data() + entryAt(bytes, 1), "abcdefghijklmnopqrst", 20);
         out.push_back({"archive-name-unterminated.dat", bytes});
     }

@@ -19,6 +19,7 @@ file(GLOB DADADO_PACK_SOURCES CONFIGURE_DEPENDS tools/pack/*.cpp)
 list(REMOVE_ITEM DADADO_PACK_SOURCES ${CMAKE_SOURCE_DIR}/tools/pack/main.cpp)
 add_library(dadado_pack_lib STATIC ${DADADO_PACK_SOURCES})
 target_link_libraries(dadado_pack_lib PUBLIC dadado_forge_lib PkgConfig::PNG)
+target_compile_definitions(dadado_pack_lib PRIVATE DADADO_VERSION="${PROJECT_VERSION}")
 add_executable(dadado-pack tools/pack/main.cpp)
 target_link_libraries(dadado-pack PRIVATE dadado_pack_lib)
 

@@ -108,7 +108,10 @@ bool isScene(const std::vector<uint8_t>& bytes)
 bool paletteOf(const data::ArchiveMember& m, Shape shape, std::vector<uint8_t>& palette)
 {
     if (shape == Shape::Palette) {
-        if (m.bytes.size() != data::ColourSetPaletteBytes) return false;
+        // A palette file that is wrong in itself is refused for that alone.
+        if (m.bytes.size() != data::ColourSetPaletteBytes ||
+            std::any_of(m.bytes.begin(), m.bytes.end(), [](uint8_t v) { return v > 63; }))
+            return false;
         palette = m.bytes;
         return true;
     }

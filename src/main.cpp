@@ -305,10 +305,14 @@ int main(int argc, char** argv)
     Options options = parseOptions(argc, argv);
 
     // The window's defaults: the configuration file, then the command line.
+    // Runs without a window leave the file alone.
     const host::Environment env = [](const char* name) -> const char* { return std::getenv(name); };
-    std::vector<std::string> warnings;
-    const host::UserConfig config = host::loadUserConfig(host::configPath(env), env, warnings);
-    for (const std::string& w : warnings) std::fprintf(stderr, "dadado: %s\n", w.c_str());
+    host::UserConfig config;
+    if (options.record.path.empty() && !options.headless) {
+        std::vector<std::string> warnings;
+        config = host::loadUserConfig(host::configPath(env), env, warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "dadado: %s\n", w.c_str());
+    }
     options.window.fullscreen = options.fullscreen.value_or(config.fullscreen.value_or(false));
     options.window.screenshotRaw = options.screenshotRaw.value_or(config.screenshotRaw.value_or(false));
 

@@ -177,11 +177,16 @@ protected:
         if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool/ffmpeg missing");
     }
     // Runs the show in the window while `drive` acts on it (given its window id).
-    testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive)
+    // The home is the run's own folder, so no pictures folder or config file of
+    // the machine's user takes part unless `env` brings one.
+    testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive,
+                                     const std::string& env = "")
     {
         testing_support::ProgramRun result;
         std::thread program([&] {
-            result = runProgram(dir.path(), Data, "", "SDL_AUDIODRIVER=dummy DISPLAY=" + x11_support::Xvfb::instance().display());
+            result = runProgram(dir.path(), Data, "",
+                                "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " + env +
+                                    " SDL_AUDIODRIVER=dummy DISPLAY=" + x11_support::Xvfb::instance().display());
         });
         std::string id;
         for (int i = 0; i < 200 && id.empty(); ++i) {
@@ -238,6 +243,40 @@ TEST_F(WindowShow, ScreenshotsAreTheShowsFramesAndAKeyEndsIt)
         ASSERT_EQ(shot.size(), expected.size());
         EXPECT_EQ(0, std::memcmp(shot.data(), expected.data(), expected.size())) << shots[i];
     }
+}
+
+// F12 saves into the pictures folder by default, and into the config file's
+// folder (made when needed) when it names one.
+TEST_F(WindowShow, ScreenshotsGoToThePicturesFolderOrTheConfiguredOne)
+{
+    TempDir dir;
+    const auto pressF12 = [](const std::string& id) {
+        const std::string key = "xdotool windowfocus --sync " + id + " key ";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::system((key + "F12").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::system((key + "space").c_str());
+    };
+    auto pngsIn = [](const std::filesystem::path& folder) {
+        size_t n = 0;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec))
+            n += it->path().extension() == ".png";
+        return n;
+    };
+    std::filesystem::create_directories(dir.path() / "Pictures");
+    auto run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pngsIn(dir.path() / "Pictures"), 1u) << run.err;
+    EXPECT_EQ(pngsIn(dir.path()), 0u);
+
+    std::filesystem::create_directories(dir.path() / ".config" / "dadado");
+    std::ofstream(dir.path() / ".config" / "dadado" / "dadado.conf") << "screenshot-dir = shots/dadado\n";
+    run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pngsIn(dir.path() / "shots" / "dadado"), 1u) << run.err;
+    EXPECT_EQ(pngsIn(dir.path() / "Pictures"), 1u);
 }
 
 TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)

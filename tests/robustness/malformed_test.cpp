@@ -291,14 +291,23 @@ TEST(MalformedScene, WalksStayOnChunkBoundaries)
     EXPECT_EQ(sceneOf("scene-deep-nesting.3ds").front().vertexCount, 0);
 }
 
-TEST(MalformedScene, CountsAreHeldToTheChunkAndIndicesKeptAsRead)
+TEST(MalformedScene, CountsRunOnPastTheChunkAndIndicesAreKeptAsRead)
 {
     {
+        // 30000 vertices and 20000 faces claimed: each list reads on to the
+        // end of the file (the member, then the 1124 bytes of directory and
+        // trailer), and the face list is still read at its own place.
+        const size_t fileSize = fixture("scene-counts-larger-than-chunk.3ds").size() + 1124;
+        const size_t verticesAt = 6 + 6 + 6 + 7 + 6 + 6 + 2;  // main, editor, object "counts", mesh, list, count
+        const size_t facesAt = verticesAt + 36 + 6 + 2;
         const scene3d::Mesh& mesh = sceneOf("scene-counts-larger-than-chunk.3ds").front();
-        EXPECT_EQ(mesh.vertexCount, 3);
-        EXPECT_EQ(mesh.faceCount, 1);
-        EXPECT_EQ(mesh.vertices.size(), 3u);
-        EXPECT_EQ(mesh.faces.size(), 1u);
+        EXPECT_EQ(mesh.vertexCount, static_cast<int32_t>((fileSize - verticesAt) / 12));
+        EXPECT_EQ(mesh.faceCount, static_cast<int32_t>((fileSize - facesAt) / 8));
+        EXPECT_EQ(mesh.vertices.size(), static_cast<size_t>(mesh.vertexCount));
+        EXPECT_EQ(mesh.faces.size(), static_cast<size_t>(mesh.faceCount));
+        EXPECT_EQ(mesh.vertices[2].x, 2.0f);
+        ASSERT_GE(mesh.faceCount, 1);
+        EXPECT_EQ(mesh.faces[0].c, 2);
     }
     {
         const scene3d::Mesh& mesh = sceneOf("scene-face-index-past-vertices.3ds").front();

@@ -303,6 +303,23 @@ inline std::vector<MalformedFixture> malformedFixtures()
         bytes.resize(6);
         out.push_back({"picture-short-header.scx", bytes});
     }
+    out.push_back({"picture-5000x2.scx", smallScx(5000, 2)});
+    {
+        Bytes bytes = smallScx(40, 30);
+        bytes.resize(bytes.size() - 700);
+        out.push_back({"picture-short-body.scx", bytes});
+    }
+    {
+        Bytes bytes = smallScx(3, 5);
+        putLe16(bytes, 4, static_cast<uint16_t>(-3));
+        out.push_back({"picture-negative-count.scx", bytes});
+    }
+    {
+        Bytes bytes = smallScx(2, 2);
+        putLe16(bytes, 4, 4097);
+        putLe16(bytes, 6, 4096);
+        out.push_back({"picture-past-pixel-limit.scx", bytes});
+    }
 
     // Palette and cube members.
     {

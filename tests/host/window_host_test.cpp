@@ -19,6 +19,7 @@
 
 #include "host/scaler.h"
 #include "platform/pc.h"
+#include "support/ci.h"
 // Last, for Xlib's macros.
 #include "host/x11_support.h"
 
@@ -50,7 +51,7 @@ class WindowHostTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Xvfb::instance().running()) GTEST_SKIP() << "Xvfb not available";
+        if (!Xvfb::instance().running()) SKIP_OUTSIDE_CI("Xvfb not available");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         shots_ = fs::temp_directory_path() / ("dadado-shots-" + std::to_string(getpid()));
         fs::create_directories(shots_);
@@ -102,7 +103,7 @@ Match compare(const Grab& grab, const TestFrame& frame)
 
 TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree)
 {
-    if (!have("xwd")) GTEST_SKIP() << "xwd not installed";
+    if (!have("xwd")) SKIP_OUTSIDE_CI("xwd not installed");
     using Scaling = host::WindowOptions::Scaling;
     for (const Scaling scaling : {Scaling::Renderer, Scaling::Cpu, Scaling::Automatic}) {
         SCOPED_TRACE(int(scaling));
@@ -148,7 +149,7 @@ TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree
 // fullscreen, and the picture must follow it there and back.
 TEST_F(WindowHostTest, FullscreenAndBackWithoutAWindowManager)
 {
-    if (!have("xwd") || !have("xdotool")) GTEST_SKIP() << "xwd or xdotool not installed";
+    if (!have("xwd") || !have("xdotool")) SKIP_OUTSIDE_CI("xwd or xdotool not installed");
     using Scaling = host::WindowOptions::Scaling;
     for (const Scaling scaling : {Scaling::Renderer, Scaling::Cpu}) {
         SCOPED_TRACE(int(scaling));
@@ -176,7 +177,7 @@ TEST_F(WindowHostTest, FullscreenAndBackWithoutAWindowManager)
 
 TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
 {
-    if (!have("xdotool") || !have("ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg not installed";
+    if (!have("xdotool") || !have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool or ffmpeg not installed");
     auto window = openHost();
     ASSERT_TRUE(window);
     window->setVideoMode(0x13);

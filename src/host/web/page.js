@@ -53,6 +53,8 @@
   const hook = {
     refresh: -1,
     ended: false,
+    // performance.now() when the title's first frame was handed over.
+    firstFrameMs: null,
     audio: 'none',
     // FNV-1a (64 bits) of the screen, then the DAC, as the frame log writes it.
     frameHash() {
@@ -217,6 +219,7 @@
       this.dac = dac;
       this.dirty = true;
       hook.refresh = refresh;
+      if (refresh === 0 && hook.firstFrameMs === null) hook.firstFrameMs = performance.now();
     }
 
     wait(refresh, wakeUp) {
@@ -308,14 +311,17 @@
       }
     }
 
+    // The program is done with the PC: the closing text is on the panel.
     finish() {
       if (audioNode) audioNode.port.postMessage('stop');
       this.sounding = false;
+      ended(this);
     }
 
     stop() {
       this.stopped = true;
-      this.finish();
+      if (audioNode) audioNode.port.postMessage('stop');
+      this.sounding = false;
     }
 
     frameHash() {
@@ -360,6 +366,7 @@
     hint.hidden = true;
     hook.ended = false;
     hook.refresh = -1;
+    hook.firstFrameMs = null;
     steps.length = 0;
     consoleClear();
     panel.hidden = false;
@@ -384,7 +391,11 @@
           );
         },
       ],
-      onExit: () => ended(show),
+      // The sound system's error routine leaves through exit().
+      onExit: () => {
+        if (audioNode) audioNode.port.postMessage('stop');
+        ended(show);
+      },
     });
     if (show.stopped) return;
     module.FS.chdir('/home/web_user');
@@ -403,8 +414,7 @@
   }
 
   function ended(show) {
-    if (show !== current) return;
-    show.finish();
+    if (show !== current || hook.ended) return;
     hook.ended = true;
     canvas.hidden = true;
     panel.hidden = false;

@@ -1,0 +1,177 @@
+// Plays the page in Debian's Chromium (headless) and checks it against the
+// native program: the frame hash and the picture at one refresh, the closing
+// text after a key. Reports the page's median CPU time per refresh and when
+// the first title frame appeared.
+//
+// Environment: DADADO_SITE (default build-web/site), DADADO_NATIVE (default
+// build/bin/dadado), DADADO_DATA (default build/share/dadado), CHROMIUM (default:
+// chromium on PATH), DADADO_REFRESH (default 2000).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { PNG } from 'pngjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = path.resolve(process.env.DADADO_SITE || path.join(root, 'build-web/site'));
+const native = path.resolve(process.env.DADADO_NATIVE || path.join(root, 'build/bin/dadado'));
+const data = path.resolve(process.env.DADADO_DATA || path.join(root, 'build/share/dadado'));
+const golden = path.join(root, 'tests/data/golden/default-show.frames');
+const refresh = Number(process.env.DADADO_REFRESH || 2000);
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        execFileSync(candidate, ['--version'], { stdio: 'ignore' });
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('no chromium on PATH (set CHROMIUM)');
+}
+
+// A static server on a free loopback port, as any web host would serve the site.
+function serve(dir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/port (\d+)/);
+      if (m) resolve({ server, port: Number(m[1]) });
+    });
+    server.on('exit', (code) => reject(new Error(`http.server exited (${code})`)));
+    setTimeout(() => reject(new Error('http.server did not start')), 10000);
+  });
+}
+
+let work;
+let server;
+let browser;
+let page;
+let nativeText;
+let nativeFrame;
+
+before(async () => {
+  work = mkdtempSync(path.join(tmpdir(), 'dadado-web-'));
+  // The native program's picture at that refresh, and its closing text after
+  // a key at the next one.
+  nativeText = execFileSync(
+    native,
+    ['--headless', '--capture', String(refresh), '--capture-dir', work, '--key-at', String(refresh)],
+    { cwd: data, encoding: 'utf8' },
+  );
+  nativeFrame = PNG.sync.read(readFileSync(path.join(work, `frame-${String(refresh).padStart(6, '0')}.png`)));
+
+  const served = await serve(site);
+  server = served.server;
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--autoplay-policy=no-user-gesture-required',
+    `--user-data-dir=${path.join(work, 'profile')}`,
+  ];
+  // Chromium will not start as root without it; nobody else needs it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args,
+    defaultViewport: { width: 1024, height: 808, deviceScaleFactor: 1 },
+  });
+  page = await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e));
+  await page.goto(`http://127.0.0.1:${served.port}/index.html?autostart&hold=${refresh}`);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test('the page reaches the refresh with the frame of the golden log', async () => {
+  await page.waitForFunction((n) => window.dadado.refresh === n, { timeout: 180000, polling: 100 }, refresh);
+  const hash = await page.evaluate(() => window.dadado.frameHash());
+  const line = readFileSync(golden, 'utf8')
+    .split('\n')
+    .find((l) => l.startsWith(`${refresh} `));
+  assert.ok(line, `no line for refresh ${refresh} in the golden log`);
+  assert.equal(hash, line.split(' ')[3]);
+
+  const figures = await page.evaluate(() => ({
+    median: window.dadado.medianStepMs(),
+    mean: window.dadado.stepTimes().reduce((a, b) => a + b, 0) / window.dadado.stepTimes().length,
+    steps: window.dadado.stepTimes().length,
+    first: window.dadado.firstFrameMs,
+    audio: window.dadado.audio,
+  }));
+  console.log(
+    `benchmark: CPU time per refresh: median ${figures.median.toFixed(3)} ms, mean ${figures.mean.toFixed(3)} ms ` +
+      `over the last ${figures.steps} refreshes (goal 2 ms; the page's clock ticks in 0.1 ms); ` +
+      `(goal 2 ms); first title frame ${figures.first.toFixed(0)} ms after the page began loading; sound: ${figures.audio}`,
+  );
+});
+
+test('the canvas shows the native capture of that refresh, scaled', async () => {
+  await page.waitForFunction((n) => window.dadado.refresh === n, { timeout: 180000 }, refresh);
+  // Two animation frames, so the held refresh is surely on the canvas.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const canvas = await page.$('#picture');
+  const shot = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  assert.ok(Math.abs(shot.width / shot.height - 4 / 3) < 0.01, `canvas is ${shot.width}x${shot.height}, not 4:3`);
+  // Each screen pixel, sampled at its centre in the screenshot.
+  let total = 0;
+  let close = 0;
+  let lit = 0;
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      const sx = Math.floor(((x + 0.5) * shot.width) / 320);
+      const sy = Math.floor(((y + 0.5) * shot.height) / 200);
+      const a = (sy * shot.width + sx) * 4;
+      const b = (y * 320 + x) * 4;
+      let worst = 0;
+      for (let c = 0; c < 3; ++c) {
+        const d = Math.abs(shot.data[a + c] - nativeFrame.data[b + c]);
+        total += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst <= 24) ++close;
+      if (nativeFrame.data[b] + nativeFrame.data[b + 1] + nativeFrame.data[b + 2] > 60) ++lit;
+    }
+  }
+  assert.ok(lit > 6400, 'the native frame is nearly black: pick another refresh');
+  const mean = total / (64000 * 3);
+  console.log(`picture: ${shot.width}x${shot.height}, mean difference ${mean.toFixed(2)} per channel, ` +
+    `${((100 * close) / 64000).toFixed(1)}% of the pixels within 24`);
+  assert.ok(mean < 8, `mean difference ${mean.toFixed(2)} per channel`);
+  assert.ok(close / 64000 > 0.9, `only ${((100 * close) / 64000).toFixed(1)}% of the pixels match`);
+});
+
+test('a key ends the show with the closing text in the text panel', async () => {
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.dadado.ended, { timeout: 30000 });
+  const panel = await page.evaluate(() => window.dadado.consoleText());
+  const visible = await page.$eval('#console', (e) => !e.hidden && e.offsetHeight > 0);
+  assert.ok(visible, 'the text panel is not shown');
+  // Text mode starts on a clear screen, so the panel holds what the native
+  // program printed after the show: the end of its output, closing text and all.
+  assert.ok(nativeText.includes('\nQ: '), 'the native program printed no closing text');
+  assert.ok(panel.includes('\nQ: '), `no closing text on the panel: ${JSON.stringify(panel)}`);
+  assert.ok(nativeText.endsWith(panel), `the panel differs from the console: ${JSON.stringify(panel)}`);
+});

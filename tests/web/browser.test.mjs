@@ -124,7 +124,7 @@ test('the page reaches the refresh with the frame of the golden log', async () =
   console.log(
     `benchmark: CPU time per refresh: median ${figures.median.toFixed(3)} ms, mean ${figures.mean.toFixed(3)} ms ` +
       `over the last ${figures.steps} refreshes (goal 2 ms; the page's clock ticks in 0.1 ms); ` +
-      `(goal 2 ms); first title frame ${figures.first.toFixed(0)} ms after the page began loading; sound: ${figures.audio}`,
+      `first title frame ${figures.first.toFixed(0)} ms after the page began loading; sound: ${figures.audio}`,
   );
 });
 

@@ -8,13 +8,13 @@
 // chromium on PATH), DADADO_REFRESH (default 2000).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
+import { launch, serve } from './chromium.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const site = path.resolve(process.env.DADADO_SITE || path.join(root, 'build-web/site'));
@@ -22,39 +22,6 @@ const native = path.resolve(process.env.DADADO_NATIVE || path.join(root, 'build/
 const data = path.resolve(process.env.DADADO_DATA || path.join(root, 'build/share/dadado'));
 const golden = path.join(root, 'tests/data/golden/default-show.frames');
 const refresh = Number(process.env.DADADO_REFRESH || 2000);
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        execFileSync(candidate, ['--version'], { stdio: 'ignore' });
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error('no chromium on PATH (set CHROMIUM)');
-}
-
-// A static server on a free loopback port, as any web host would serve the site.
-function serve(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/port (\d+)/);
-      if (m) resolve({ server, port: Number(m[1]) });
-    });
-    server.on('exit', (code) => reject(new Error(`http.server exited (${code})`)));
-    setTimeout(() => reject(new Error('http.server did not start')), 10000);
-  });
-}
 
 let work;
 let server;
@@ -76,24 +43,9 @@ before(async () => {
 
   const served = await serve(site);
   server = served.server;
-  const args = [
-    '--headless',
-    '--disable-gpu',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
+  browser = await launch(path.join(work, 'profile'), { width: 1024, height: 808, deviceScaleFactor: 1 }, [
     '--autoplay-policy=no-user-gesture-required',
-    `--user-data-dir=${path.join(work, 'profile')}`,
-  ];
-  // Chromium will not start as root without it; nobody else needs it.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args,
-    defaultViewport: { width: 1024, height: 808, deviceScaleFactor: 1 },
-  });
+  ]);
   page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e));
   await page.goto(`http://127.0.0.1:${served.port}/index.html?autostart&hold=${refresh}`);

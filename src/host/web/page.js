@@ -466,6 +466,11 @@
     if (current && !hook.ended) current.key(27);
   });
   startButton.addEventListener('click', () => start());
+  // Sound the browser held back starts with the first gesture it accepts
+  // (a key or a click on the picture also ends the show, as it should).
+  document.addEventListener('pointerdown', () => {
+    if (audioContext && audioContext.state === 'suspended') audioContext.resume().catch(() => {});
+  });
   fullscreenButton.addEventListener('click', () => toggleFullscreen());
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);

@@ -50,6 +50,10 @@ target_link_options(dadado_node PRIVATE ${DADADO_WEB_LINK_OPTIONS}
 set_target_properties(dadado_node PROPERTIES OUTPUT_NAME dadado SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 
+include(cmake/libm_check.cmake)
+target_link_options(dadado_libm_check PRIVATE -sENVIRONMENT=node -sNODERAWFS -sSINGLE_FILE=1)
+set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+
 # The page's own files and the default assets beside the program.
 set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js)
 set(DADADO_SITE_COPIES)

@@ -13,8 +13,14 @@ scripts/bootstrap.sh --web
 # The native program forges the default assets and makes the captures the
 # browser test compares with.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs" --target dadado assets
+cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check
 DADADO_JOBS=$jobs scripts/build-web.sh
+
+echo "ci-web: sin, cos and atan2 where the show uses them, native against WebAssembly" >&2
+if ! diff <(build/bin/dadado_libm_check) <(node build-web/node/dadado_libm_check.js) >&2; then
+  echo "ci-web: the maths libraries disagree where the show uses them" >&2
+  exit 1
+fi
 
 echo "ci-web: the whole show under Node against tests/data/golden/default-show.frames" >&2
 log=$(mktemp)

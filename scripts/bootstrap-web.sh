@@ -23,7 +23,7 @@ done
 # machine's own entry for it, as deb-src.
 deps="$root/.deps"
 prefix="$deps/wasm"
-if [ ! -f "$prefix/lib/libxmp.a" ] && ! apt-cache showsrc libxmp 2>/dev/null | grep -q '^Package: libxmp'; then
+if [ ! -f "$prefix/lib/libxmp.a" ] && ! apt-cache showsrc libxmp 2>/dev/null | grep -c '^Package: libxmp' >/dev/null; then
   src_list=/etc/apt/sources.list.d/dadado-deb-src.sources
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     # Each "Types: deb" stanza again as "Types: deb-src".
@@ -44,17 +44,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# Debian's emcc runs its optimiser on Debian's acorn; this machine's node may
-# not be Debian's, so it has to be told where Debian keeps its modules.
-acorn_dir=$(dpkg -L node-acorn | grep -m1 '/acorn$')
-export NODE_PATH="$(dirname "$acorn_dir")"
+. scripts/web-env.sh
 
 if [ ! -f "$prefix/lib/libxmp.a" ]; then
   echo "bootstrap-web: building libxmp for WebAssembly" >&2
   rm -rf "$deps/src"
   mkdir -p "$deps/src"
   (cd "$deps/src" && apt-get source -qq libxmp >/dev/null 2>&1)
-  src=$(find "$deps/src" -maxdepth 1 -type d -name 'libxmp-*' | head -1)
+  src=$(find "$deps/src" -maxdepth 1 -type d -name 'libxmp-*' -print -quit)
   [ -n "$src" ] || { echo "bootstrap-web: apt-get source libxmp gave no source" >&2; exit 1; }
   (
     cd "$src"

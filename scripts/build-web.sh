@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh --web
-acorn_dir=$(dpkg -L node-acorn | grep -m1 '/acorn$')
-export NODE_PATH="$(dirname "$acorn_dir")"
+. scripts/web-env.sh
 jobs=${DADADO_JOBS:-6}
 if [ ! -f build/share/dadado/dadado ] || [ ! -f build/share/dadado/module.xm ]; then
   cmake --preset default >/dev/null

@@ -466,6 +466,10 @@
     if (current && !hook.ended) current.key(27);
   });
   startButton.addEventListener('click', () => start());
+  // Before the first show, a click anywhere on the stage starts it too.
+  stage.addEventListener('click', () => {
+    if (!current) start();
+  });
   // Sound the browser held back starts with the first gesture it accepts
   // (a key or a click on the picture also ends the show, as it should).
   document.addEventListener('pointerdown', () => {

@@ -46,7 +46,7 @@ set_target_properties(dadado_page PROPERTIES OUTPUT_NAME dadado SUFFIX ".js"
 add_executable(dadado_node src/web_main.cpp)
 target_link_libraries(dadado_node PRIVATE dadado_web_host)
 target_link_options(dadado_node PRIVATE ${DADADO_WEB_LINK_OPTIONS}
-  -sENVIRONMENT=node -sNODERAWFS -sSINGLE_FILE=1)
+  -sENVIRONMENT=node -sNODERAWFS -sSINGLE_FILE=1 "--pre-js=${CMAKE_SOURCE_DIR}/src/host/web/node_host.js")
 set_target_properties(dadado_node PROPERTIES OUTPUT_NAME dadado SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 

@@ -23,6 +23,28 @@ namespace {
     std::exit(2);
 }
 
+// The null host, yielding at every retrace as the page does, so that a Node
+// run goes through the same unwinding and rewinding of the show's stack.
+class YieldingHost final : public platform::Host {
+public:
+    explicit YieldingHost(platform::Host& inner) : inner_(inner) {}
+    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
+    void retrace(const platform::ScanOut& shown) override
+    {
+        inner_.retrace(shown);
+        host::webWait(shown.refresh);
+    }
+    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
+    bool wantsAudio() const override { return inner_.wantsAudio(); }
+    int audioRate() const override { return inner_.audioRate(); }
+    void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
+    bool nextKey(int& key) override { return inner_.nextKey(key); }
+    void finish() override { inner_.finish(); }
+
+private:
+    platform::Host& inner_;
+};
+
 int runHeadless(int argc, char** argv)
 {
     host::NullHostOptions options;
@@ -67,26 +89,29 @@ int runHeadless(int argc, char** argv)
         std::fprintf(stderr, "dadado: %s\n", error.c_str());
         return 1;
     }
-    platform::pcSetHost(&nullHost);
+    YieldingHost yielding(nullHost);
+    platform::pcSetHost(&yielding);
     const int status = core::runShow();
-    nullHost.finish();
+    yielding.finish();
     platform::pcSetHost(nullptr);
     return status;
 }
 
 }  // namespace
 
+// Once the stack has been unwound, a value returned from main reaches no one:
+// the status leaves through exit().
 int main(int argc, char** argv)
 {
     if (argc > 1) {
         if (std::strcmp(argv[1], "--headless") != 0)
             usageError("this build has no window: it runs in the page, or here with --headless");
-        return runHeadless(argc, argv);
+        std::exit(runHeadless(argc, argv));
     }
     static host::WebHost page;
     platform::pcSetHost(&page);
     const int status = core::runShow();
     page.finish();
     platform::pcSetHost(nullptr);
-    return status;
+    std::exit(status);
 }

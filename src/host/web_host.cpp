@@ -15,6 +15,8 @@ void dadado_web_finish();
 
 namespace host {
 
+void webWait(uint32_t refresh) { dadado_web_wait(refresh); }
+
 void WebHost::setVideoMode(int mode) { dadado_web_mode(mode); }
 
 void WebHost::retrace(const platform::ScanOut& shown)
@@ -22,7 +24,7 @@ void WebHost::retrace(const platform::ScanOut& shown)
     // The page reads the screen and the DAC while the show is suspended in the
     // wait, so what it draws is exactly this refresh's scan-out.
     dadado_web_present(shown.screen, shown.dac, shown.refresh);
-    dadado_web_wait(shown.refresh);
+    webWait(shown.refresh);
 }
 
 void WebHost::audio(const int16_t* stereo, size_t frames)

@@ -5,9 +5,15 @@
 // The page's side of it lives in web/web_host.js and web/page.js.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/host.h"
 
 namespace host {
+
+// Yields to the page (or to Node's event loop) until refresh `refresh` is due:
+// the one point where the show's stack is unwound and rewound.
+void webWait(uint32_t refresh);
 
 class WebHost final : public platform::Host {
 public:

@@ -232,7 +232,12 @@
       const resume = () => {
         if (this.stopped) return;
         this.resumedAt = performance.now();
-        wakeUp();
+        try {
+          wakeUp();
+        } catch (e) {
+          // The program's exit() leaves by throwing; onExit has seen it.
+          if (!(e && e.name === 'ExitStatus')) throw e;
+        }
       };
       if (refresh === holdAt) {
         this.held = resume;

@@ -8,8 +8,8 @@
 // chromium on PATH), DADADO_REFRESH (default 2000).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -126,4 +126,39 @@ test('a key ends the show with the closing text in the text panel', async () => 
   assert.ok(nativeText.includes('\nQ: '), 'the native program printed no closing text');
   assert.ok(panel.includes('\nQ: '), `no closing text on the panel: ${JSON.stringify(panel)}`);
   assert.ok(nativeText.endsWith(panel), `the panel differs from the console: ${JSON.stringify(panel)}`);
+});
+
+// Files dropped on the stage, as a user drags them from a file manager.
+function drop(files) {
+  return page.evaluate(async (list) => {
+    const transfer = new DataTransfer();
+    for (const f of list) {
+      const bytes = f.fetch ? new Uint8Array(await (await fetch(f.fetch)).arrayBuffer()) : new Uint8Array(f.bytes);
+      transfer.items.add(new File([bytes], f.name));
+    }
+    const stage = document.getElementById('stage');
+    stage.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+test('dropped files replace the archive and the module by what they are', async () => {
+  // The native program's word on an archive it cannot use.
+  const empty = path.join(work, 'empty');
+  mkdirSync(empty);
+  const missing = spawnSync(native, ['--headless'], { cwd: empty, encoding: 'utf8' });
+  assert.equal(missing.status, 1);
+  assert.match(missing.stdout, /\S/);
+
+  // A module under another name, and four bytes that are no archive.
+  await drop([
+    { name: 'tune.xm.bak', fetch: 'module.xm' },
+    { name: 'my-archive', bytes: [1, 2, 3, 4] },
+  ]);
+  await page.waitForFunction(() => window.dadado.ended && window.dadado.refresh === -1, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.dadado.consoleText()), missing.stdout);
+
+  // The real archive under another name: the show plays again.
+  await drop([{ name: 'archive.dat', fetch: 'dadado' }]);
+  await page.waitForFunction(() => window.dadado.refresh >= 10, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.dadado.ended), false);
 });

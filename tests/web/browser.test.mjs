@@ -72,11 +72,16 @@ test('the page reaches the refresh with the frame of the golden log', async () =
     steps: window.dadado.stepTimes().length,
     first: window.dadado.firstFrameMs,
     audio: window.dadado.audio,
+    draw: window.dadado.medianDrawMs(),
+    queued: window.dadado.audioQueued(),
+    starved: window.dadado.audioStarved(),
   }));
   console.log(
     `benchmark: CPU time per refresh: median ${figures.median.toFixed(3)} ms, mean ${figures.mean.toFixed(3)} ms ` +
       `over the last ${figures.steps} refreshes (goal 2 ms; the page's clock ticks in 0.1 ms); ` +
-      `first title frame ${figures.first.toFixed(0)} ms after the page began loading; sound: ${figures.audio}`,
+      `drawing the canvas: median ${figures.draw.toFixed(1)} ms a browser frame; ` +
+      `first title frame ${figures.first.toFixed(0)} ms after the page began loading; sound: ${figures.audio}, ` +
+      `${figures.queued} frames queued, ${figures.starved} frames of silence for want of samples`,
   );
 });
 

@@ -7,9 +7,17 @@ class DadadoOutput extends AudioWorkletProcessor {
     this.chunks = [];
     this.offset = 0; // frames of chunks[0] already played
     this.played = 0;
+    // Frames of silence played while the show's sound was running: the
+    // page fell behind.
+    this.starved = 0;
     this.quanta = 0;
     this.port.onmessage = (e) => {
-      if (e.data === 'stop') this.chunks = [];
+      if (e.data === 'stop') {
+        this.chunks = [];
+        this.offset = 0;
+        this.played = 0;
+        this.starved = 0;
+      }
       else this.chunks.push(e.data);
     };
   }
@@ -35,9 +43,10 @@ class DadadoOutput extends AudioWorkletProcessor {
         this.offset = 0;
       }
     }
+    if (i < left.length && this.played > 0) this.starved += left.length - i;
     left.fill(0, i);
     if (right !== left) right.fill(0, i);
-    if (++this.quanta % 4 === 0) this.port.postMessage({ played: this.played, time: currentTime });
+    if (++this.quanta % 4 === 0) this.port.postMessage({ played: this.played, starved: this.starved, time: currentTime });
     return true;
   }
 }

@@ -47,8 +47,15 @@
     ),
   );
 
+  function median(values) {
+    if (!values.length) return null;
+    const sorted = values.slice().sort((a, b) => a - b);
+    return sorted[sorted.length >> 1];
+  }
+
   // The test hook: read-only views of the running show.
   const steps = [];
+  const draws = [];
   let current = null;
   const hook = {
     refresh: -1,
@@ -63,14 +70,25 @@
     consoleText() {
       return panel.textContent;
     },
+    // Sound frames queued ahead of the output now, and frames of silence the
+    // output had to play since the sound started.
+    audioQueued() {
+      return current && current.sounding ? Math.round(current.queued()) : null;
+    },
+    audioStarved() {
+      return current ? current.starved : null;
+    },
     // Milliseconds the show computed per refresh, most recent last.
     stepTimes() {
       return steps.slice();
     },
     medianStepMs() {
-      if (!steps.length) return null;
-      const sorted = steps.slice().sort((a, b) => a - b);
-      return sorted[sorted.length >> 1];
+      return median(steps);
+    },
+    // Milliseconds the page took to draw a frame onto the canvas (once per
+    // animation frame of the browser, not per refresh).
+    medianDrawMs() {
+      return median(draws);
     },
   };
   Object.defineProperty(window, 'dadado', { value: hook, writable: false });
@@ -129,7 +147,7 @@
     prescaledContext.imageSmoothingEnabled = false;
     prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
     view.imageSmoothingEnabled = true;
-    view.imageSmoothingQuality = 'high';
+    view.imageSmoothingQuality = 'low';
     view.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
   }
 
@@ -198,8 +216,10 @@
       this.playedAt = 0;
       this.sounding = false;
       this.queueError = 0;
+      this.starved = 0;
       this.onPlayed = (e) => {
         this.played = e.data.played;
+        this.starved = e.data.starved;
         this.playedAt = e.data.time;
       };
       if (audioNode) audioNode.port.onmessage = this.onPlayed;
@@ -359,10 +379,47 @@
   function frame() {
     if (current && current.dirty && current.graphics && current.heap) {
       current.dirty = false;
+      const begin = performance.now();
       draw(current.heap, current.screen, current.dac);
+      draws.push(performance.now() - begin);
+      if (draws.length > KEEP_STEPS) draws.splice(0, draws.length - KEEP_STEPS);
     }
     requestAnimationFrame(frame);
   }
+
+  // One instance of the program runs one show. The first is made while the
+  // page loads, so that a click starts at once.
+  function prepare() {
+    const holder = { show: null };
+    let errorLine = '';
+    const instance = createDadado({
+      print: () => {},
+      printErr: (text) => console.warn(text),
+      preRun: [
+        (m) => {
+          m.FS.init(
+            () => null,
+            (byte) => byte !== null && consoleWrite(new Uint8Array([byte])),
+            (byte) => {
+              if (byte === null || byte === 10) {
+                if (errorLine) console.warn(errorLine);
+                errorLine = '';
+              } else {
+                errorLine += String.fromCharCode(byte);
+              }
+            },
+          );
+        },
+      ],
+      // The end of main, and the sound system's error routine.
+      onExit: () => {
+        if (audioNode) audioNode.port.postMessage('stop');
+        if (holder.show) ended(holder.show);
+      },
+    });
+    return { holder, instance };
+  }
+  let prepared = prepare();
 
   // Builds the program, gives it the files, and runs it.
   async function start() {
@@ -383,25 +440,11 @@
     if (audioNode) audioNode.port.onmessage = show.onPlayed;
     if (show.stopped) return;
     fitCanvas();
-    const module = await createDadado({
-      dadadoHost: show,
-      print: () => {},
-      printErr: (text) => console.warn(text),
-      preRun: [
-        (m) => {
-          m.FS.init(
-            () => null,
-            (byte) => byte !== null && consoleWrite(new Uint8Array([byte])),
-            (byte) => byte !== null && console.warn(String.fromCharCode(byte)),
-          );
-        },
-      ],
-      // The sound system's error routine leaves through exit().
-      onExit: () => {
-        if (audioNode) audioNode.port.postMessage('stop');
-        ended(show);
-      },
-    });
+    const run = prepared || prepare();
+    prepared = null;
+    run.holder.show = show;
+    const module = await run.instance;
+    module.dadadoHost = show;
     if (show.stopped) return;
     module.FS.chdir('/home/web_user');
     for (const [name, data] of files) module.FS.writeFile(name, data);

@@ -502,7 +502,9 @@
     }
     if (e.repeat || modifiers.has(e.key)) return;
     if (current && !current.stopped && !hook.ended) {
-      e.preventDefault();
+      // The browser's own shortcuts (Ctrl+R, Ctrl+W...) still work, after
+      // ending the show like any key.
+      if (!e.ctrlKey && !e.metaKey) e.preventDefault();
       current.key(dosKey(e));
     } else if (!current && e.key !== 'Tab') {
       e.preventDefault();

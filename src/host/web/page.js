@@ -178,6 +178,9 @@
     audioReady = (async () => {
       try {
         audioContext = new AudioContext({ sampleRate: RATE, latencyHint: 'interactive' });
+        // The show mixes at 48 kHz; a browser that will not resample to that
+        // plays no sound rather than the wrong pitch.
+        if (audioContext.sampleRate !== RATE) throw new Error(`output at ${audioContext.sampleRate} Hz`);
         await audioContext.audioWorklet.addModule('audio-worklet.js');
         audioNode = new AudioWorkletNode(audioContext, 'dadado-output', {
           numberOfInputs: 0,

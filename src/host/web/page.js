@@ -191,6 +191,7 @@
         if (audioContext.state !== 'running') audioContext.resume().catch(() => {});
       } catch (e) {
         console.warn('dadado: no sound:', e);
+        if (audioContext) audioContext.close().catch(() => {});
         audioContext = null;
         audioNode = null;
       }

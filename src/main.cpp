@@ -283,10 +283,11 @@ void reportMissingArchive()
     else
         reason = std::strerror(errno);
     char* here = getcwd(nullptr, 0);
+    // The show's message has no line end; on a terminal this starts a line.
     std::fprintf(stderr,
-                 "\ndadado: cannot open the archive %s/dadado: %s (--data DIR names the folder that holds "
+                 "%sdadado: cannot open the archive %s/dadado: %s (--data DIR names the folder that holds "
                  "dadado and module.xm)\n",
-                 here ? here : ".", reason.c_str());
+                 isatty(1) && isatty(2) ? "\n" : "", here ? here : ".", reason.c_str());
     std::free(here);
 }
 

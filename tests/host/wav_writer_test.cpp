@@ -113,8 +113,10 @@ TEST(WavWriter, TwoHeadlessRunsWriteTheSameFile)
     dir.write("module.xm", xm_fixture::write(kit_test::syncModule()));
     const std::vector<uint8_t> first = headlessRun(dir, "a.wav");
     const std::vector<uint8_t> second = headlessRun(dir, "b.wav");
-    // 730 refreshes of 48000 Hz stereo, the fraction carried.
-    const uint64_t frames = 730ull * 48000 * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
+    // 730 refreshes of 48000 Hz stereo, then the fading tail, the fraction
+    // carried.
+    const uint64_t frames = (730ull + platform::SoundTailRefreshes) * 48000 * platform::RefreshRateDenominator /
+                            platform::RefreshRateNumerator;
     ASSERT_EQ(first.size(), 44 + frames * 4);
     EXPECT_EQ(first, second);
     EXPECT_NE(std::count(first.begin() + 44, first.end(), 0), static_cast<std::ptrdiff_t>(frames * 4));

@@ -9,12 +9,16 @@
 using testing_support::runProgram;
 using testing_support::TempDir;
 
+// The show's own message on standard output, as ever; the host says where it
+// looked, and how to look elsewhere, on standard error.
 TEST(Cli, EmptyDirectoryGivesOnlyTheDatMessage)
 {
     TempDir dir;
     const auto run = runProgram(dir.path(), "--headless");
     EXPECT_EQ(run.out, "\nCouldn't locate DAT file! Please, check your head.");
-    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.err.find((dir.path() / "dadado").string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--data"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -14,6 +14,7 @@
 
 #include "host/png_writer.h"
 #include "host/scaler.h"
+#include "platform/soundkit/soundkit.h"
 #include "show/run_program.h"
 // Last, for Xlib's macros.
 #include "host/x11_support.h"
@@ -146,12 +147,15 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
     const std::string count = x11_support::run("ffprobe -v error -count_frames -select_streams v "
                                                "-show_entries stream=nb_read_frames -of csv=p=0 '" +
                                                video.string() + "'");
-    EXPECT_EQ(std::stoul(count), frames);
+    // Then the tail, the last picture held while the sound fades.
+    EXPECT_EQ(std::stoul(count), frames + platform::SoundTailRefreshes);
 
     host::Scaler scaler(640, 480);
     const std::string decoded = decodeRgb(video);
     const size_t frameBytes = 640 * 480 * 3;
-    ASSERT_EQ(decoded.size(), frameBytes * frames);
+    ASSERT_EQ(decoded.size(), frameBytes * (frames + platform::SoundTailRefreshes));
+    EXPECT_EQ(0, std::memcmp(decoded.data() + (frames - 1) * frameBytes, decoded.data() + decoded.size() - frameBytes,
+                             frameBytes));
     for (uint32_t refresh : picks) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06u.png", refresh);

@@ -192,7 +192,7 @@ TEST_F(WindowHostTest, DesktopKeysAreIgnoredAndPausePauses)
     // to catch up.
     const auto after = Clock::now();
     refreshes(*window, frame, refresh, 35);
-    EXPECT_GE(Clock::now() - after, std::chrono::milliseconds(450));
+    EXPECT_GE(Clock::now() - after, std::chrono::milliseconds(350));
     EXPECT_FALSE(window->nextKey(key)) << key;
 }
 

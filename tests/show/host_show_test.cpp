@@ -180,11 +180,13 @@ protected:
         if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) GTEST_SKIP() << "xdotool/ffmpeg missing";
     }
     // Runs the show in the window while `drive` acts on it (given its window id).
-    testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive)
+    testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive,
+                                     const std::string& audioDriver = "dummy")
     {
         testing_support::ProgramRun result;
         std::thread program([&] {
-            result = runProgram(dir.path(), Data, "", "SDL_AUDIODRIVER=dummy DISPLAY=" + x11_support::Xvfb::instance().display());
+            result = runProgram(dir.path(), Data, "",
+                                "SDL_AUDIODRIVER=" + audioDriver + " DISPLAY=" + x11_support::Xvfb::instance().display());
         });
         std::string id;
         for (int i = 0; i < 200 && id.empty(); ++i) {
@@ -241,6 +243,30 @@ TEST_F(WindowShow, ScreenshotsAreTheShowsFramesAndAKeyEndsIt)
         ASSERT_EQ(shot.size(), expected.size());
         EXPECT_EQ(0, std::memcmp(shot.data(), expected.data(), expected.size())) << shots[i];
     }
+}
+
+// Started from a launcher on a machine with no sound: no terminal to show the
+// set-up on, so the show plays silently. Volume and Pause keys do not end it.
+TEST_F(WindowShow, WithNoAudioDeviceAndNoTerminalItPlaysSilently)
+{
+    TempDir dir;
+    const auto run = show(
+        dir,
+        [](const std::string& id) {
+            const std::string key = "xdotool windowfocus --sync " + id + " key --delay 100 ";
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            std::system((key + "XF86AudioRaiseVolume XF86AudioLowerVolume Pause Pause").c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::system((key + "F12").c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            x11_support::pressCloseButton(std::stoul(id));
+        },
+        "no-such-driver");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("runs silently"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
+    // The screenshot after the keys: the show was still running.
+    EXPECT_FALSE(std::filesystem::is_empty(dir.path())) << run.err;
 }
 
 TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)

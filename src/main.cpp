@@ -242,6 +242,8 @@ public:
     int audioRate() const override { return inner_.audioRate(); }
     void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
     bool nextKey(int& key) override { return inner_.nextKey(key); }
+    void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
+    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
     void finish() override { inner_.finish(); }
 
     uint64_t refreshes = 0;

@@ -373,12 +373,12 @@ int soundInit()
     if (!kit.selected) soundDetect();
     const SetupChoice& choice = kit.choice;
     if (choice.driver != SoundDriverNone && !pcHost().hasAudioOutput()) {
+        const auto& names = SoundDrivers[choice.driver].cardNames;
+        const int type = std::clamp(choice.card.cardType, 1, static_cast<int>(names.size()));
         std::fprintf(stderr,
                      "dadado: %s chosen, but this machine has no audio output to play it on: choose No Sound "
                      "in the set-up, or start with --sound none for a silent show\n",
-                     SoundDrivers[choice.driver].cardNames[static_cast<size_t>(std::clamp(
-                         choice.card.cardType, 1, static_cast<int>(SoundDrivers[choice.driver].cardNames.size()))) -
-                                                           1]);
+                     names[static_cast<size_t>(type - 1)]);
         soundError(SoundErrorAudioOutput);
     }
     const SoundDriver& driver = SoundDrivers[choice.driver];

@@ -123,6 +123,12 @@ bool parseList(const char* text, std::set<uint32_t>& out)
     std::exit(2);
 }
 
+[[noreturn]] void badShowPoint(const char* text)
+{
+    usageError(std::string("bad music position or time '") + text +
+               "' (POSITION[:ROW], or a time such as 83.5s or 1:23.5s)");
+}
+
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
@@ -188,12 +194,12 @@ Options parseOptions(int argc, char** argv)
         case Quiet: options.record.quiet = true; break;
         case From:
             if (!host::parseShowPoint(optarg, options.fromPoint))
-                usageError(std::string("bad music position or time '") + optarg + "' (POSITION[:ROW], or M:SS.ss s)");
+                badShowPoint(optarg);
             options.from = true;
             break;
         case To:
             if (!host::parseShowPoint(optarg, options.limit.to))
-                usageError(std::string("bad music position or time '") + optarg + "' (POSITION[:ROW], or M:SS.ss s)");
+                badShowPoint(optarg);
             options.limit.hasTo = true;
             break;
         case Help: printHelp(); std::exit(0);

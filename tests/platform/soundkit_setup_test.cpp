@@ -196,14 +196,17 @@ TEST_F(KitSetup, WithoutATerminalTheMenuReadsNothingAndTakesTheDetectedCard)
     for (const bool audio : {false, true}) {
         SCOPED_TRACE(audio);
         host.audioOutput = audio;
+        ::testing::internal::CaptureStderr();
         const ChildResult child = runInChild([] {
             platform::soundSetDefaults();
             platform::soundDetect();
             if (!platform::soundConfigMenu()) std::exit(2);
             std::exit(10 + platform::soundSelectedDriver());
         });
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(child.status, 10 + (audio ? platform::SoundDriverSb : platform::SoundDriverNone));
         EXPECT_EQ(child.out, "");
+        EXPECT_EQ(said.find("runs silently") != std::string::npos, !audio) << said;
     }
 }
 
@@ -222,13 +225,18 @@ TEST_F(KitSetup, ASoundingCardWithNoAudioOutputIsAnError)
 {
     host.audioOutput = false;
     force(platform::SoundDriverSb);
+    ::testing::internal::CaptureStderr();
     const ChildResult child = runInChild([] {
         platform::soundSetDefaults();
         platform::soundDetect();
         platform::soundInit();
     });
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(child.status, 255);
     EXPECT_EQ(child.out, "MIDAS Error: Unable to open audio output\n");
+    // And what to do about it.
+    EXPECT_NE(said.find("Sound Blaster 16"), std::string::npos) << said;
+    EXPECT_NE(said.find("--sound none"), std::string::npos) << said;
 }
 
 TEST_F(KitSetup, RefreshIsMeasuredInTimerTicks)

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <ctime>
 
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -81,8 +81,8 @@ void printHelp()
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
         "                             show or record from there (default: from the start)\n"
-        "      --from TIME            the same from a time of the show, M:SS.ss or S.ss and\n"
-        "                             an s (1:23.5s, 83.5s), counted from the title's start\n"
+        "      --from TIME            the same from a time of the show (83.5s, 1:23.5s),\n"
+        "                             counted from the title's first refresh\n"
         "      --to POS[:ROW], --to TIME\n"
         "                             end the show there, as on a key (default: at its end;\n"
         "                             without a window also where the module ends or loops)\n"
@@ -193,13 +193,11 @@ Options parseOptions(int argc, char** argv)
         case Force: options.record.force = true; break;
         case Quiet: options.record.quiet = true; break;
         case From:
-            if (!host::parseShowPoint(optarg, options.fromPoint))
-                badShowPoint(optarg);
+            if (!host::parseShowPoint(optarg, options.fromPoint)) badShowPoint(optarg);
             options.from = true;
             break;
         case To:
-            if (!host::parseShowPoint(optarg, options.limit.to))
-                badShowPoint(optarg);
+            if (!host::parseShowPoint(optarg, options.limit.to)) badShowPoint(optarg);
             options.limit.hasTo = true;
             break;
         case Help: printHelp(); std::exit(0);

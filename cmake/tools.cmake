@@ -19,6 +19,7 @@ file(GLOB DADADO_PACK_SOURCES CONFIGURE_DEPENDS tools/pack/*.cpp)
 list(REMOVE_ITEM DADADO_PACK_SOURCES ${CMAKE_SOURCE_DIR}/tools/pack/main.cpp)
 add_library(dadado_pack_lib STATIC ${DADADO_PACK_SOURCES})
 target_link_libraries(dadado_pack_lib PUBLIC dadado_forge_lib PkgConfig::PNG)
+target_compile_definitions(dadado_pack_lib PRIVATE DADADO_VERSION="${PROJECT_VERSION}")
 add_executable(dadado-pack tools/pack/main.cpp)
 target_link_libraries(dadado-pack PRIVATE dadado_pack_lib)
 
@@ -29,5 +30,17 @@ if(DADADO_ASSETS)
     COMMAND dadado-forge ${DADADO_DATA_DIR}
     DEPENDS dadado-forge
     COMMENT "Forging the default archive and module")
-  add_custom_target(assets ALL DEPENDS ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm)
+  # The desktop icon, at the sizes icon themes look for.
+  set(DADADO_ICON_SIZES 256 48)
+  set(DADADO_ICONS)
+  foreach(size ${DADADO_ICON_SIZES})
+    set(icon ${CMAKE_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps/dadado.png)
+    add_custom_command(
+      OUTPUT ${icon}
+      COMMAND dadado-forge --icon ${size} ${icon}
+      DEPENDS dadado-forge
+      COMMENT "Forging the ${size}x${size} icon")
+    list(APPEND DADADO_ICONS ${icon})
+  endforeach()
+  add_custom_target(assets ALL DEPENDS ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm ${DADADO_ICONS})
 endif()

@@ -12,14 +12,14 @@ uint32_t le32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The directory's first byte when the trailer points at 1120 bytes inside the
-// file, else -1.
+// The directory's first byte when the trailer points inside the file, else
+// -1. A directory that runs past the end is read as far as the file goes.
 long long directoryAt(const uint8_t* bytes, size_t size)
 {
     if (size < 4) return -1;
     const auto distance = static_cast<int32_t>(le32(bytes + size - 4));
     const long long start = static_cast<long long>(size) + distance;
-    if (start < 0 || start + data::ArchiveDirectoryBytes > static_cast<long long>(size)) return -1;
+    if (start < 0 || start >= static_cast<long long>(size)) return -1;
     return start;
 }
 
@@ -62,14 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (!fuzzing::writeFile(fuzzing::tempFile(), bytes, size)) return 0;
     const long long start = directoryAt(bytes, size);
     const bool opened = data::openArchive(fuzzing::tempFile().c_str());
-    // Opened exactly when the directory lies inside the file.
+    // Opened exactly when the directory starts inside the file.
     FUZZ_CHECK(opened == (start >= 0));
 
     if (opened) {
+        // The file's bytes from the start, zeros past the end.
+        uint8_t raw[data::ArchiveDirectoryBytes] = {};
+        std::memcpy(raw, bytes + start, std::min<size_t>(sizeof raw, size - static_cast<size_t>(start)));
         const data::ArchiveEntry* directory = data::archiveDirectory();
-        FUZZ_CHECK(std::memcmp(directory[0].name, bytes + start, data::ArchiveNameField) == 0);
+        FUZZ_CHECK(std::memcmp(directory[0].name, raw, data::ArchiveNameField) == 0);
         for (int i = 0; i < data::ArchiveEntryCount; ++i) {
-            const uint8_t* record = bytes + start + i * data::ArchiveEntrySize;
+            const uint8_t* record = raw + i * data::ArchiveEntrySize;
+            FUZZ_CHECK(std::memcmp(directory[i].name, record, data::ArchiveNameField) == 0);
             FUZZ_CHECK(directory[i].size == le32(record + 20) && directory[i].offset == le32(record + 24));
             if (strnlen(directory[i].name, data::ArchiveNameField) == data::ArchiveNameField) {
                 FUZZ_CHECK(data::openMember(std::string(directory[i].name, data::ArchiveNameField).c_str()) == nullptr);

@@ -1,4 +1,5 @@
 // loadPicture and decodeScx over an arbitrary SCX member.
+#include <algorithm>
 #include <cstring>
 
 #include "data/picture.h"
@@ -10,19 +11,29 @@ namespace {
 constexpr int Untouched = -7;
 constexpr size_t PixelStart = data::ScxHeaderBytes + data::ScxPaletteBytes;
 
-// A loaded picture holds exactly width x height pixels and a whole palette,
-// within the size limit, taken from the bytes where the file keeps them.
+int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+
+// n bytes that are the file's from `at` on as far as it goes, then zeros.
+bool fileBytesThenZeros(const uint8_t* got, size_t n, const std::vector<uint8_t>& file, size_t at)
+{
+    const size_t inFile = at < file.size() ? std::min(n, file.size() - at) : 0;
+    if (inFile && std::memcmp(got, file.data() + at, inFile) != 0) return false;
+    for (size_t i = inFile; i < n; ++i)
+        if (got[i] != 0) return false;
+    return true;
+}
+
+// A loaded picture holds exactly width x height pixels, within the pixel
+// limit, and a whole palette, taken from the bytes where the file keeps them
+// as far as it goes.
 void checkLoaded(const data::Picture& picture, const std::vector<uint8_t>& file, size_t memberAt)
 {
-    FUZZ_CHECK(picture.width >= 0 && picture.height >= 0);
-    FUZZ_CHECK(picture.width <= data::PictureSizeLimit && picture.height <= data::PictureSizeLimit);
-    const size_t pixelCount = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
-    FUZZ_CHECK(picture.pixels.size() == pixelCount);
+    const int64_t pixelCount = static_cast<int64_t>(picture.width) * picture.height;
+    FUZZ_CHECK(pixelCount >= 0 && pixelCount <= data::PicturePixelLimit);
+    FUZZ_CHECK(picture.pixels.size() == static_cast<size_t>(pixelCount));
     FUZZ_CHECK(picture.palette.size() == data::ScxPaletteBytes);
-    // Never more than the rest of the file could fill.
-    FUZZ_CHECK(memberAt + PixelStart + pixelCount <= file.size());
-    FUZZ_CHECK(std::memcmp(picture.palette.data(), file.data() + memberAt + data::ScxHeaderBytes, data::ScxPaletteBytes) == 0);
-    FUZZ_CHECK(pixelCount == 0 || std::memcmp(picture.pixels.data(), file.data() + memberAt + PixelStart, pixelCount) == 0);
+    FUZZ_CHECK(fileBytesThenZeros(picture.palette.data(), data::ScxPaletteBytes, file, memberAt + data::ScxHeaderBytes));
+    FUZZ_CHECK(fileBytesThenZeros(picture.pixels.data(), picture.pixels.size(), file, memberAt + PixelStart));
 }
 
 }  // namespace
@@ -40,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     picture.width = Untouched;
     picture.height = Untouched;
     data::loadPicture(picture, "graffa\\pic.scx");
+    // The sizes are read from the file even when the member is shorter; only
+    // a pixel count that cannot be allocated is refused.
+    const int64_t claimed = static_cast<int64_t>(le16(file.data() + 4)) * le16(file.data() + 6);
+    FUZZ_CHECK((picture.width == Untouched) == (claimed < 0 || claimed > data::PicturePixelLimit));
     if (picture.width == Untouched) {
         FUZZ_CHECK(picture.height == Untouched && picture.pixels.empty() && picture.palette.empty());
     } else {

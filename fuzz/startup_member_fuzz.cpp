@@ -38,9 +38,9 @@ const std::vector<data::ArchiveMember>& defaultMembers()
 void checkPicture(const data::Picture& picture)
 {
     if (picture.empty()) return;
-    FUZZ_CHECK(picture.width > 0 && picture.height > 0);
-    FUZZ_CHECK(picture.width <= data::PictureSizeLimit && picture.height <= data::PictureSizeLimit);
-    FUZZ_CHECK(picture.pixels.size() == static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    const int64_t pixelCount = static_cast<int64_t>(picture.width) * picture.height;
+    FUZZ_CHECK(pixelCount > 0 && pixelCount <= data::PicturePixelLimit);
+    FUZZ_CHECK(picture.pixels.size() == static_cast<size_t>(pixelCount));
     FUZZ_CHECK(picture.hasPalette());
 }
 

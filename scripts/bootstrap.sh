@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev valgrind
   assimp-utils openmpt123 sox ffmpeg xvfb xdotool xauth x11-apps
   fonts-dejavu-core
+  desktop-file-utils man-db groff-base
 )
 
 missing=()

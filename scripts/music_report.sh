@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders module.xm at 48 kHz with full stereo separation (openmpt123) and
 # prints the length, the peak and RMS level of each section of the show, and
-# writes a spectrogram of the whole piece.
+# writes a spectrogram of the whole piece. (Order 41, after the show's end,
+# is left empty.)
 #   scripts/music_report.sh [build/share/dadado/module.xm] [OUTDIR]
 set -euo pipefail
 module=${1:-build/share/dadado/module.xm}
@@ -32,7 +33,6 @@ fight 15 24
 cool 25 28
 slides 29 35
 credits 36 40
-end 41 41
 SECTIONS
 sox "$wav" -n remix - spectrogram -x 1800 -y 500 -z 90 -t "module.xm" -o "$out/spectrogram.png"
 echo "spectrogram: $out/spectrogram.png"

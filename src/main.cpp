@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/startup.h"
@@ -23,10 +24,12 @@
 #include "host/null_host.h"
 #include "host/recorder.h"
 #include "host/run_limit.h"
+#include "host/user_config.h"
 #include "host/wav_writer.h"
 #include "host/window_host.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
+#include "platform/soundkit/xm_player.h"
 
 namespace {
 
@@ -44,6 +47,10 @@ struct Options {
     bool from = false;
     host::ShowPoint fromPoint;
     host::RunLimitOptions limit;
+    // Given on the command line: over the configuration file.
+    std::optional<bool> fullscreen;
+    std::optional<bool> screenshotRaw;
+    std::string screenshotDir;
 };
 
 void printHelp()
@@ -71,9 +78,14 @@ void printHelp()
         "                             stderr (default: off)\n"
         "      --wav FILE             with --headless: write the show's audio from refresh 0\n"
         "                             on as WAV (default: none)\n"
-        "      --fullscreen           start the window in desktop fullscreen (default: off;\n"
-        "                             Alt+Enter or F11 toggles it, F12 saves a screenshot)\n"
-        "      --screenshot-raw       F12 saves 320x200 instead of 1600x1200 (default: off)\n"
+        "      --fullscreen[=yes|no]  start the window in desktop fullscreen (default: off,\n"
+        "                             or the config file's; Alt+Enter or F11 toggles it,\n"
+        "                             F12 saves a screenshot)\n"
+        "      --screenshot-raw[=yes|no]\n"
+        "                             F12 saves 320x200 instead of 1600x1200 (default: off,\n"
+        "                             or the config file's)\n"
+        "      --screenshot-dir DIR   where F12 saves (default: the config file's, else the\n"
+        "                             pictures folder, else the current directory)\n"
         "      --record FILE          render headless into FILE: .mp4 (H.264 + AAC) or\n"
         "                             .mkv (lossless FFV1 + FLAC) (default: none)\n"
         "      --record-size WxH      frame size of --record, even sides (default: 1440x1080)\n"
@@ -86,9 +98,28 @@ void printHelp()
         "      --to POS[:ROW], --to TIME\n"
         "                             end the show there, as on a key (default: at its end;\n"
         "                             without a window also where the module ends or loops)\n"
-        "      --help                 show this help and exit\n"
-        "      --version              show the version and exit\n",
+        "  -h, --help                 show this help and exit\n"
+        "  -V, --version              show the version and the libraries in use, and exit\n"
+        "\n"
+        "Window defaults come from $XDG_CONFIG_HOME/dadado/dadado.conf (see dadado(6)).\n",
         stdout);
+}
+
+// The program's version and the versions of the libraries it runs on, as
+// loaded: the window and recorder modules are asked for theirs.
+void printVersion()
+{
+    std::printf("dadado %s\n", Version);
+    std::printf("libxmp %s\n", platform::xmLibraryVersion());
+    const std::pair<const char*, const char*> modules[] = {{"SDL", host::WindowModuleName},
+                                                          {"FFmpeg", host::RecorderModuleName}};
+    for (const auto& [library, module] : modules) {
+        std::string error;
+        const std::string versions = host::moduleLibraryVersions(module, error);
+        if (versions.empty()) std::printf("%s: not available (%s)\n", library, error.c_str());
+        else std::printf("%s\n", versions.c_str());
+    }
+    std::printf("Licence: MIT. The default pictures and music are the project's own.\n");
 }
 
 bool parseNumber(const char* text, uint32_t& value)
@@ -132,8 +163,8 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, Record, RecordSize, Force, Quiet, From, To, Sound, NoRefreshSync, Wav,
-           Benchmark };
+           Fullscreen, ScreenshotRaw, ScreenshotDir, Record, RecordSize, Force, Quiet, From, To, Sound, NoRefreshSync,
+           Wav, Benchmark };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -147,8 +178,9 @@ Options parseOptions(int argc, char** argv)
         {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
         {"wav", required_argument, nullptr, Wav},
         {"benchmark", no_argument, nullptr, Benchmark},
-        {"fullscreen", no_argument, nullptr, Fullscreen},
-        {"screenshot-raw", no_argument, nullptr, ScreenshotRaw},
+        {"fullscreen", optional_argument, nullptr, Fullscreen},
+        {"screenshot-raw", optional_argument, nullptr, ScreenshotRaw},
+        {"screenshot-dir", required_argument, nullptr, ScreenshotDir},
         {"record", required_argument, nullptr, Record},
         {"record-size", required_argument, nullptr, RecordSize},
         {"force", no_argument, nullptr, Force},
@@ -160,7 +192,7 @@ Options parseOptions(int argc, char** argv)
     Options options;
     opterr = 0;
     int c = 0;
-    while ((c = getopt_long(argc, argv, ":", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":hV", longOptions, nullptr)) != -1) {
         switch (c) {
         case Headless: options.headless = true; break;
         case Capture:
@@ -183,8 +215,14 @@ Options parseOptions(int argc, char** argv)
         case NoRefreshSync: options.sound.noRefreshSync = true; break;
         case Wav: options.wavPath = optarg; break;
         case Benchmark: options.benchmark = true; break;
-        case Fullscreen: options.window.fullscreen = true; break;
-        case ScreenshotRaw: options.window.screenshotRaw = true; break;
+        case Fullscreen:
+        case ScreenshotRaw: {
+            const std::optional<bool> on = optarg ? host::parseYesNo(optarg) : std::optional<bool>(true);
+            if (!on) usageError(std::string("bad value '") + optarg + "' for " + argv[optind - 1] + " (yes or no)");
+            (c == Fullscreen ? options.fullscreen : options.screenshotRaw) = on;
+            break;
+        }
+        case ScreenshotDir: options.screenshotDir = optarg; break;
         case Record: options.record.path = optarg; break;
         case RecordSize:
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
@@ -200,8 +238,10 @@ Options parseOptions(int argc, char** argv)
             if (!host::parseShowPoint(optarg, options.limit.to)) badShowPoint(optarg);
             options.limit.hasTo = true;
             break;
+        case 'h':
         case Help: printHelp(); std::exit(0);
-        case VersionOpt: std::printf("dadado %s\n", Version); std::exit(0);
+        case 'V':
+        case VersionOpt: printVersion(); std::exit(0);
         case ':': usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
         default: usageError(std::string("unknown option '") + argv[optind - 1] + "'");
         }
@@ -304,13 +344,33 @@ int main(int argc, char** argv)
     const auto startWall = BenchmarkHost::Clock::now();
     Options options = parseOptions(argc, argv);
 
+    // The window's defaults: the configuration file, then the command line.
+    // Runs without a window leave the file alone.
+    const host::Environment env = [](const char* name) -> const char* { return std::getenv(name); };
+    host::UserConfig config;
+    if (options.record.path.empty() && !options.headless) {
+        std::vector<std::string> warnings;
+        config = host::loadUserConfig(host::configPath(env), env, warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "dadado: %s\n", w.c_str());
+    }
+    options.window.fullscreen = options.fullscreen.value_or(config.fullscreen.value_or(false));
+    options.window.screenshotRaw = options.screenshotRaw.value_or(config.screenshotRaw.value_or(false));
+
     // Files the user names (a recording, screenshots) belong where the user is,
-    // not in the data folder.
+    // not in the data folder. Screenshots go to the folder asked for, else the
+    // desktop's pictures folder, else here.
     if (char* cwd = getcwd(nullptr, 0)) {
         if (!options.record.path.empty() && options.record.path[0] != '/')
             options.record.path = std::string(cwd) + "/" + options.record.path;
         options.window.screenshotDir = cwd;
         std::free(cwd);
+    }
+    if (!options.screenshotDir.empty()) {
+        options.window.screenshotDir = std::filesystem::absolute(options.screenshotDir).string();
+    } else if (!config.screenshotDir.empty()) {
+        options.window.screenshotDir = config.screenshotDir;
+    } else if (const std::string pictures = host::picturesDir(env); !pictures.empty()) {
+        options.window.screenshotDir = pictures;
     }
     auto absolute = [](std::string& path) {
         if (!path.empty()) path = std::filesystem::absolute(path).string();

@@ -1,5 +1,6 @@
 #include "data/archive.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -42,19 +43,19 @@ bool nameMatches(const ArchiveEntry& entry, const char* name)
     return std::strcmp(entry.name, name) == 0;
 }
 
-// Where the directory starts, or -1 when the trailer does not point at 1120
-// bytes inside the file.
-long directoryStart(std::FILE* file)
+// Where the directory starts, or -1 when the trailer does not point inside
+// the file.
+long directoryStart(std::FILE* file, long& fileSize)
 {
     if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long fileSize = std::ftell(file);
+    fileSize = std::ftell(file);
     if (fileSize < ArchiveTrailerBytes) return -1;
     uint8_t trailer[4];
     if (std::fseek(file, fileSize - ArchiveTrailerBytes, SEEK_SET) != 0) return -1;
     if (std::fread(trailer, 1, 4, file) != 4) return -1;
     const auto distance = static_cast<int32_t>(readLe32(trailer));
     const long long start = static_cast<long long>(fileSize) + distance;
-    if (start < 0 || start + ArchiveDirectoryBytes > fileSize) return -1;
+    if (start < 0 || start >= fileSize) return -1;
     return static_cast<long>(start);
 }
 
@@ -65,10 +66,13 @@ bool openArchive(const char* name)
     if (!name || std::strlen(name) > ArchiveNameLimit) return false;
     std::FILE* file = std::fopen(name, "rb");
     if (!file) return false;
-    const long start = directoryStart(file);
-    uint8_t raw[ArchiveDirectoryBytes];
-    const bool ok = start >= 0 && std::fseek(file, start, SEEK_SET) == 0 &&
-                    std::fread(raw, 1, sizeof raw, file) == sizeof raw;
+    long fileSize = 0;
+    const long start = directoryStart(file, fileSize);
+    // A directory that runs on past the file's end is read as far as the file
+    // goes; the records beyond it are empty.
+    uint8_t raw[ArchiveDirectoryBytes] = {};
+    const size_t inFile = static_cast<size_t>(std::min<long>(ArchiveDirectoryBytes, fileSize - start));
+    const bool ok = start >= 0 && std::fseek(file, start, SEEK_SET) == 0 && std::fread(raw, 1, inFile, file) == inFile;
     std::fclose(file);
     if (!ok) return false;
 
@@ -92,15 +96,15 @@ MemberHandle* openMember(const char* name)
                 break;
             }
         }
+        // A record that cannot be opened gives no handle; a handle already
+        // opened for an earlier record of the name is still the answer.
         if (!handle) {
             platform::consolePrint("\ndFILE: Too many openfiles!");
-            result = nullptr;
             continue;
         }
         std::FILE* stream = std::fopen(archiveName.data(), "rb");
         if (!stream) {
             platform::consolePrint("\nWhadda hell!?");
-            result = nullptr;
             continue;
         }
         std::fseek(stream, static_cast<long>(entry.offset), SEEK_SET);

@@ -26,11 +26,11 @@ void loadPicture(Picture& picture, const char* memberName)
     const int32_t width = readLe16(size);
     const int32_t height = readLe16(size + 2);
 
-    // Sizes come from the file: refuse what no picture of this program can be,
-    // and never allocate more than the rest of the file could fill.
-    if (width < 0 || height < 0 || width > PictureSizeLimit || height > PictureSizeLimit) return;
+    // Sizes come from the file and are taken as they stand; a body cut short
+    // leaves the rest of the picture 0. Only a buffer that cannot be had is
+    // refused: a negative pixel count, or one past the limit.
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
-    if (pixelCount > memberBytesAvailable(member.get()) - ScxPaletteBytes) return;
+    if (pixelCount < 0 || pixelCount > PicturePixelLimit) return;
 
     std::vector<uint8_t> palette(ScxPaletteBytes, 0);
     readMember(palette.data(), ScxPaletteBytes, 1, member.get());
@@ -45,21 +45,22 @@ void loadPicture(Picture& picture, const char* memberName)
 
 void releasePicture(Picture& picture)
 {
-    // Buffers gone and marked absent, so a released picture is never drawn again.
+    // Buffers gone and marked absent, so a released picture is never drawn
+    // again; its sizes stay as they were.
     picture.pixels = {};
     picture.palette = {};
-    picture.width = 0;
-    picture.height = 0;
 }
 
 void drawPicture(const Picture& picture)
 {
-    if (picture.empty() || !gfx::BackBuffer) return;
-    const int columns = std::min(picture.width, 320);
-    const int rows = std::min(picture.height, 200);
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(gfx::BackBuffer + y * 320, picture.pixels.data() + static_cast<size_t>(y) * picture.width,
-                    static_cast<size_t>(columns));
+    if (picture.empty() || !gfx::BackBuffer || picture.width <= 0) return;
+    // Row y goes to offset y * 320 whatever the width: a wider picture spills
+    // into the rows below. Only what would land outside the frame is left out.
+    constexpr int64_t Frame = 64000;
+    const auto width = static_cast<int64_t>(picture.width);
+    for (int64_t y = 0; y < picture.height && y * 320 < Frame; ++y)
+        std::memcpy(gfx::BackBuffer + y * 320, picture.pixels.data() + y * width,
+                    static_cast<size_t>(std::min(width, Frame - y * 320)));
 }
 
 void uploadPicturePalette(const Picture& picture)

@@ -9,6 +9,10 @@ namespace data {
 
 inline constexpr int ScxHeaderBytes = 10;
 inline constexpr int ScxPaletteBytes = 768;
+// The most pixels a loaded picture may hold, far above any picture of a show:
+// the buffer a header may ask for is capped, nothing else about its sizes.
+inline constexpr int64_t PicturePixelLimit = int64_t{16} << 20;
+// The side of the largest picture the pack tool and decodeScx take.
 inline constexpr int PictureSizeLimit = 4096;
 
 struct Picture {
@@ -19,11 +23,12 @@ struct Picture {
 
     bool empty() const { return pixels.empty(); }
     bool hasPalette() const { return palette.size() == ScxPaletteBytes; }
-    // The pixel at (x, y), or 0 outside the image.
+    // The pixel at (x, y), or 0 outside the image or its buffer.
     uint8_t at(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+        const size_t index = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        return index < pixels.size() ? pixels[index] : 0;
     }
 };
 

@@ -141,9 +141,9 @@ void glowStop()
 
 void drawGlowSprite(float cx, float cy, float s, const data::Picture& frame)
 {
-    if (frame.empty() || frame.width <= 0 || blendTable.empty() || !(s > 0.0f)) return;
+    if (frame.empty() || blendTable.empty() || !(s > 0.0f)) return;
     const int32_t w = frame.width;
-    const int32_t h = std::min<int64_t>(frame.height, static_cast<int64_t>(frame.pixels.size() / w));
+    const int32_t h = frame.height;
 
     const double hw = w * static_cast<double>(s) * 0.5;
     const double hh = h * static_cast<double>(s) * 0.5;
@@ -159,18 +159,18 @@ void drawGlowSprite(float cx, float cy, float s, const data::Picture& frame)
     const uint32_t step = static_cast<uint32_t>(gfx::truncToInt32(q * 65536.0));
     if (yT >= yB || xR <= xL) return;
 
-    // Every pixel of the box is blended, colour 0 too; what lies outside the
-    // frame or would read outside the picture is left out.
-    int32_t x = xL;
-    int32_t count = xR - xL;
-    uint32_t start = static_cast<uint32_t>(u0);
-    if (!gfx::clipScaledSpan(x, count, start, step, w)) return;
+    // Every pixel of the box is blended, colour 0 too. A read past a row's end
+    // takes the next row's pixels; what lies outside the frame or would read
+    // outside the picture's pixels is left out.
+    const int64_t size = static_cast<int64_t>(frame.pixels.size());
     for (int32_t y = yT; y < yB; ++y) {
-        const int32_t row = gfx::truncToInt32(v);
-        if (y >= 0 && y < 200 && row >= 0 && row < h) {
-            gfx::spanScaledBlend(gfx::BackBuffer + y * 320 + x, count,
-                                 frame.pixels.data() + static_cast<size_t>(row) * w, step, GlowRemap,
-                                 blendTable.data(), start);
+        const int64_t rowOffset = static_cast<int64_t>(gfx::truncToInt32(v)) * w;
+        if (y >= 0 && y < 200) {
+            gfx::forEachScaledRun(xL, xR - xL, static_cast<uint32_t>(u0), step, frame.pixels.data(), size, rowOffset,
+                                  [&](int32_t x, int32_t count, const uint8_t* row, uint32_t position) {
+                                      gfx::spanScaledBlend(gfx::BackBuffer + y * 320 + x, count, row, step,
+                                                           GlowRemap, blendTable.data(), position);
+                                  });
         }
         v += q;
     }

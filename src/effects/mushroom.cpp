@@ -21,13 +21,15 @@ constexpr uint32_t FullHeight = 100;
 constexpr uint8_t SilhouetteColour = 255;
 constexpr uint8_t ReflectionColour = 0;
 
-// Mask row k onto frame row y: every set mask pixel becomes colour. Only the
-// columns the mask really has are read.
+// Mask row k onto frame row y: every set mask pixel becomes colour. The mask
+// is addressed with a 320-byte row whatever its stored width; only bytes
+// inside its buffer are read.
 void stampMaskRow(int k, int y, uint8_t colour)
 {
-    if (k >= mask.height) return;
-    const int columns = std::min(mask.width, 320);
-    const uint8_t* source = mask.pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(mask.width);
+    const size_t from = static_cast<size_t>(k) * 320;
+    if (from >= mask.pixels.size()) return;
+    const int columns = static_cast<int>(std::min<size_t>(320, mask.pixels.size() - from));
+    const uint8_t* source = mask.pixels.data() + from;
     uint8_t* row = gfx::BackBuffer + y * 320;
     for (int x = 0; x < columns; ++x)
         if (source[x] != 0) row[x] = colour;

@@ -73,30 +73,11 @@ void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceR
     }
 }
 
-bool clipScaledSpan(int32_t& x, int32_t& count, uint32_t& position, uint32_t step, int32_t sourceWidth)
-{
-    if (count <= 0 || sourceWidth <= 0) return false;
-    int64_t first = std::max<int64_t>(0, -static_cast<int64_t>(x));
-    int64_t end = std::min<int64_t>(count, static_cast<int64_t>(FrameWidth) - x);
-    const int64_t limit = static_cast<int64_t>(sourceWidth) << 16;
-    // Positions grow with k, so the pixels that read inside the row are a prefix.
-    const int64_t p0 = position;
-    if (p0 >= limit) return false;
-    if (step != 0) end = std::min<int64_t>(end, (limit - p0 + step - 1) / step);
-    if (first >= end) return false;
-    position = static_cast<uint32_t>(p0 + first * step);
-    x = static_cast<int32_t>(x + first);
-    count = static_cast<int32_t>(end - first);
-    return true;
-}
-
 void drawZoomedPicture(float cx, float cy, int32_t scale, const data::Picture& picture)
 {
     const int32_t w = picture.width;
-    if (picture.empty() || w <= 0 || scale <= 0) return;
-    // Only rows that are really there, whatever the header claims.
-    const int32_t h = std::min<int64_t>(picture.height, static_cast<int64_t>(picture.pixels.size() / w));
-    if (h <= 0) return;
+    const int32_t h = picture.height;
+    if (picture.empty() || scale <= 0) return;
 
     const double s = scale * 1.52587890625e-05;
     const double hw = w * s * 0.5;
@@ -120,14 +101,16 @@ void drawZoomedPicture(float cx, float cy, int32_t scale, const data::Picture& p
         runCount = xR;
         runStart = static_cast<uint32_t>(truncToInt32(u0 + (-static_cast<double>(xL)) * q * 65536.0));
     }
-    if (!clipScaledSpan(runX, runCount, runStart, step, w)) return;
 
+    const int64_t size = static_cast<int64_t>(picture.pixels.size());
     // The box's last row is not drawn.
     for (int32_t y = yT; y < yB - 1; ++y) {
-        const int32_t sourceRow = truncToInt32(v);
-        if (y >= 0 && y < FrameHeight && sourceRow >= 0 && sourceRow < h) {
-            spanScaledKeyed(BackBuffer + y * FrameWidth + runX, runCount,
-                            picture.pixels.data() + static_cast<size_t>(sourceRow) * w, step, runStart);
+        const int64_t rowOffset = static_cast<int64_t>(truncToInt32(v)) * w;
+        if (y >= 0 && y < FrameHeight) {
+            forEachScaledRun(runX, runCount, runStart, step, picture.pixels.data(), size, rowOffset,
+                             [&](int32_t x, int32_t count, const uint8_t* row, uint32_t position) {
+                                 spanScaledKeyed(BackBuffer + y * FrameWidth + x, count, row, step, position);
+                             });
         }
         v += q;
     }

@@ -45,6 +45,12 @@ std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, s
     return std::unique_ptr<platform::Host>(open(options, error));
 }
 
+std::string moduleLibraryVersions(const char* moduleName, std::string& error)
+{
+    auto versions = reinterpret_cast<LibraryVersionsEntry>(entry(moduleName, LibraryVersionsSymbol, error));
+    return versions ? std::string(versions()) : std::string();
+}
+
 std::unique_ptr<RecorderModule> RecorderModule::open(const RecorderOptions& options, std::string& error)
 {
     auto open = reinterpret_cast<OpenRecorderEntry>(entry(RecorderModuleName, OpenRecorderSymbol, error));

@@ -20,11 +20,18 @@ using RecorderSucceededEntry = bool (*)(const platform::Host& recorder);
 inline constexpr const char* OpenWindowSymbol = "dadadoOpenWindow";
 inline constexpr const char* OpenRecorderSymbol = "dadadoOpenRecorder";
 inline constexpr const char* RecorderSucceededSymbol = "dadadoRecorderSucceeded";
+// Both modules: the versions of the libraries they run on, as one line.
+using LibraryVersionsEntry = const char* (*)();
+inline constexpr const char* LibraryVersionsSymbol = "dadadoLibraryVersions";
 inline constexpr const char* WindowModuleName = "dadado-window.so";
 inline constexpr const char* RecorderModuleName = "dadado-recorder.so";
 
 // Null with `error` set when the module cannot be loaded or the host not opened.
 std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, std::string& error);
+
+// The versions of the libraries a module runs on ("SDL 2.26.5"), loading it to
+// ask; empty with `error` set when it cannot be loaded.
+std::string moduleLibraryVersions(const char* moduleName, std::string& error);
 
 class RecorderModule {
 public:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -411,6 +412,9 @@ void WindowHost::toggleFullscreen()
 
 std::string WindowHost::saveScreenshot()
 {
+    // The folder may be one the user named and has not made yet.
+    std::error_code ignored;
+    std::filesystem::create_directories(options_.screenshotDir, ignored);
     char base[64];
     std::snprintf(base, sizeof base, "dadado-%06" PRIu32, lastRefresh_);
     std::string path = options_.screenshotDir + "/" + base + ".png";

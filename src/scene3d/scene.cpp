@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "data/archive.h"
@@ -26,13 +27,6 @@ uint32_t position()
 void seekTo(uint32_t offset)
 {
     data::seekMember(member, static_cast<int32_t>(offset), 0);
-}
-
-// Bytes of the chunk ending at `end` still ahead of the read position.
-uint32_t remaining(uint32_t end)
-{
-    const uint32_t at = position();
-    return at < end ? end - at : 0;
 }
 
 // Every field is fetched little-endian from its own read; a short read at the
@@ -110,20 +104,19 @@ void walkChildren(uint32_t parentEnd, Interpret&& interpret)
     }
 }
 
-// A count as the file gives it, as a signed 16-bit number, held to what the
-// rest of the chunk can fill, and to what the file itself still holds: a chunk
-// length is only a claim.
-int32_t heldCount(int32_t count, uint32_t chunkEnd, uint32_t entryBytes)
+// A count as the file gives it, as a signed 16-bit number. It is trusted as
+// far as the file goes: entries may run on past the chunk into whatever
+// follows it, but none is made for bytes the file does not hold.
+int32_t heldCount(int32_t count, uint32_t entryBytes)
 {
     if (count <= 0) return 0;
     const int64_t inFile = data::memberBytesAvailable(member) / entryBytes;
-    const uint32_t inChunk = remaining(chunkEnd) / entryBytes;
-    return static_cast<int32_t>(std::min<int64_t>({count, inChunk, inFile}));
+    return static_cast<int32_t>(std::min<int64_t>(count, inFile));
 }
 
-void readVertexList(Mesh& mesh, const ChunkHeader& chunk)
+void readVertexList(Mesh& mesh)
 {
-    const int32_t count = heldCount(static_cast<int16_t>(readU16()), chunk.end, 12);
+    const int32_t count = heldCount(static_cast<int16_t>(readU16()), 12);
     mesh.vertexCount = count;
     mesh.vertices.assign(static_cast<size_t>(count), VertexSlot{});
     for (VertexSlot& slot : mesh.vertices) {
@@ -135,9 +128,9 @@ void readVertexList(Mesh& mesh, const ChunkHeader& chunk)
     }
 }
 
-void readFaceList(Mesh& mesh, const ChunkHeader& chunk)
+void readFaceList(Mesh& mesh)
 {
-    const int32_t count = heldCount(static_cast<int16_t>(readU16()), chunk.end, 8);
+    const int32_t count = heldCount(static_cast<int16_t>(readU16()), 8);
     mesh.faceCount = count;
     mesh.faces.assign(static_cast<size_t>(count), Face{});
     for (Face& face : mesh.faces) {
@@ -148,23 +141,30 @@ void readFaceList(Mesh& mesh, const ChunkHeader& chunk)
     }
 }
 
-void readMapping(Mesh& mesh, const ChunkHeader& chunk)
+void readMapping(Mesh& mesh)
 {
     const uint32_t count = readU16();
     mesh.mapping.assign(static_cast<size_t>(mesh.vertexCount), MappingEntry{});
     // Entries past the mesh's vertices have no slot and are not read.
-    const int32_t stored = heldCount(static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(mesh.vertexCount))),
-                                     chunk.end, 8);
+    const int32_t stored = heldCount(static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(mesh.vertexCount))), 8);
     for (int32_t i = 0; i < stored; ++i) {
         mesh.mapping[static_cast<size_t>(i)].u = toMappingUnits(readFloat());
         mesh.mapping[static_cast<size_t>(i)].v = toMappingUnits(readFloat());
     }
 }
 
-void readLocalAxes(Mesh& mesh, const ChunkHeader& chunk)
+void readLocalAxes(Mesh& mesh)
 {
+    // Twelve floats whatever the chunk's length; each is read over the value
+    // already there, so one the file has no bytes for keeps the identity's.
     mesh.meshMatrix = identity();
-    for (int k = 0; k < 12 && remaining(chunk.end) >= 4; ++k) mesh.meshMatrix.m[k % 3][k / 3] = readFloat();
+    for (int k = 0; k < 12; ++k) {
+        float& element = mesh.meshMatrix.m[k % 3][k / 3];
+        uint8_t b[4];
+        std::memcpy(b, &element, 4);
+        data::readMember(b, 4, 1, member);
+        element = floatAt(b);
+    }
 }
 
 void readTriangleMesh(const ChunkHeader& chunk)
@@ -173,10 +173,10 @@ void readTriangleMesh(const ChunkHeader& chunk)
     Mesh& mesh = theScene.front();
     walkChildren(chunk.end, [&mesh](const ChunkHeader& child) {
         switch (child.id) {
-        case ChunkVertexList: readVertexList(mesh, child); break;
-        case ChunkFaceList: readFaceList(mesh, child); break;
-        case ChunkMapping: readMapping(mesh, child); break;
-        case ChunkLocalAxes: readLocalAxes(mesh, child); break;
+        case ChunkVertexList: readVertexList(mesh); break;
+        case ChunkFaceList: readFaceList(mesh); break;
+        case ChunkMapping: readMapping(mesh); break;
+        case ChunkLocalAxes: readLocalAxes(mesh); break;
         default: break;
         }
     });
@@ -188,10 +188,10 @@ void readTriangleMesh(const ChunkHeader& chunk)
 
 void readNamedObject(const ChunkHeader& chunk)
 {
-    // The name is read to its zero byte, but never past the chunk; what does
-    // not fit the buffer is read and dropped.
+    // The name is read to its zero byte, which the file's end gives too; what
+    // does not fit the buffer is read and dropped.
     int kept = 0;
-    while (position() < chunk.end) {
+    while (true) {
         uint8_t c = 0;
         data::readMember(&c, 1, 1, member);
         if (c == 0) break;
@@ -224,11 +224,9 @@ int loadScene(const char* memberName)
     readChunkHeader(main);
     if (main.id != ChunkMain) notA3dsFile();
 
-    // The main chunk is the member's outermost parent: its walk also stops at
-    // the member's own end.
-    const uint32_t mainEnd = static_cast<uint32_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(main.start) + main.length, member->size));
-    walkChildren(mainEnd, [](const ChunkHeader& child) {
+    // The main chunk is walked to its own end, even past the member's: reads
+    // there take the bytes that follow it in the archive file.
+    walkChildren(main.end, [](const ChunkHeader& child) {
         if (child.id != ChunkEditor) return;
         walkChildren(child.end, [](const ChunkHeader& object) {
             if (object.id == ChunkNamedObject) readNamedObject(object);

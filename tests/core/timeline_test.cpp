@@ -169,6 +169,16 @@ TEST_F(TimelineTest, MusicJumpingAheadStartsOverdueRecordsOnePerPass)
     EXPECT_EQ(passesOf(8, 8).size(), 0u);  // order 2 row 16 is not due yet
 }
 
+TEST_F(TimelineTest, RowSixtyThreeIsBeforeTheNextPosition)
+{
+    // A key is position x 64 + row: (0, 63) is 63, (1, 0) is 64.
+    const TimelineEvent mini[] = {{1, 0, record<0>}, {2, 0, nullptr}};
+    script = {{0, 63}, {0, 63}, {0, 63}, {1, 0}};
+    runTimeline(mini);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].second, 4u) << "due only once the music reaches (1, 0)";
+}
+
 namespace {
 
 int handlerCalls = 0;
@@ -201,11 +211,23 @@ TEST_F(TimelineTest, WaitFrameReturnsAtConsecutiveRefreshesAndCountersAdvance)
     EXPECT_EQ(tickCountC, 12u);
 }
 
+namespace {
+
+int syncCalls = 0;
+void countingSync() { ++syncCalls; }
+
+}  // namespace
+
 TEST_F(TimelineTest, SyncWithoutHookDoesNothingAndWithHookRunsIt)
 {
+    syncCalls = 0;
     onMusicSync(1, 2, 3);
-    static int synced = 0;
-    setSyncHook([] { ++synced; });
+    EXPECT_EQ(syncCalls, 0);
+    setSyncHook(countingSync);
     onMusicSync(1, 2, 3);
-    EXPECT_EQ(synced, 1);
+    onMusicSync(4, 5, 6);
+    EXPECT_EQ(syncCalls, 2);
+    setSyncHook(nullptr);
+    onMusicSync(7, 8, 9);
+    EXPECT_EQ(syncCalls, 2) << "a hook taken away no longer runs";
 }

@@ -42,7 +42,6 @@ TEST(Archive, NamesMatchExactlyOrNotAtAll)
         {"graffa\\river", false},
         {"abcdefghijklmnopqrs", true},     // 19 characters: the longest a field holds
         {"abcdefghijklmnopqrst", false},   // 20: can never be found
-        {"", false},
     };
     for (const Case& c : cases) {
         MemberHandle* h = openMember(c.name);
@@ -124,6 +123,46 @@ TEST(Archive, HandleTableRunsOutAtTwenty)
     for (MemberHandle* h : open) closeMember(h);
 }
 
+TEST(Archive, NameTwiceGivesTheLastRecordThatCouldBeOpened)
+{
+    TempArchive archive({{"twice", bytes({1, 2})}, {"other", bytes({3})}, {"twice", bytes({4, 5})}});
+    ASSERT_TRUE(archive.opened());
+    std::vector<MemberHandle*> open;
+    {
+        // Both records open: the answer reads the second.
+        MemberHandle* h = openMember("twice");
+        ASSERT_NE(h, nullptr);
+        uint8_t b = 0;
+        readMember(&b, 1, 1, h);
+        EXPECT_EQ(b, 4);
+        open.push_back(h);
+        // The first record's handle stays open too.
+        int inUse = 0;
+        for (int i = 0; i < ArchiveHandleCount; ++i) {
+            MemberHandle* other = openMember("other");
+            if (!other) break;
+            open.push_back(other);
+            ++inUse;
+        }
+        EXPECT_EQ(inUse, ArchiveHandleCount - 2);
+    }
+    // Closing the archive frees every handle, the first record's too.
+    closeArchive();
+    ASSERT_TRUE(openArchive(archive.path().c_str()));
+    open.clear();
+    for (int i = 0; i < ArchiveHandleCount - 1; ++i) open.push_back(openMember("other"));
+    // One handle left: the first record gets it, the second finds none.
+    ::testing::internal::CaptureStdout();
+    MemberHandle* h = openMember("twice");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\ndFILE: Too many openfiles!");
+    ASSERT_NE(h, nullptr);
+    uint8_t b = 0;
+    EXPECT_EQ(readMember(&b, 1, 1, h), 1u);
+    EXPECT_EQ(b, 1);
+    closeMember(h);
+    for (MemberHandle* o : open) closeMember(o);
+}
+
 TEST(Archive, RefusesMissingLongAndDamagedFiles)
 {
     EXPECT_FALSE(openArchive("/nonexistent/dadado"));
@@ -136,7 +175,7 @@ TEST(Archive, RefusesMissingLongAndDamagedFiles)
     std::vector<uint8_t> good;
     std::string error;
     ASSERT_TRUE(buildArchive(sample(), good, error));
-    std::vector<uint8_t> pastStart = good, pastEnd = good, wraps = good;
+    std::vector<uint8_t> pastStart = good, pastEnd = good, atEnd = good;
     pastStart[pastStart.size() - 4] = 0x00;  // -1124 becomes a larger negative distance
     pastStart[pastStart.size() - 3] = 0x00;
     pastStart[pastStart.size() - 2] = 0x00;
@@ -145,13 +184,13 @@ TEST(Archive, RefusesMissingLongAndDamagedFiles)
     pastEnd[pastEnd.size() - 1] = 0x00;
     pastEnd[pastEnd.size() - 2] = 0x00;
     pastEnd[pastEnd.size() - 3] = 0x00;
-    wraps[wraps.size() - 4] = 0xFF;           // -1: a directory that would run past the end
+    std::fill(atEnd.end() - 4, atEnd.end(), 0);  // 0: the directory would start at the file's end
     const Case cases[] = {
         {"empty", {}},
         {"shorter than the trailer", {1, 2}},
         {"trailer before the file", pastStart},
         {"trailer past the end", pastEnd},
-        {"directory runs past the end", wraps},
+        {"directory starts at the end", atEnd},
     };
     for (const Case& c : cases) {
         const auto path = testing_support::tempPath("bad");
@@ -161,11 +200,46 @@ TEST(Archive, RefusesMissingLongAndDamagedFiles)
     }
 }
 
-TEST(Archive, UnterminatedNameNeverMatches)
+TEST(Archive, DirectoryRunningPastTheEndIsReadAsFarAsTheFileGoes)
 {
     std::vector<uint8_t> image;
     std::string error;
     ASSERT_TRUE(buildArchive(sample(), image, error));
+    // Keep only the three records in use: D = -(3 * 28 + 4), and the last
+    // 1120 - 88 bytes of the directory would lie past the end.
+    const size_t dir = image.size() - 1124;
+    image.resize(dir + 3 * ArchiveEntrySize);
+    for (uint8_t b : {0xA8, 0xFF, 0xFF, 0xFF}) image.push_back(b);
+    const auto path = testing_support::tempPath("straddle");
+    testing_support::writeBytes(path, image);
+    ASSERT_TRUE(openArchive(path.c_str()));
+    for (const ArchiveMember& m : sample()) {
+        MemberHandle* h = openMember(m.name.c_str());
+        ASSERT_NE(h, nullptr) << m.name;
+        std::vector<uint8_t> got(m.bytes.size());
+        EXPECT_EQ(readMember(got.data(), got.size(), 1, h), 1u);
+        EXPECT_EQ(got, m.bytes);
+        closeMember(h);
+    }
+    // The trailer is read as the fourth record's first bytes, the rest is zero.
+    const ArchiveEntry* entries = archiveDirectory();
+    EXPECT_EQ(static_cast<uint8_t>(entries[3].name[0]), 0xA8);
+    EXPECT_EQ(entries[3].name[4], 0);
+    EXPECT_EQ(entries[39].size, 0u);
+    EXPECT_EQ(entries[39].offset, 0u);
+    closeArchive();
+    std::filesystem::remove(path);
+}
+
+TEST(Archive, UnterminatedNameNeverMatches)
+{
+    std::vector<uint8_t> image;
+    std::string error;
+    // Entry 1 holds 256 bytes: the byte after its name field, the lowest of
+    // its size, is 0, so only the field's own end stops a comparison.
+    std::vector<ArchiveMember> members = sample();
+    members[1].bytes.assign(256, 21);
+    ASSERT_TRUE(buildArchive(members, image, error));
     // Fill entry 1's name field completely: no terminator left.
     const size_t dir = image.size() - 1124;
     std::memset(image.data() + dir + 28, 'k', 20);

@@ -206,8 +206,10 @@ TEST_F(GlowTest, BigSpritesNearTheEdgeStayInsideFrameAndPicture)
     EXPECT_TRUE(std::all_of(memory.begin() + 128000, memory.end(), [](uint8_t v) { return v == 0xEE; }));
     EXPECT_GT(std::count(gfx::BackBuffer, gfx::BackBuffer + 64000, 2), 0);
 
-    // At half size each pixel steps two source columns from column 2, so the
-    // box's last column and row would read one past the picture: not drawn.
+    // At half size each pixel steps two source columns from column 2. The
+    // box's last column reads column 40, which is the next row's column 0 in
+    // the pixel buffer; its last row would read row 40, past the buffer, and
+    // is not drawn.
     std::fill(gfx::BackBuffer, gfx::BackBuffer + 64000, 0);
     data::Picture small;
     small.width = 40;
@@ -216,7 +218,7 @@ TEST_F(GlowTest, BigSpritesNearTheEdgeStayInsideFrameAndPicture)
     effects::drawGlowSprite(100.0f, 100.0f, 0.5f, small);
     for (int y = 85; y < 115; ++y)
         for (int x = 85; x < 115; ++x) {
-            const bool drawn = x >= 90 && x < 109 && y >= 90 && y < 109;
+            const bool drawn = x >= 90 && x < 110 && y >= 90 && y < 109;
             ASSERT_EQ(gfx::BackBuffer[y * 320 + x], drawn ? 2 : 0) << x << "," << y;
         }
 }

@@ -99,11 +99,32 @@ TEST_F(MushroomTest, FreezesOnceFullyRisen)
     EXPECT_EQ(core::frameHandler, &effects::mushroomFrame);
 }
 
-TEST_F(MushroomTest, ReadsOnlyTheRowsAndColumnsTheMaskHas)
+TEST_F(MushroomTest, MaskRowsAre320BytesWhateverItsWidthAndStopAtItsBuffer)
 {
-    TempArchive archive({landscapeMember(), maskMember(100, 3)});
-    effects::mushroomStart();
-    EXPECT_EQ(frameAt(40), expected(10, 100, 3));
+    // Mask row k is bytes k * 320 to k * 320 + 319 of the mask's pixels: a
+    // mask 640 wide gives the halves of its stored rows in turn, one 100 wide
+    // three stored rows in its row 0. Nothing past the buffer is read.
+    struct Case {
+        int w, h, t;
+    };
+    for (const Case& c : {Case{640, 2, 10}, Case{100, 3, 10}, Case{320, 50, 60}}) {
+        const int w = c.w, h = c.h, t = c.t;
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        TempArchive archive({landscapeMember(), maskMember(w, h)});
+        effects::mushroomStart();
+        std::vector<uint8_t> f = expected(0);
+        const size_t size = static_cast<size_t>(w) * h;
+        for (int k = 0; k < t; ++k)
+            for (int x = 0; x < 320; ++x) {
+                const size_t i = static_cast<size_t>(k) * 320 + x;
+                if (i < size && maskSet(static_cast<int>(i % w), static_cast<int>(i / w))) {
+                    f[(100 - t + k) * 320 + x] = 255;
+                    f[(100 + t - k) * 320 + x] = 0;
+                }
+            }
+        EXPECT_EQ(frameAt(4 * t), f);
+        effects::mushroomStop();
+    }
 }
 
 TEST_F(MushroomTest, StopClearsTheScreenAndMissingPicturesDrawNothing)

@@ -30,6 +30,12 @@ TEST(ForgeCanvas, SixBitValuesSurviveTheTripThroughEightBits)
     EXPECT_EQ(forge::to6(255), 63);
 }
 
+// The forge's pictures must look as the screen will show them.
+TEST(ForgeCanvas, SixToEightBitsIsTheScanOutRule)
+{
+    for (int v = 0; v < 64; ++v) EXPECT_EQ(forge::to8(static_cast<uint8_t>(v)), (v * 255 + 31) / 63) << v;
+}
+
 TEST(ForgeCanvas, CubeMatchesBruteForceNearestWithLowestIndexOnTies)
 {
     // Few distinct colours, many repeats: ties everywhere.

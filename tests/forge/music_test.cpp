@@ -15,6 +15,7 @@
 
 #include "forge/forge.h"
 #include "platform/soundkit/xm_sync.h"
+#include "support/ci.h"
 #include "support/xm_reader.h"
 
 namespace {
@@ -23,7 +24,8 @@ using testing_support::XmRead;
 
 constexpr uint8_t SyncEffect = 32;  // 'W', counted from 0-9 then A = 10
 constexpr int Rows = 64;
-constexpr int ShowOrders = 42;      // the show ends at order 41 row 0
+constexpr int ShowOrders = 42;      // positions in the song; the show ends at order 41 row 0
+constexpr int PlayedOrders = 41;    // so it plays orders 0 to 40; order 41 is left empty
 
 int key(int order, int row) { return order * Rows + row; }
 
@@ -145,8 +147,26 @@ TEST(DefaultModule, InstrumentsAreSetUpTheTrackerWay)
     // A panning envelope that circles: the riser moves across while it rises.
     EXPECT_EQ(by["riser"]->panningType & 1, 1);
     EXPECT_EQ(by["bass"]->samples[0].type & 3, 1);
-    EXPECT_NE(by["lead"]->vibratoDepth, 0);
     EXPECT_EQ(by["kick"]->samples[0].type & 3, 0);
+}
+
+// Nothing that players read differently: finetunes on FastTracker 2's
+// sixteenth-semitone steps, and no vibrato of any kind (the instrument's own,
+// the 4xy and 6xy effects, the volume column's Sx and Vx).
+TEST(DefaultModule, UsesNothingPlayersReadDifferently)
+{
+    const XmRead& xm = module();
+    for (const auto& ins : xm.instruments) {
+        EXPECT_EQ(ins.vibratoDepth | ins.vibratoRate | ins.vibratoSweep | ins.vibratoType, 0) << ins.name;
+        for (const auto& smp : ins.samples) EXPECT_EQ(smp.finetune % 8, 0) << ins.name;
+    }
+    for (size_t p = 0; p < xm.patterns.size(); ++p)
+        for (int row = 0; row < xm.patterns[p].rows; ++row)
+            for (int ch = 0; ch < xm.channels; ++ch) {
+                const auto c = xm.cell(int(p), row, ch);
+                EXPECT_TRUE(c.effect != 0x04 && c.effect != 0x06) << "pattern " << p << " row " << row;
+                EXPECT_FALSE(c.volume >= 0xA0 && c.volume < 0xC0) << "pattern " << p << " row " << row;
+            }
 }
 
 // The sync commands, section by section, against the show's table.
@@ -259,7 +279,7 @@ TEST(DefaultModule, NoSyncOnTheRowItsEffectStarts)
 TEST(DefaultModule, SyncsAndTimelineCuesLandOnStruckNotes)
 {
     for (int k : syncKeys()) EXPECT_TRUE(noteStruck(k / Rows, k % Rows)) << "sync at " << k / Rows << "/" << k % Rows;
-    std::vector<std::pair<int, int>> cues = {{1, 60}, {2, 60}, {21, 32}, {23, 27}, {41, 0}};
+    std::vector<std::pair<int, int>> cues = {{1, 60}, {2, 60}, {21, 32}, {23, 27}};
     for (int o = 1; o <= 3; ++o)
         for (int r : {0, 16, 32, 48}) cues.push_back({o, r});
     for (int o = 9; o <= 10; ++o)
@@ -315,15 +335,42 @@ TEST(DefaultModule, LibxmpPlaysTheWholeSongWithoutClipping)
     EXPECT_LE(dbfs(peak), -1.0);
 }
 
-TEST(DefaultModule, NoOrderIsSilent)
+TEST(DefaultModule, NoOrderTheShowPlaysIsSilent)
 {
     const Render& r = libxmpRender();
     ASSERT_EQ(r.stereo.size() / 2, ShowOrders * FramesPerOrder);
-    for (int o = 0; o < ShowOrders; ++o) {
+    for (int o = 0; o < PlayedOrders; ++o) {
         double sum = 0;
         for (size_t i = o * FramesPerOrder * 2; i < (o + 1) * FramesPerOrder * 2; ++i) sum += double(r.stereo[i]) * r.stereo[i];
         EXPECT_GT(dbfs(std::sqrt(sum / (FramesPerOrder * 2))), -32.0) << "order " << o;
     }
+}
+
+// The closing chord has died away when the show stops the music at order
+// 41 row 0: a window falls silent without a cut, and a recording's fading
+// tail after the end has nothing left to fade.
+TEST(DefaultModule, TheMusicHasDiedAwayWhenTheShowEnds)
+{
+    const Render& r = libxmpRender();
+    ASSERT_EQ(r.stereo.size() / 2, ShowOrders * FramesPerOrder);
+    auto level = [&](size_t from, size_t frames) {
+        double sum = 0;
+        int peak = 0;
+        for (size_t i = from * 2; i < (from + frames) * 2; ++i) {
+            sum += double(r.stereo[i]) * r.stereo[i];
+            peak = std::max(peak, std::abs(int(r.stereo[i])));
+        }
+        return std::pair{dbfs(std::sqrt(sum / (frames * 2))), dbfs(peak)};
+    };
+    const size_t end = PlayedOrders * FramesPerOrder, row = FramesPerOrder / 64;
+    const auto [chordRms, chordPeak] = level(end - 16 * row, 4 * row);   // the chord, struck at order 40 row 48
+    const auto [lastRms, lastPeak] = level(end - row, row);              // order 40's last row
+    const auto [afterRms, afterPeak] = level(end, FramesPerOrder);       // all of order 41
+    std::printf("closing chord %.1f dBFS RMS, last row %.1f dBFS RMS, after the end peak %.1f dBFS\n", chordRms,
+                lastRms, afterPeak);
+    EXPECT_GT(chordRms, -24.0) << "the chord is heard";
+    EXPECT_LT(lastRms, -50.0);
+    EXPECT_LT(afterPeak, -60.0);
 }
 
 // Below 120 Hz the beat sections swell on every beat: kick and bass are where
@@ -362,54 +409,148 @@ TEST(DefaultModule, LowEndHitsOnTheBeats)
     }
 }
 
-// openmpt123, a player that shares nothing with libxmp, renders the file.
+// openmpt123, a player that shares nothing with libxmp: the whole song once
+// at 48 kHz, full stereo separation, no dither (so a render repeats).
+constexpr const char* Openmpt = "/usr/bin/openmpt123";
+
+const Render& openmptRender()
+{
+    static const Render render = [] {
+        Render r;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("dadado-music-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path xm = dir / "module.xm";
+        {
+            std::ofstream out(xm, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(moduleBytes().data()),
+                      static_cast<std::streamsize>(moduleBytes().size()));
+        }
+        const std::string command = std::string(Openmpt) +
+                                    " --quiet --render --force --samplerate 48000 --stereo 100 --no-float --dither 0 "
+                                    "--output-type wav -- '" + xm.string() + "' > '" + (dir / "log").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(xm.string() + ".wav", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove_all(dir);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+        if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
+            std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
+            return r;
+        // Walk the chunks to the format and the data.
+        auto u16 = [&](size_t p) { return uint32_t(bytes[p] | bytes[p + 1] << 8); };
+        auto u32 = [&](size_t p) { return u16(p) | u16(p + 2) << 16; };
+        uint32_t channels = 0, rate = 0, bits = 0;
+        for (size_t p = 12; p + 8 <= bytes.size();) {
+            const std::string id(bytes.begin() + p, bytes.begin() + p + 4);
+            const size_t size = std::min<size_t>(u32(p + 4), bytes.size() - p - 8);
+            if (id == "fmt " && size >= 16) {
+                channels = u16(p + 10);
+                rate = u32(p + 12);
+                bits = u16(p + 22);
+            } else if (id == "data") {
+                if (channels != 2 || rate != 48000 || bits != 16) return r;
+                r.stereo.resize(size / 2);
+                for (size_t i = 0; i < r.stereo.size(); ++i) r.stereo[i] = static_cast<int16_t>(u16(p + 8 + 2 * i));
+                r.ok = true;
+                return r;
+            }
+            p += 8 + size + (size & 1);
+        }
+        return r;
+    }();
+    return render;
+}
+
 TEST(DefaultModule, OpenmptRendersItToTheExpectedLength)
 {
-    const char* player = "/usr/bin/openmpt123";
-    if (access(player, X_OK) != 0) GTEST_SKIP() << "openmpt123 is not installed";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dadado-music-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path xm = dir / "module.xm", wav = dir / "module.wav";
-    {
-        std::ofstream out(xm, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(moduleBytes().data()), static_cast<std::streamsize>(moduleBytes().size()));
-    }
-    const std::string command = std::string(player) + " --quiet --render --force --samplerate 48000 --stereo 100 --no-float "
-                                "--output-type wav -- '" + xm.string() + "' > '" + (dir / "log").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    const std::filesystem::path rendered = xm.string() + ".wav";
-    ASSERT_TRUE(std::filesystem::exists(rendered));
-
-    std::ifstream in(rendered, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(dir);
-    ASSERT_GE(bytes.size(), 44u);
-    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-    ASSERT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "WAVE");
-    // Walk the chunks to the format and the data.
-    auto u16 = [&](size_t p) { return uint32_t(bytes[p] | bytes[p + 1] << 8); };
-    auto u32 = [&](size_t p) { return u16(p) | u16(p + 2) << 16; };
-    uint32_t channels = 0, rate = 0, bits = 0, dataBytes = 0;
-    for (size_t p = 12; p + 8 <= bytes.size();) {
-        const std::string id(bytes.begin() + p, bytes.begin() + p + 4);
-        const uint32_t size = u32(p + 4);
-        if (id == "fmt " && p + 24 <= bytes.size()) {
-            channels = u16(p + 10);
-            rate = u32(p + 12);
-            bits = u16(p + 22);
-        } else if (id == "data") {
-            dataBytes = size;
-            break;
-        }
-        p += 8 + size + (size & 1);
-    }
-    ASSERT_EQ(channels, 2u);
-    ASSERT_EQ(rate, 48000u);
-    ASSERT_EQ(bits, 16u);
-    const double seconds = dataBytes / 4 / 48000.0;
+    if (access(Openmpt, X_OK) != 0) SKIP_OUTSIDE_CI("openmpt123 is not installed");
+    const Render& r = openmptRender();
+    ASSERT_TRUE(r.ok) << "openmpt123 gave no 48 kHz 16-bit stereo WAV";
+    const double seconds = r.stereo.size() / 2 / 48000.0;
     const double expected = ShowOrders * 64 * 0.12;  // orders x rows x 2.5 s / 125 BPM x speed 6
     EXPECT_NEAR(seconds, expected, 0.25);
+}
+
+// How closely two stereo renders agree, b read `lag` frames later than a.
+struct Agreement {
+    double correlation = 0;
+    double levelDb = 0;  // level of b over a
+};
+
+Agreement agreement(const Render& a, const Render& b, long lag, size_t firstFrame, size_t frames)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t f = firstFrame; f < firstFrame + frames; ++f) {
+        const long g = long(f) + lag;
+        if (g < 0 || size_t(g) * 2 + 1 >= b.stereo.size() || f * 2 + 1 >= a.stereo.size()) continue;
+        for (int c = 0; c < 2; ++c) {
+            const double x = a.stereo[f * 2 + c], y = b.stereo[size_t(g) * 2 + c];
+            ab += x * y;
+            aa += x * x;
+            bb += y * y;
+        }
+    }
+    Agreement result;
+    if (aa > 0 && bb > 0) {
+        result.correlation = ab / std::sqrt(aa * bb);
+        result.levelDb = 10 * std::log10(bb / aa);
+    }
+    return result;
+}
+
+// The lag at which b lines up with a, found over a busy stretch of the song
+// (the rave: drums, bass, stabs and pads).
+long bestLag(const Render& a, const Render& b)
+{
+    constexpr long MaxLag = 480;  // 10 ms either way
+    const size_t first = 2 * FramesPerOrder, frames = 48000;
+    long best = 0;
+    double bestCorrelation = -2;
+    for (long lag = -MaxLag; lag <= MaxLag; ++lag) {
+        const double c = agreement(a, b, lag, first, frames).correlation;
+        if (c > bestCorrelation) {
+            bestCorrelation = c;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// Whoever opens module.xm in another tracker hears the same music: libxmp
+// (the show's player) and openmpt123 agree sample by sample, in every
+// position, at a level that differs by one constant gain.
+TEST(DefaultModule, OpenmptAndLibxmpPlayItAlike)
+{
+    if (access(Openmpt, X_OK) != 0) SKIP_OUTSIDE_CI("openmpt123 is not installed");
+    const Render& mine = libxmpRender();
+    const Render& theirs = openmptRender();
+    ASSERT_TRUE(mine.ok);
+    ASSERT_TRUE(theirs.ok);
+    ASSERT_GE(mine.stereo.size() / 2, ShowOrders * FramesPerOrder);
+    ASSERT_GE(theirs.stereo.size() / 2, ShowOrders * FramesPerOrder - 4800);
+
+    const long lag = bestLag(mine, theirs);
+    const Agreement whole = agreement(mine, theirs, lag, 0, ShowOrders * FramesPerOrder);
+    std::printf("lag %ld frames, whole song: correlation %.4f, level %+.2f dB\n", lag, whole.correlation,
+                whole.levelDb);
+    EXPECT_GE(whole.correlation, 0.99);
+
+    double worst = 2, levelLow = 1e9, levelHigh = -1e9;
+    int worstOrder = -1;
+    for (int o = 0; o < PlayedOrders; ++o) {
+        const Agreement here = agreement(mine, theirs, lag, o * FramesPerOrder, FramesPerOrder);
+        EXPECT_GE(here.correlation, 0.97) << "position " << o;
+        EXPECT_NEAR(here.levelDb, whole.levelDb, 0.5) << "position " << o;
+        if (here.correlation < worst) {
+            worst = here.correlation;
+            worstOrder = o;
+        }
+        levelLow = std::min(levelLow, here.levelDb);
+        levelHigh = std::max(levelHigh, here.levelDb);
+    }
+    std::printf("worst position %d: correlation %.4f; level difference %+.2f to %+.2f dB\n", worstOrder, worst,
+                levelLow, levelHigh);
 }
 
 }  // namespace

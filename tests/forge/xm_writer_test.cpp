@@ -45,7 +45,7 @@ XmModule smallModule()
     s.loopStart = 10;
     s.loopLength = 80;
     s.volume = 50;
-    s.finetune = -20;
+    s.finetune = -24;
     s.panning = 200;
     s.relativeNote = 12;
     ins.samples.push_back(s);
@@ -58,10 +58,6 @@ XmModule smallModule()
     ins.panningEnvelope.loop = true;
     ins.panningEnvelope.loopStart = 0;
     ins.panningEnvelope.loopEnd = 1;
-    ins.vibratoType = 1;
-    ins.vibratoSweep = 9;
-    ins.vibratoDepth = 3;
-    ins.vibratoRate = 17;
     ins.fadeout = 1234;
     m.instruments.push_back(ins);
     return m;
@@ -110,10 +106,6 @@ TEST(XmWriter, HeaderOrdersPatternsAndInstrumentReadBackAsWritten)
     EXPECT_EQ(ins.volumeSustain, 1);
     EXPECT_EQ(ins.volumeType, 1 | 2);
     EXPECT_EQ(ins.panningType, 1 | 4);
-    EXPECT_EQ(ins.vibratoType, 1);
-    EXPECT_EQ(ins.vibratoSweep, 9);
-    EXPECT_EQ(ins.vibratoDepth, 3);
-    EXPECT_EQ(ins.vibratoRate, 17);
     EXPECT_EQ(ins.fadeout, 1234);
     const auto& s = ins.samples.at(0);
     EXPECT_EQ(s.lengthBytes, 204u);  // lengths and loops in bytes for 16-bit data
@@ -121,7 +113,7 @@ TEST(XmWriter, HeaderOrdersPatternsAndInstrumentReadBackAsWritten)
     EXPECT_EQ(s.loopLengthBytes, 160u);
     EXPECT_EQ(s.type, 0x10 | 1);
     EXPECT_EQ(s.volume, 50);
-    EXPECT_EQ(s.finetune, -20);
+    EXPECT_EQ(s.finetune, -24);
     EXPECT_EQ(s.panning, 200);
     EXPECT_EQ(s.relativeNote, 12);
     EXPECT_EQ(s.name, "saw sample");
@@ -172,6 +164,15 @@ TEST(XmWriter, NamesWhatMakesAModuleUnwritable)
              for (uint16_t t = 30; pts.size() < 13; t += 10) pts.push_back({t, 10});
          }},
         {"volume over 64", [](XmModule& m) { m.instruments[0].samples[0].volume = 65; }},
+        // Heard one way in FastTracker 2 and OpenMPT, another in libxmp.
+        {"finetune -20", [](XmModule& m) { m.instruments[0].samples[0].finetune = -20; }},
+        {"finetune 1", [](XmModule& m) { m.instruments[0].samples[0].finetune = 1; }},
+        {"finetune 127", [](XmModule& m) { m.instruments[0].samples[0].finetune = 127; }},
+        {"finetune -1", [](XmModule& m) { m.instruments[0].samples[0].finetune = -1; }},
+        {"vibrato depth", [](XmModule& m) { m.instruments[0].vibratoDepth = 3; }},
+        {"vibrato rate", [](XmModule& m) { m.instruments[0].vibratoRate = 17; }},
+        {"vibrato sweep", [](XmModule& m) { m.instruments[0].vibratoSweep = 9; }},
+        {"vibrato waveform", [](XmModule& m) { m.instruments[0].vibratoType = 1; }},
     };
     for (const Case& c : cases) {
         XmModule m = smallModule();
@@ -213,25 +214,46 @@ TEST(XmWriter, LibxmpLoadsTheFixtureAsWritten)
     xmp_free_context(ctx);
 }
 
-// The pitch a note sounds at with a tuned sample, as FastTracker 2's linear
-// table plays it: C-4 runs the sample at 8363 Hz, shifted by relative note and finetune.
-double soundedPitch(const forge::XmSample& s, double samplePitch, int note)
+// The pitch a note sounds at with a tuned sample on the linear table: C-4
+// runs the sample at 8363 Hz, shifted by relative note and finetune. FastTracker
+// 2 (and OpenMPT) read the finetune in sixteenths of a semitone, libxmp in
+// 128ths.
+double soundedPitch(const forge::XmSample& s, double samplePitch, int note, bool sixteenths)
 {
-    const double rate = 8363.0 * std::pow(2.0, (note - 49 + s.relativeNote + s.finetune / 128.0) / 12);
+    const double fine = sixteenths ? std::floor(s.finetune / 8.0) / 16 : s.finetune / 128.0;
+    const double rate = 8363.0 * std::pow(2.0, (note - 49 + s.relativeNote + fine) / 12);
     return samplePitch * rate / forge::SynthRate;
 }
 
-TEST(XmWriter, TunedSamplesPlayEqualTemperedPitches)
+double centsOff(const forge::XmSample& s, double samplePitch, int note, bool sixteenths)
 {
-    for (double samplePitch : {261.6255653, 262.0, 65.625, 131.25, 44100.0 / 168.5, 1000.0}) {
+    const double want = 440.0 * std::pow(2.0, (note - 58) / 12.0);
+    return 1200 * std::log2(soundedPitch(s, samplePitch, note, sixteenths) / want);
+}
+
+// Both readings hear the same pitch, within half a sixteenth of a semitone of
+// equal temperament; a waveform made at tunedPitch is in tune exactly.
+TEST(XmWriter, TunedSamplesPlayEqualTemperedPitchesInEveryPlayer)
+{
+    for (double samplePitch : {261.6255653, 262.0, 65.625, 131.25, 44100.0 / 168.5, 44100.0 / 172.5, 1000.0, 8363.0}) {
         forge::XmSample s;
         forge::tuneSample(s, samplePitch);
+        EXPECT_EQ(s.finetune % 8, 0) << samplePitch;
         EXPECT_GE(s.finetune, -64);
-        EXPECT_LE(s.finetune, 63);
+        EXPECT_LE(s.finetune, 56);
+        const double exact = forge::tunedPitch(samplePitch);
+        EXPECT_LT(std::fabs(1200 * std::log2(exact / samplePitch)), 3.126) << samplePitch;
+        forge::XmSample t;
+        forge::tuneSample(t, exact);
+        EXPECT_EQ(t.finetune, s.finetune) << samplePitch;
+        EXPECT_EQ(t.relativeNote, s.relativeNote) << samplePitch;
         for (int note : {22, 49, 58, 70}) {
-            const double want = 440.0 * std::pow(2.0, (note - 58) / 12.0);
-            const double cents = 1200 * std::log2(soundedPitch(s, samplePitch, note) / want);
-            EXPECT_LT(std::fabs(cents), 1.0) << samplePitch << " Hz sample, note " << note;
+            for (bool sixteenths : {false, true}) {
+                EXPECT_LT(std::fabs(centsOff(s, samplePitch, note, sixteenths)), 3.126)
+                    << samplePitch << " Hz sample, note " << note;
+                EXPECT_LT(std::fabs(centsOff(s, exact, note, sixteenths)), 0.001)
+                    << samplePitch << " Hz sample made at " << exact << " Hz, note " << note;
+            }
         }
     }
 }

@@ -118,37 +118,50 @@ TEST(SpanScaledBlend, RemapsAndBlendsOverTheDestination)
     EXPECT_EQ(out, (std::vector<uint8_t>{11, 1}));
 }
 
-TEST(ClipScaledSpan, KeepsOnlyPixelsInsideTheRowAndTheSource)
+TEST(ForEachScaledRun, ReadsOnPastRowEndsAndStopsOnlyAtTheBufferAndTheFrame)
 {
+    struct Run {
+        int x, count;
+        long offset;  // of the run's row pointer in the buffer
+        uint32_t position;
+        bool operator==(const Run&) const = default;
+    };
     struct Case {
+        const char* what;
         int x, count;
         uint32_t position, step;
-        int width;
-        bool visible;
-        int outX, outCount;
-        uint32_t outPosition;
+        long size, rowOffset;
+        std::vector<Run> runs;
     };
     const Case cases[] = {
-        {10, 20, 0, 0x10000, 100, true, 10, 20, 0},              // nothing to cut
-        {-5, 20, 0, 0x10000, 100, true, 0, 15, 0x50000},         // left edge
-        {310, 20, 0, 0x10000, 100, true, 310, 10, 0},            // right edge
-        {0, 20, 0x8000, 0x10000, 10, true, 0, 10, 0x8000},       // source ends at column 9
-        {0, 20, 0, 0x8000, 4, true, 0, 8, 0},                    // magnified: 4 columns, 8 pixels
-        {0, 5, 0xA0000, 0x10000, 10, false, 0, 0, 0},            // starts past the source
-        {320, 5, 0, 0x10000, 10, false, 0, 0, 0},                // past the right edge
-        {-30, 20, 0, 0x10000, 100, false, 0, 0, 0},              // wholly left
+        {"nothing to cut", 10, 20, 0, 0x10000, 1000, 0, {{10, 20, 0, 0}}},
+        {"left edge", -5, 20, 0, 0x10000, 1000, 0, {{0, 15, 5, 0}}},
+        {"right edge", 310, 20, 0, 0x10000, 1000, 0, {{310, 10, 0, 0}}},
+        {"past the row's end into the next row", 0, 20, 0, 0x10000, 100, 50, {{0, 20, 50, 0}}},
+        {"last row: stops at the buffer's end", 0, 20, 0x8000, 0x10000, 100, 90, {{0, 10, 90, 0x8000}}},
+        {"magnified, 4 bytes give 8 pixels", 0, 20, 0, 0x8000, 4, 0, {{0, 8, 0, 0}}},
+        {"row above the buffer reads in from its column 3", 0, 10, 0, 0x10000, 100, -3, {{3, 7, 0, 0}}},
+        {"starts past the buffer", 0, 5, 0xA0000, 0x10000, 10, 0, {}},
+        {"row below the buffer", 0, 5, 0, 0x10000, 100, 100, {}},
+        {"past the frame's right edge", 320, 5, 0, 0x10000, 10, 0, {}},
+        {"wholly left", -30, 20, 0, 0x10000, 100, 0, {}},
+        {"position wraps at 32 bits", 0, 4, 0xFFFF0000u, 0x10000, 100, 0, {{1, 3, 0, 0}}},
+        {"step 0 repeats one pixel", 2, 5, 0x38000, 0, 10, 0, {{2, 5, 3, 0x8000}}},
     };
+    std::vector<uint8_t> buffer(1000);
     for (const Case& c : cases) {
-        int32_t x = c.x, count = c.count;
-        uint32_t position = c.position;
-        const bool visible = gfx::clipScaledSpan(x, count, position, c.step, c.width);
-        EXPECT_EQ(visible, c.visible) << c.x << " " << c.count;
-        if (!visible || !c.visible) continue;
-        EXPECT_EQ(x, c.outX);
-        EXPECT_EQ(count, c.outCount);
-        EXPECT_EQ(position, c.outPosition);
-        // The last pixel still reads inside, the next one would not (or the row ends).
-        EXPECT_LT((position + static_cast<uint64_t>(count - 1) * c.step) >> 16, static_cast<uint64_t>(c.width));
+        std::vector<Run> runs;
+        gfx::forEachScaledRun(c.x, c.count, c.position, c.step, buffer.data(), c.size, c.rowOffset,
+                              [&](int32_t x, int32_t count, const uint8_t* row, uint32_t position) {
+                                  runs.push_back({x, count, row - buffer.data(), position});
+                              });
+        EXPECT_EQ(runs, c.runs) << c.what;
+        for (const Run& r : runs) {
+            // Every read of the run lies inside the buffer.
+            const uint64_t last = r.offset + ((r.position + static_cast<uint64_t>(r.count - 1) * c.step) >> 16);
+            EXPECT_GE(r.offset, 0) << c.what;
+            EXPECT_LT(last, static_cast<uint64_t>(c.size)) << c.what;
+        }
     }
 }
 
@@ -190,14 +203,29 @@ TEST_F(ZoomedPictureTest, HalfScaleBoxSkipsColourZeroAndStaysInsideThePicture)
         for (int x = 0; x < 100; ++x) p.pixels[y * 100 + x] = x == 10 ? 0 : static_cast<uint8_t>(1 + x);
     gfx::drawZoomedPicture(100.0f, 100.0f, 0x8000, p);
     // Box columns 75..124 and rows 90..109, the last row left out. Each pixel
-    // steps two source columns from column 2; column 124 would read column 100,
-    // one past the row, and is not drawn.
+    // steps two source columns from column 2; column 124 reads column 100, one
+    // past the row, which is column 0 of the next row in the pixel buffer.
     for (int y = 80; y < 120; ++y)
         for (int x = 60; x < 140; ++x) {
             const int k = x - 75;
-            const bool drawn = y >= 90 && y <= 108 && k >= 0 && k <= 48 && 2 + 2 * k != 10;
-            ASSERT_EQ(frame()[y * 320 + x], drawn ? 3 + 2 * k : 0xEE) << x << "," << y;
+            const bool drawn = y >= 90 && y <= 108 && k >= 0 && k <= 49 && 2 + 2 * k != 10;
+            ASSERT_EQ(frame()[y * 320 + x], !drawn ? 0xEE : k == 49 ? 1 : 3 + 2 * k) << x << "," << y;
         }
+    EXPECT_TRUE(guardsIntact());
+
+    // The same box at the bottom of the picture: the last row's column 100
+    // would lie past the pixels and is the one pixel left out.
+    std::fill(memory.begin(), memory.end(), 0xEE);
+    data::Picture q = solid(100, 40, 5);
+    gfx::drawZoomedPicture(100.0f, 100.0f, 0x8000, q);
+    // Row 108 reads source row 38; source row 39 is never reached.
+    for (int y = 90; y <= 108; ++y) EXPECT_EQ(frame()[y * 320 + 124], 5) << y;
+    q.pixels.resize(39 * 100);  // a buffer that ends with row 38
+    std::fill(memory.begin(), memory.end(), 0xEE);
+    gfx::drawZoomedPicture(100.0f, 100.0f, 0x8000, q);
+    EXPECT_EQ(frame()[107 * 320 + 124], 5);
+    EXPECT_EQ(frame()[108 * 320 + 123], 5);
+    EXPECT_EQ(frame()[108 * 320 + 124], 0xEE);
     EXPECT_TRUE(guardsIntact());
 }
 
@@ -210,11 +238,16 @@ TEST_F(ZoomedPictureTest, LeftPartIsClippedAtColumnZero)
     // the source advanced by 45 pixels of 2 columns each.
     gfx::drawZoomedPicture(-20.0f, 100.0f, 0x8000, p);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(frame()[95 * 320 + x], 1 + 92 + 2 * x) << x;
-    EXPECT_EQ(frame()[95 * 320 + 4], 0xEE);  // would read column 100
-    // Centre -24: the one visible pixel would read past the row.
+    EXPECT_EQ(frame()[95 * 320 + 4], 1);  // column 100: the next row's column 0
+    // Centre -24: the one visible pixel of each row reads the next row's column 0.
+    for (int y = 0; y < 40; ++y) p.pixels[y * 100] = static_cast<uint8_t>(200 + y);
     std::fill(memory.begin(), memory.end(), 0xEE);
     gfx::drawZoomedPicture(-24.0f, 100.0f, 0x8000, p);
-    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0xEE), 3 * 64000);
+    for (int y = 90; y <= 108; ++y) {
+        const int sourceRow = 2 + 2 * (y - 90);
+        EXPECT_EQ(frame()[y * 320], 200 + sourceRow + 1) << y;
+    }
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0xEE), 3 * 64000 - 19);
 }
 
 TEST_F(ZoomedPictureTest, NeverWritesOutsideTheFrame)
@@ -234,12 +267,13 @@ TEST_F(ZoomedPictureTest, NeverWritesOutsideTheFrame)
     EXPECT_EQ(frame()[0], 9);
     EXPECT_EQ(frame()[199 * 320 + 319], 9);
 
-    // A header that claims more rows than the pixels hold draws only the rows there are.
+    // A header that claims more rows than the pixels hold: rows 1 to 9 are
+    // read, row 9 up to the buffer's last byte, nothing past it.
     data::Picture shortOne = solid(10, 10, 4);
-    shortOne.height = 1000;
+    shortOne.height = 20;
     std::fill(memory.begin(), memory.end(), 0xEE);
     gfx::drawZoomedPicture(160.0f, 100.0f, 0x10000, shortOne);
-    EXPECT_EQ(std::count(memory.begin(), memory.end(), 4), 9 * 9);
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), 4), 8 * 10 + 9);
     EXPECT_TRUE(guardsIntact());
 
     // An empty picture draws nothing.

@@ -94,6 +94,29 @@ TEST_F(ScreenTest, WhiteFlashTakesNineRefreshes)
     EXPECT_EQ(dacAt(1), 1);
 }
 
+TEST_F(ScreenTest, WhiteFlashStartedDuringAFlashRestartsAtLevelZero)
+{
+    auto whitened = [](int level) { return (1 * level + 63 * (255 - level)) >> 8; };
+    startWhiteFlash();
+    for (int level : {0, 32, 64}) {
+        fadeTick();
+        ASSERT_EQ(dacAt(1), whitened(level)) << level;
+    }
+    // A sync three refreshes in: the next upload is whitened level 0 again,
+    // and the flash runs its full eight levels from there.
+    startWhiteFlash();
+    for (int level = 0; level <= 224; level += 32) {
+        fadeTick();
+        ASSERT_EQ(dacAt(1), whitened(level)) << level;
+    }
+    // One at the last level: the pending finish shows the palette first.
+    startWhiteFlash();
+    fadeTick();
+    EXPECT_EQ(dacAt(1), 1);
+    fadeTick();
+    EXPECT_EQ(dacAt(1), whitened(0));
+}
+
 TEST_F(ScreenTest, FadeOutsEndBlackAndThenStop)
 {
     struct Case {

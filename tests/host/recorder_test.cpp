@@ -20,6 +20,7 @@
 
 #include "host/scaler.h"
 #include "platform/pc.h"
+#include "support/ci.h"
 // Last, for Xlib's macros.
 #include "host/x11_support.h"
 
@@ -141,7 +142,7 @@ constexpr double RefreshSeconds = double(platform::RefreshRateDenominator) / pla
 
 TEST(Recorder, Mp4HoldsH264AndAacAtTheNativeRate)
 {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
     const fs::path file = dir.path / "show.mp4";
@@ -188,7 +189,7 @@ TEST(Recorder, Mp4HoldsH264AndAacAtTheNativeRate)
 // and exactly the samples the show played, after the silent title.
 TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
 {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
     const fs::path file = dir.path / "show.mkv";
@@ -250,7 +251,7 @@ TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
 
 TEST(Recorder, RefusesToReplaceAFileUnlessForced)
 {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
     TempDir dir;
     const fs::path file = dir.path / "taken.mkv";
     std::ofstream(file) << "precious";
@@ -296,7 +297,7 @@ TEST(Recorder, RefusesToReplaceAFileUnlessForced)
 // leaves nothing behind.
 TEST(Recorder, AnUnfinishedRecordingLeavesNoFile)
 {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
     TempDir dir;
     {
         auto recorder = openRecorder(dir.path / "dropped.mp4", 320, 240);

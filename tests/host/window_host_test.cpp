@@ -19,6 +19,7 @@
 
 #include "host/scaler.h"
 #include "platform/pc.h"
+#include "support/ci.h"
 // Last, for Xlib's macros.
 #include "host/x11_support.h"
 
@@ -50,7 +51,7 @@ class WindowHostTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Xvfb::instance().running()) GTEST_SKIP() << "Xvfb not available";
+        if (!Xvfb::instance().running()) SKIP_OUTSIDE_CI("Xvfb not available");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         shots_ = fs::temp_directory_path() / ("dadado-shots-" + std::to_string(getpid()));
         fs::create_directories(shots_);
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree)
 {
-    if (!have("xwd")) GTEST_SKIP() << "xwd not installed";
+    if (!have("xwd")) SKIP_OUTSIDE_CI("xwd not installed");
     auto window = openHost();
     ASSERT_TRUE(window);
     // The refresh measurement: into mode 13h and out again, with no retrace.
@@ -119,7 +120,7 @@ TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree
 
 TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
 {
-    if (!have("xdotool") || !have("ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg not installed";
+    if (!have("xdotool") || !have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool or ffmpeg not installed");
     auto window = openHost();
     ASSERT_TRUE(window);
     window->setVideoMode(0x13);

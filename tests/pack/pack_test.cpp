@@ -40,8 +40,8 @@ protected:
         std::FILE* err = std::tmpfile();
         const int status = pack::runPack(args, out, err);
         std::rewind(err);
-        char buffer[4096] = {};
-        errors_ = std::string(buffer, std::fread(buffer, 1, sizeof buffer - 1, err));
+        std::vector<char> buffer(1 << 16);
+        errors_ = std::string(buffer.data(), std::fread(buffer.data(), 1, buffer.size(), err));
         std::fclose(out);
         std::fclose(err);
         return status;
@@ -211,4 +211,120 @@ TEST_F(PackFiles, BadInputFailsClearlyAndWritesNothing)
     EXPECT_NE(errors_.find("outside"), std::string::npos) << errors_;
     EXPECT_FALSE(fs::exists(dir_ / "x" / "evil.txt"));
     EXPECT_TRUE(fs::exists(dir_ / "x" / "y" / "fine.txt"));
+}
+
+TEST_F(PackFiles, ExtractKeepsEditedFilesUnlessForced)
+{
+    std::vector<uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(data::buildArchive({{"graffa\\pic.scx", fixtureScx()}, {"kivo.pal", std::vector<uint8_t>(768, 9)}},
+                                   archive, error));
+    testing_support::writeBytes(path("a.dat"), archive);
+    ASSERT_EQ(run({"extract", path("a.dat"), path("art")}), 0) << errors_;
+    // Extracting again over untouched files is fine.
+    ASSERT_EQ(run({"extract", path("a.dat"), path("art")}), 0) << errors_;
+
+    const std::vector<uint8_t> edited(768, 33);
+    testing_support::writeBytes(dir_ / "art" / "kivo.pal", edited);
+    EXPECT_EQ(run({"extract", path("a.dat"), path("art")}), 1);
+    EXPECT_NE(errors_.find("kivo.pal: exists and differs"), std::string::npos) << errors_;
+    EXPECT_NE(errors_.find("--force"), std::string::npos) << errors_;
+    EXPECT_EQ(readAll(dir_ / "art" / "kivo.pal"), edited);
+    EXPECT_EQ(readAll(dir_ / "art" / "graffa" / "pic.scx"), fixtureScx());
+
+    ASSERT_EQ(run({"extract", "--force", path("a.dat"), path("art")}), 0) << errors_;
+    EXPECT_EQ(readAll(dir_ / "art" / "kivo.pal"), std::vector<uint8_t>(768, 9));
+}
+
+TEST_F(PackFiles, WritersMakeTheirFoldersAndCreateRefusesBadPictures)
+{
+    const std::vector<uint8_t> scx = fixtureScx(320, 200);
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(pack::scxToPng(scx, png, error)) << error;
+    testing_support::writeBytes(path("river.png"), png);
+    ASSERT_EQ(run({"png2scx", path("river.png"), path("art/graffa/river.scx")}), 0) << errors_;
+    ASSERT_EQ(run({"create", path("new/deeper/dadado"), path("art")}), 0) << errors_;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "new" / "deeper" / "dadado"));
+    EXPECT_NE(errors_.find("note: graffa\\advice.scx: missing"), std::string::npos) << errors_;
+
+    // A picture twice the size: refused with the member and the size it must
+    // have, and no archive written.
+    const std::vector<uint8_t> big = fixtureScx(640, 400);
+    ASSERT_TRUE(pack::scxToPng(big, png, error)) << error;
+    testing_support::writeBytes(path("big.png"), png);
+    ASSERT_EQ(run({"png2scx", path("big.png"), path("art/graffa/river.scx")}), 0) << errors_;
+    EXPECT_EQ(run({"create", path("mine/dadado"), path("art")}), 1);
+    EXPECT_NE(errors_.find("graffa\\river.scx (the landscape): 640x400, but the show expects 320x200"),
+              std::string::npos)
+        << errors_;
+    EXPECT_FALSE(fs::exists(dir_ / "mine" / "dadado"));
+}
+
+TEST_F(PackFiles, ErrorsSayWhatTheFileIs)
+{
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(pack::scxToPng(fixtureScx(), png, error)) << error;
+    testing_support::writeBytes(path("pic.png"), png);
+    testing_support::writeBytes(path("pic.scx"), fixtureScx());
+    testing_support::writeBytes(path("empty"), {});
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"list", path("pic.png")}, "pic.png: a PNG picture, not a dadado archive"},
+        {{"extract", path("pic.scx"), path("out")}, "pic.scx: an SCX picture, not a dadado archive"},
+        {{"contact", path("empty"), path("o.png")}, "empty: an empty file, not a dadado archive"},
+        {{"scx2png", path("pic.png"), path("o.png")}, "pic.png: a PNG picture, not an SCX picture"},
+        {{"png2scx", path("pic.scx"), path("o.scx")}, "pic.scx: an SCX picture, not a PNG file (scx2png"},
+        {{"png2scx", "--palette-from", path("pic.png"), path("pic.png"), path("o.scx")},
+         "pic.png: a PNG picture, not an SCX picture"},
+        {{"png2scx", "--palette-from", path("pic.scx")}, "wrong arguments"},
+        {{"extract", "--keyed", path("pic.scx"), path("out")}, "wrong arguments"},
+    };
+    for (const auto& [args, says] : cases) {
+        EXPECT_NE(run(args), 0) << says;
+        EXPECT_NE(errors_.find(says), std::string::npos) << errors_;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+    EXPECT_FALSE(fs::exists(dir_ / "o.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "o.scx"));
+}
+
+TEST_F(PackFiles, PaletteFromMapsOntoTheGivenPalette)
+{
+    // The palette to keep: entries 0 and 9 are both black, 1 is white, 2 red.
+    std::vector<uint8_t> palette(768, 0);
+    for (int i = 3; i < 256; ++i) palette[i * 3 + 2] = static_cast<uint8_t>(i % 64);
+    palette[3] = palette[4] = palette[5] = 63;
+    palette[6] = 63, palette[7] = 0, palette[8] = 0;
+    palette[27] = palette[28] = palette[29] = 0;
+    const std::vector<uint8_t> indices = {0, 9, 1, 2, 9, 0};
+    testing_support::writeBytes(path("set.scx"), data::encodeScx(3, 2, palette.data(), indices.data()));
+    auto decoded = [&](const std::string& name) {
+        data::Picture p;
+        std::string error;
+        EXPECT_TRUE(data::decodeScx(readAll(path(name)), p, error)) << error;
+        return p;
+    };
+
+    // Its own PNG comes back index for index, duplicates included.
+    ASSERT_EQ(run({"scx2png", path("set.scx"), path("set.png")}), 0) << errors_;
+    ASSERT_EQ(run({"png2scx", "--palette-from", path("set.scx"), path("set.png"), path("same.scx")}), 0) << errors_;
+    EXPECT_EQ(readAll(path("same.scx")), readAll(path("set.scx")));
+
+    // A truecolour picture in colours of the set: exactly those entries, and
+    // the set's palette; keyed, see-through is 0 and black is never 0.
+    std::vector<uint8_t> rgb = {255, 255, 255, 255, 0, 0, 0, 0, 0, 250, 4, 2};
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(pack::encodePngRgb(2, 2, rgb.data(), png, error)) << error;
+    testing_support::writeBytes(path("new.png"), png);
+    ASSERT_EQ(run({"png2scx", "--palette-from", path("set.scx"), path("new.png"), path("out/new.scx")}), 0) << errors_;
+    data::Picture p = decoded("out/new.scx");
+    EXPECT_EQ(p.palette, palette);
+    EXPECT_EQ(p.pixels, (std::vector<uint8_t>{1, 2, 0, 2}));
+    ASSERT_EQ(run({"png2scx", "--keyed", "--palette-from", path("set.scx"), path("new.png"), path("keyed.scx")}), 0)
+        << errors_;
+    EXPECT_EQ(decoded("keyed.scx").pixels, (std::vector<uint8_t>{1, 2, 9, 2}));
+    ASSERT_EQ(run({"png2scx", "--keyed", "--palette-from", path("set.scx"), path("set.png"), path("k2.scx")}), 0);
+    EXPECT_EQ(decoded("k2.scx").pixels, indices);  // painted with the very palette: kept
 }

@@ -297,17 +297,34 @@ TEST_F(KitTimer, NoSoundAdvancesInTimeAndHandsSilence)
     EXPECT_FALSE(syncs.empty());
 }
 
-TEST_F(KitTimer, FallbackTimerCountsSeventyRefreshesASecond)
+TEST_F(KitTimer, FallbackTimerRunsFreeAtSeventyAgainstTheRetrace)
 {
     platform::SoundkitSettings settings;
     settings.noRefreshSync = true;
     platform::soundkitSetSettings(settings);
     start();
     ASSERT_TRUE(platform::soundRefreshSyncFailed());
-    EXPECT_EQ(run(ShowRefreshes), reference(bytes, module, ShowRefreshes, 70, 1).seen);
+    constexpr uint32_t Refreshes = 2500;
+    // The music and its audio keep the refresh clock, as with the timer locked.
+    EXPECT_EQ(run(Refreshes), reference(bytes, module, Refreshes).seen);
     uint64_t total = 0;
     for (size_t f : host.framesPerCall) total += f;
-    EXPECT_EQ(total, ShowRefreshes * 48000ull / 70);
+    EXPECT_EQ(total, Refreshes * 48000ull * platform::RefreshRateDenominator / platform::RefreshRateNumerator);
+
+    // Timer interrupt k comes at k / 70 s, retrace r at r * 1796 / 125875 s
+    // after the start: each interrupt runs in the refresh that has begun by
+    // then, both callbacks together, and the refreshes with none are left out.
+    std::vector<uint32_t> expected;  // the count of interrupts seen at each during-retrace call
+    std::vector<uint32_t> skipped;
+    uint32_t k = 1;
+    for (uint32_t r = 1; r <= Refreshes; ++r) {
+        const bool fires = uint64_t{k} * platform::RefreshRateNumerator < uint64_t{r + 1} * 70 * platform::RefreshRateDenominator;
+        if (fires) expected.push_back(k++);
+        else skipped.push_back(r);
+    }
+    EXPECT_EQ(duringRetrace, expected);
+    EXPECT_EQ(timerRefresh, expected.size());
+    EXPECT_EQ(skipped, (std::vector<uint32_t>{812, 1624, 2436}));
 }
 
 TEST_F(KitTimer, FullScaleOnEveryChannelDoesNotClip)

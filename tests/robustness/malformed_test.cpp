@@ -144,14 +144,18 @@ TEST(MalformedPicture, EachDamageHasItsOutcome)
         const char* file;
         bool loads;  // false: the picture is left exactly as it was
         int width, height;
+        size_t fromFile;  // pixels taken from the member; the archive's directory and zeros follow
         bool decodes;
     };
     const Case cases[] = {
-        {"picture-zero-wide.scx", true, 0, 3, true},
-        {"picture-65535x65535.scx", false, 0, 0, false},
-        {"picture-4096x4096-tiny-body.scx", false, 0, 0, false},
-        {"picture-4097-wide.scx", false, 0, 0, false},
-        {"picture-short-header.scx", false, 0, 0, false},
+        {"picture-zero-wide.scx", true, 0, 3, 0, true},
+        {"picture-65535x65535.scx", true, -1, -1, 1, false},
+        {"picture-4096x4096-tiny-body.scx", true, 4096, 4096, 4, false},
+        {"picture-4097-wide.scx", true, 4097, 1, 4, false},
+        {"picture-5000x2.scx", true, 5000, 2, 10000, false},
+        {"picture-short-body.scx", true, 40, 30, 500, false},
+        {"picture-negative-count.scx", false, 0, 0, 0, false},
+        {"picture-past-pixel-limit.scx", false, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -165,9 +169,18 @@ TEST(MalformedPicture, EachDamageHasItsOutcome)
         if (c.loads) {
             EXPECT_EQ(picture.width, c.width);
             EXPECT_EQ(picture.height, c.height);
-            EXPECT_EQ(picture.pixels.size(), static_cast<size_t>(c.width) * c.height);
+            const size_t count = static_cast<size_t>(static_cast<int64_t>(c.width) * c.height);
+            ASSERT_EQ(picture.pixels.size(), count);
             ASSERT_TRUE(picture.hasPalette());
             EXPECT_TRUE(std::equal(picture.palette.begin(), picture.palette.end(), bytes.begin() + 10));
+            EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.begin() + static_cast<long>(c.fromFile),
+                                   bytes.begin() + 778));
+            // Past the directory and the trailer the file has ended: zeros.
+            const size_t fileEnd = c.fromFile + data::ArchiveDirectoryBytes + data::ArchiveTrailerBytes;
+            if (count > fileEnd) {
+                EXPECT_TRUE(std::all_of(picture.pixels.begin() + static_cast<long>(fileEnd), picture.pixels.end(),
+                                        [](uint8_t v) { return v == 0; }));
+            }
         } else {
             EXPECT_EQ(picture.width, -7);
             EXPECT_EQ(picture.height, -7);
@@ -177,6 +190,25 @@ TEST(MalformedPicture, EachDamageHasItsOutcome)
         std::string error;
         EXPECT_EQ(data::decodeScx(bytes, decoded, error), c.decodes) << error;
     }
+
+    // A header cut short reads on into the directory that follows the member:
+    // the height is the first two bytes of the member's own name there.
+    const Bytes bytes = fixture("picture-short-header.scx");
+    TempArchive archive({{"graffa\\p.scx", bytes}});
+    data::Picture picture;
+    data::loadPicture(picture, "graffa\\p.scx");
+    EXPECT_EQ(picture.width, 4);
+    EXPECT_EQ(picture.height, 'g' | 'r' << 8);
+    EXPECT_EQ(picture.pixels.size(), static_cast<size_t>(4 * picture.height));
+    // The palette and the first pixels are the rest of the directory, then
+    // the trailer (-1124), then the file has ended.
+    EXPECT_EQ(picture.palette[0], 'f');  // "graffa", its fifth letter
+    EXPECT_EQ(picture.pixels[348], 0x9C);
+    EXPECT_EQ(picture.pixels[349], 0xFB);
+    EXPECT_TRUE(std::all_of(picture.pixels.begin() + 352, picture.pixels.end(), [](uint8_t v) { return v == 0; }));
+    data::Picture decoded;
+    std::string error;
+    EXPECT_FALSE(data::decodeScx(bytes, decoded, error));
 }
 
 // ---------------------------------------------------- palettes and cubes
@@ -259,14 +291,23 @@ TEST(MalformedScene, WalksStayOnChunkBoundaries)
     EXPECT_EQ(sceneOf("scene-deep-nesting.3ds").front().vertexCount, 0);
 }
 
-TEST(MalformedScene, CountsAreHeldToTheChunkAndIndicesKeptAsRead)
+TEST(MalformedScene, CountsRunOnPastTheChunkAndIndicesAreKeptAsRead)
 {
     {
+        // 30000 vertices and 20000 faces claimed: each list reads on to the
+        // end of the file (the member, then the 1124 bytes of directory and
+        // trailer), and the face list is still read at its own place.
+        const size_t fileSize = fixture("scene-counts-larger-than-chunk.3ds").size() + 1124;
+        const size_t verticesAt = 6 + 6 + 6 + 7 + 6 + 6 + 2;  // main, editor, object "counts", mesh, list, count
+        const size_t facesAt = verticesAt + 36 + 6 + 2;
         const scene3d::Mesh& mesh = sceneOf("scene-counts-larger-than-chunk.3ds").front();
-        EXPECT_EQ(mesh.vertexCount, 3);
-        EXPECT_EQ(mesh.faceCount, 1);
-        EXPECT_EQ(mesh.vertices.size(), 3u);
-        EXPECT_EQ(mesh.faces.size(), 1u);
+        EXPECT_EQ(mesh.vertexCount, static_cast<int32_t>((fileSize - verticesAt) / 12));
+        EXPECT_EQ(mesh.faceCount, static_cast<int32_t>((fileSize - facesAt) / 8));
+        EXPECT_EQ(mesh.vertices.size(), static_cast<size_t>(mesh.vertexCount));
+        EXPECT_EQ(mesh.faces.size(), static_cast<size_t>(mesh.faceCount));
+        EXPECT_EQ(mesh.vertices[2].x, 2.0f);
+        ASSERT_GE(mesh.faceCount, 1);
+        EXPECT_EQ(mesh.faces[0].c, 2);
     }
     {
         const scene3d::Mesh& mesh = sceneOf("scene-face-index-past-vertices.3ds").front();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -224,14 +227,16 @@ TEST(SceneTest, OverLongChildIsNotReadAndEndsItsParent)
 
 TEST(SceneTest, ChunkShorterThanItsHeaderEndsItsParent)
 {
-    // Lengths 0 to 5 would move the walk backwards or nowhere.
+    // Lengths 0 to 5 would move the walk backwards or nowhere. The payload 6
+    // makes a walk that went on from 4 bytes in find a whole empty chunk there,
+    // and then the second vertex list.
     for (uint32_t length = 0; length < 6; ++length) {
         size_t at = 0;
         const auto bytes = oneMesh("short", [&](ChunkWriter& w) {
             vertexList(w, 1);
             at = w.size();
             w.begin(0x4170);
-            w.u32(0);
+            w.u32(6);
             w.end();
             vertexList(w, 4);
             w.patchLength(at, length);
@@ -242,7 +247,7 @@ TEST(SceneTest, ChunkShorterThanItsHeaderEndsItsParent)
     }
 }
 
-TEST(SceneTest, CountsHeldToWhatTheFileHolds)
+TEST(SceneTest, CountsRunOnPastTheChunkAsFarAsTheFileHolds)
 {
     struct Case {
         const char* what;
@@ -265,6 +270,8 @@ TEST(SceneTest, CountsHeldToWhatTheFileHolds)
              w.end();
          },
          2, 0, 0},
+        // The list is the member's last chunk; the archive's directory and
+        // trailer, 1124 bytes, follow it in the file.
         {"vertex count beyond the chunk",
          [](ChunkWriter& w) {
              w.begin(scene3d::ChunkVertexList);
@@ -272,7 +279,7 @@ TEST(SceneTest, CountsHeldToWhatTheFileHolds)
              for (int i = 0; i < 7; ++i) w.f32(1);  // two whole vertices and a bit
              w.end();
          },
-         2, 0, 0},
+         (28 + 1124) / 12, 0, 0},
         {"face count beyond the chunk",
          [](ChunkWriter& w) {
              vertexList(w, 3);
@@ -281,7 +288,7 @@ TEST(SceneTest, CountsHeldToWhatTheFileHolds)
              for (int i = 0; i < 4; ++i) w.u16(1);
              w.end();
          },
-         3, 1, 0},
+         3, (8 + 1124) / 8, 0},
         {"more mapping entries than vertices",
          [](ChunkWriter& w) {
              vertexList(w, 2);
@@ -321,22 +328,119 @@ TEST(SceneTest, CountsHeldToWhatTheFileHolds)
     }
 }
 
-TEST(SceneTest, MappingEntriesPastTheChunkStayZero)
+TEST(SceneTest, OverCountsReadTheChunksThatFollow)
 {
-    ASSERT_EQ(loadBytes(oneMesh("part", [](ChunkWriter& w) {
-                  vertexList(w, 3);
-                  w.begin(scene3d::ChunkMapping);
-                  w.u16(3);
-                  for (int i = 0; i < 3; ++i) w.f32(0.5f);  // one and a half entries
-                  w.end();
-              })),
-              1);
+    // A face list that claims two faces and holds one: the second is the
+    // header and first word of the vertex list after it, which is still read
+    // in its turn. A mapping chunk that claims three entries and holds one
+    // and a half reads on into the next chunk.
+    size_t next = 0;
+    std::vector<uint8_t> bytes = oneMesh("over", [&](ChunkWriter& w) {
+        vertexList(w, 3);
+        w.begin(scene3d::ChunkFaceList);
+        w.u16(2);
+        w.u16(0), w.u16(1), w.u16(2), w.u16(7);
+        w.end();
+        vertexList(w, 1);
+        w.begin(scene3d::ChunkMapping);
+        w.u16(3);
+        for (int i = 0; i < 3; ++i) w.f32(0.5f);
+        w.end();
+        next = w.size();
+        w.begin(0x4170);
+        w.f32(0.25f), w.f32(-0.5f), w.f32(0.75f), w.f32(1.5f);
+        w.end();
+    });
+    ASSERT_EQ(loadBytes(bytes), 1);
     const Mesh& mesh = scene3d::scene().front();
-    ASSERT_EQ(mesh.mapping.size(), 3u);
+    ASSERT_EQ(mesh.faceCount, 2);
+    EXPECT_EQ(mesh.faces[1].a, scene3d::ChunkVertexList);
+    EXPECT_EQ(mesh.faces[1].b, 6 + 2 + 12);  // its length
+    EXPECT_EQ(mesh.faces[1].c, 0);
+    EXPECT_EQ(mesh.vertexCount, 1);
+    ASSERT_EQ(mesh.mapping.size(), 1u);
     EXPECT_EQ(mesh.mapping[0].u, 1024);
     EXPECT_EQ(mesh.mapping[0].v, 1024);
-    EXPECT_EQ(mesh.mapping[1].u, 0);
-    EXPECT_EQ(mesh.mapping[2].v, 0);
+
+    // With the vertices first, the mapping's third value is its own, the rest
+    // the next chunk's header and body as floats.
+    bytes = oneMesh("over", [&](ChunkWriter& w) {
+        vertexList(w, 3);
+        w.begin(scene3d::ChunkMapping);
+        w.u16(3);
+        for (int i = 0; i < 3; ++i) w.f32(0.5f);
+        w.end();
+        next = w.size();
+        w.begin(0x4170);
+        w.u16(0);
+        w.f32(0.25f), w.f32(-0.5f);
+        w.end();
+    });
+    ASSERT_EQ(loadBytes(bytes), 1);
+    const Mesh& again = scene3d::scene().front();
+    ASSERT_EQ(again.mapping.size(), 3u);
+    EXPECT_EQ(again.mapping[1].u, 1024);
+    float header;
+    std::memcpy(&header, bytes.data() + next, 4);
+    EXPECT_EQ(again.mapping[1].v, static_cast<int32_t>(static_cast<double>(header) * 2048.0));
+    EXPECT_EQ(again.mapping[2].u, 0);  // the length's high half and the zero word
+    EXPECT_EQ(again.mapping[2].v, 512);
+}
+
+TEST(SceneTest, LocalAxesShorterThanTwelveFloatsReadOn)
+{
+    // Six floats in the chunk; the other six are the bytes of the chunk after it.
+    size_t after = 0;
+    const auto bytes = oneMesh("axes", [&](ChunkWriter& w) {
+        vertexList(w, 1);
+        w.begin(scene3d::ChunkLocalAxes);
+        for (int k = 0; k < 6; ++k) w.f32(static_cast<float>(k + 1));
+        w.end();
+        after = w.size();
+        w.begin(0x4170);
+        w.u16(0);
+        for (int k = 6; k < 12; ++k) w.f32(static_cast<float>(k + 1));
+        w.end();
+    });
+    ASSERT_EQ(loadBytes(bytes), 1);
+    const Mesh& mesh = scene3d::scene().front();
+    for (int k = 0; k < 12; ++k) {
+        float expected;
+        std::memcpy(&expected, bytes.data() + after - 24 + 4 * k, 4);
+        EXPECT_EQ(mesh.meshMatrix.m[k % 3][k / 3], expected) << k;
+    }
+    EXPECT_EQ(mesh.meshMatrix.m[2][2], 7.0f);  // k = 8: past the next chunk's header and its zero word
+    EXPECT_EQ(mesh.vertexCount, 1);
+
+    // At the end of the file: the floats it has no bytes for keep the
+    // identity's values. The member is last in a file whose directory comes
+    // first; only the trailer follows it.
+    const auto axesAtEnd = oneMesh("end", [](ChunkWriter& w) {
+        w.begin(scene3d::ChunkLocalAxes);
+        w.f32(3.0f);
+        w.end();
+    });
+    std::vector<uint8_t> file(data::ArchiveDirectoryBytes, 0);
+    std::memcpy(file.data(), "dadado.3ds", 10);
+    for (int i = 0; i < 4; ++i) {
+        file[20 + i] = static_cast<uint8_t>(axesAtEnd.size() >> (8 * i));
+        file[24 + i] = static_cast<uint8_t>(data::ArchiveDirectoryBytes >> (8 * i));
+    }
+    file.insert(file.end(), axesAtEnd.begin(), axesAtEnd.end());
+    const uint32_t distance = static_cast<uint32_t>(-static_cast<int64_t>(file.size() + 4));
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(distance >> (8 * i)));
+    const auto path = testing_support::tempPath("axes-at-end");
+    testing_support::writeBytes(path, file);
+    ASSERT_TRUE(data::openArchive(path.c_str()));
+    ASSERT_EQ(scene3d::loadScene("dadado.3ds"), 1);
+    data::closeArchive();
+    std::filesystem::remove(path);
+    const Mesh& last = scene3d::scene().front();
+    EXPECT_EQ(last.meshMatrix.m[0][0], 3.0f);
+    uint32_t trailer;
+    std::memcpy(&trailer, file.data() + file.size() - 4, 4);
+    EXPECT_EQ(std::bit_cast<uint32_t>(last.meshMatrix.m[1][0]), trailer);
+    for (int k = 2; k < 12; ++k) EXPECT_EQ(last.meshMatrix.m[k % 3][k / 3], k % 3 == k / 3 ? 1.0f : 0.0f) << k;
 }
 
 TEST(SceneTest, NamesAreCutToTheirFields)
@@ -371,9 +475,18 @@ TEST(SceneTest, NothingAfterTheMainChunkIsRead)
     ASSERT_EQ(loaded().size(), 1u);
     EXPECT_EQ(nameOf(scene3d::scene().front()), "in");
 
-    // A main chunk claiming more than the member holds stops at the member's end.
+    // A main chunk claiming more than the member holds is walked on past the
+    // member's end: an editor chunk in the member after it is read too.
     auto claims = scene3d::writeScene({{"all", {{0, 0, 0}}, {}, {}, std::nullopt}});
     claims[2] = 0xFF, claims[3] = 0xFF, claims[4] = 0xFF, claims[5] = 0x7F;
+    {
+        TempArchive archive({{"dadado.3ds", claims}, {"more", std::vector<uint8_t>(more.begin() + 6, more.end())}});
+        ASSERT_EQ(scene3d::loadScene("dadado.3ds"), 1);
+    }
+    ASSERT_EQ(loaded().size(), 2u);
+    EXPECT_EQ(nameOf(*loaded()[0]), "out");
+    EXPECT_EQ(nameOf(*loaded()[1]), "all");
+    // With nothing after it but the directory, the walk ends where the file does.
     ASSERT_EQ(loadBytes(claims), 1);
     EXPECT_EQ(loaded().size(), 1u);
 }
@@ -394,14 +507,16 @@ TEST(SceneTest, DamagedScenesKeepEveryArrayInStep)
         members.push_back({"s" + std::to_string(round % 30), bytes});
         if (members.size() < 30) continue;
         TempArchive archive(members);
+        const size_t fileSize = std::filesystem::file_size(archive.path());
         for (const auto& member : members) {
             ASSERT_EQ(scene3d::loadScene(member.name.c_str()), 1);
             for (const Mesh& mesh : scene3d::scene()) {
                 ASSERT_GE(mesh.vertexCount, 0);
                 ASSERT_EQ(mesh.vertices.size(), static_cast<size_t>(mesh.vertexCount));
                 ASSERT_EQ(mesh.faces.size(), static_cast<size_t>(mesh.faceCount));
-                ASSERT_LE(mesh.mapping.size() * 8, member.bytes.size());
-                ASSERT_LE(mesh.vertices.size() * 12, member.bytes.size());
+                // Counts run on past a member, never past the file.
+                ASSERT_LE(mesh.mapping.size() * 8, fileSize);
+                ASSERT_LE(mesh.vertices.size() * 12, fileSize);
                 ASSERT_EQ(mesh.name.back(), '\0');
             }
         }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "show/run_program.h"
 
@@ -31,15 +32,30 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
     const auto run = runProgram(dir.path(), "--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
-                               "--sound", "--no-refresh-sync", "--wav", "--help", "--version"})
+                               "--sound", "--no-refresh-sync", "--wav", "--help", "--version", "--screenshot-dir", "-h,",
+                               "-V,"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find("default"), std::string::npos);
+}
+
+TEST(Cli, ShortOptionsAndTheLibrariesInUse)
+{
+    TempDir dir;
+    EXPECT_EQ(runProgram(dir.path(), "-h").out, runProgram(dir.path(), "--help").out);
+    const auto run = runProgram(dir.path(), "-V");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, runProgram(dir.path(), "--version").out);
+    // Each library by name with a version number, as loaded.
+    for (const char* pattern : {"^dadado [0-9]+\\.[0-9]+", "\nlibxmp [0-9]+\\.[0-9]+\\.[0-9]+\n",
+                                "\nSDL 2\\.[0-9]+\\.[0-9]+\n", "\nFFmpeg [0-9][^ ]* \\(libavformat [0-9]+\\.[0-9]+"})
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(pattern))) << pattern << " in\n" << run.out;
 }
 
 TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
 {
     TempDir dir;
-    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark"}) {
+    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark",
+                             "--fullscreen=maybe", "-x"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;

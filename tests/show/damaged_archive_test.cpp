@@ -186,3 +186,34 @@ TEST_F(WholeShow, TwoRunsGiveTheSameFramesAndTheSameAudio)
     EXPECT_TRUE(frames == readAll(runs[1].dir / "frames.log")) << "frame logs differ";
     EXPECT_TRUE(audio == readAll(runs[1].dir / "audio.wav")) << "audio differs";
 }
+
+TEST_F(WholeShow, DirectoryRunningPastTheEndPlaysTheSameShow)
+{
+    // The default archive with the empty records at the end of its directory
+    // dropped: the trailer's distance still points at the directory's start,
+    // and the last records of the 1120 bytes would lie past the file's end.
+    std::vector<uint8_t> bytes = readBytes(DataDir / "dadado");
+    const size_t directory = bytes.size() - 1124;
+    int used = 0;
+    while (used < 40 && bytes[directory + static_cast<size_t>(used) * 28] != 0) ++used;
+    ASSERT_EQ(used, 35);
+    for (int i = used; i < 40; ++i)
+        ASSERT_TRUE(std::all_of(bytes.begin() + static_cast<long>(directory + i * 28),
+                                bytes.begin() + static_cast<long>(directory + i * 28 + 28),
+                                [](uint8_t b) { return b == 0; }));
+    bytes.resize(directory + static_cast<size_t>(used) * 28);
+    const int32_t distance = -(used * 28 + 4);
+    ASSERT_EQ(distance, -984);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(distance) >> (8 * i)));
+
+    std::vector<ShowRun> runs(2);
+    runs[0].dir = freshDir("directory-whole");
+    fs::copy_file(DataDir / "dadado", runs[0].dir / "dadado");
+    runs[1].dir = freshDir("directory-past-end");
+    writeBytes(runs[1].dir / "dadado", bytes);
+    runAll(runs);
+    for (const ShowRun& run : runs) expectNormalEnd(run, run.dir.string());
+    const std::string frames = readAll(runs[0].dir / "frames.log");
+    EXPECT_GT(frames.size(), 100000u);
+    EXPECT_TRUE(frames == readAll(runs[1].dir / "frames.log")) << "frame logs differ";
+}

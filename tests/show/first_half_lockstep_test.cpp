@@ -192,6 +192,9 @@ TEST_F(FirstHalfLockstep, TexturedFlashesWhiteOnEachSyncAndSettlesInNineRefreshe
     const core::TimelineEvent table[] = {
         {0, 0, startWatchedTextured}, {1, 32, effects::texturedStop}, {1, 32, nullptr},
     };
+    // The syncs stand 12 to 16 rows (some 35 refreshes) apart, so every flash
+    // ends before the next begins; a flash started during one restarts it
+    // (ScreenTest.WhiteFlashStartedDuringAFlashRestartsAtLevelZero).
     run(fixtureModule(2, [](int o, int r) { return (o == 0 && r % 16 == 8) || (o == 1 && r == 4); }), {texture},
         table);
 

@@ -16,6 +16,7 @@
 #include "host/scaler.h"
 #include "platform/soundkit/soundkit.h"
 #include "show/run_program.h"
+#include "support/ci.h"
 // Last, for Xlib's macros.
 #include "host/x11_support.h"
 
@@ -120,8 +121,8 @@ TEST(HostOptions, WithoutADisplayOneLineNamesTheWaysOut)
 // refresh from there to the end, and the frames are the captures, scaled.
 TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
 {
-    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
-    if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
     const auto logged = runProgram(dir.path(), Data + " --headless --frame-log '" + (dir.path() / "log").string() + "'");
@@ -175,18 +176,21 @@ protected:
     x11_support::HeavyTestLock lock_;
     void SetUp() override
     {
-        if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
-        if (!x11_support::Xvfb::instance().running()) GTEST_SKIP() << "Xvfb not available";
-        if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) GTEST_SKIP() << "xdotool/ffmpeg missing";
+        if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+        if (!x11_support::Xvfb::instance().running()) SKIP_OUTSIDE_CI("Xvfb not available");
+        if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool/ffmpeg missing");
     }
     // Runs the show in the window while `drive` acts on it (given its window id).
+    // The home is the run's own folder, so no pictures folder or config file of
+    // the machine's user takes part unless `env` brings one.
     testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive,
-                                     const std::string& audioDriver = "dummy")
+                                     const std::string& env = "")
     {
         testing_support::ProgramRun result;
         std::thread program([&] {
             result = runProgram(dir.path(), Data, "",
-                                "SDL_AUDIODRIVER=" + audioDriver + " DISPLAY=" + x11_support::Xvfb::instance().display());
+                                "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " +
+                                    "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
         });
         std::string id;
         for (int i = 0; i < 200 && id.empty(); ++i) {
@@ -261,12 +265,48 @@ TEST_F(WindowShow, WithNoAudioDeviceAndNoTerminalItPlaysSilently)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             x11_support::pressCloseButton(std::stoul(id));
         },
-        "no-such-driver");
+        "SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("runs silently"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
     // The screenshot after the keys: the show was still running.
-    EXPECT_FALSE(std::filesystem::is_empty(dir.path())) << run.err;
+    size_t shots = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) shots += e.path().extension() == ".png";
+    EXPECT_EQ(shots, 1u) << run.err;
+}
+
+// F12 saves into the pictures folder by default, and into the config file's
+// folder (made when needed) when it names one.
+TEST_F(WindowShow, ScreenshotsGoToThePicturesFolderOrTheConfiguredOne)
+{
+    TempDir dir;
+    const auto pressF12 = [](const std::string& id) {
+        const std::string key = "xdotool windowfocus --sync " + id + " key ";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::system((key + "F12").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::system((key + "space").c_str());
+    };
+    auto pngsIn = [](const std::filesystem::path& folder) {
+        size_t n = 0;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec))
+            n += it->path().extension() == ".png";
+        return n;
+    };
+    std::filesystem::create_directories(dir.path() / "Pictures");
+    auto run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pngsIn(dir.path() / "Pictures"), 1u) << run.err;
+    EXPECT_EQ(pngsIn(dir.path()), 0u);
+
+    std::filesystem::create_directories(dir.path() / ".config" / "dadado");
+    std::ofstream(dir.path() / ".config" / "dadado" / "dadado.conf") << "screenshot-dir = shots/dadado\n";
+    run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pngsIn(dir.path() / "shots" / "dadado"), 1u) << run.err;
+    EXPECT_EQ(pngsIn(dir.path() / "Pictures"), 1u);
 }
 
 TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)
@@ -288,7 +328,7 @@ namespace {
 // its own data from any directory.
 TEST(Install, TheLauncherRunsTheInstalledShow)
 {
-    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
     const std::filesystem::path build = std::filesystem::path(DADADO_DATA_DIR).parent_path().parent_path();
     TempDir prefix;
     const std::string install = "cmake --install '" + build.string() + "' --prefix '" + prefix.path().string() +
@@ -370,8 +410,8 @@ std::vector<int16_t> wavSamples(const std::filesystem::path& file)
 // track of a recording from 40:00 equals what --wav wrote for those refreshes.
 TEST(HostShow, RecordedSoundIsTheShowsOwnSampleForSample)
 {
-    if (!haveDefaultData()) GTEST_SKIP() << "default data not built";
-    if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
     const auto whole = runProgram(dir.path(), Data + " --headless --wav all.wav --frame-log log");

@@ -266,7 +266,10 @@ inline std::vector<MalformedFixture> malformedFixtures()
         out.push_back({"archive-member-wraps.dat", bytes});
     }
     {
-        Bytes bytes = archiveWith(two);
+        // The name fills its field. The member is 256 bytes long, so the byte
+        // after the field (the size's lowest) is 0: a reader that ran on past
+        // the field would find "abcdefghijklmnopqrst".
+        Bytes bytes = archiveWith({two[0], {"b.bin", Bytes(256, 0x5A)}});
         std::memcpy(bytes.data() + entryAt(bytes, 1), "abcdefghijklmnopqrst", 20);
         out.push_back({"archive-name-unterminated.dat", bytes});
     }
@@ -299,6 +302,23 @@ inline std::vector<MalformedFixture> malformedFixtures()
         Bytes bytes = smallScx(4, 3);
         bytes.resize(6);
         out.push_back({"picture-short-header.scx", bytes});
+    }
+    out.push_back({"picture-5000x2.scx", smallScx(5000, 2)});
+    {
+        Bytes bytes = smallScx(40, 30);
+        bytes.resize(bytes.size() - 700);
+        out.push_back({"picture-short-body.scx", bytes});
+    }
+    {
+        Bytes bytes = smallScx(3, 5);
+        putLe16(bytes, 4, static_cast<uint16_t>(-3));
+        out.push_back({"picture-negative-count.scx", bytes});
+    }
+    {
+        Bytes bytes = smallScx(2, 2);
+        putLe16(bytes, 4, 4097);
+        putLe16(bytes, 6, 4096);
+        out.push_back({"picture-past-pixel-limit.scx", bytes});
     }
 
     // Palette and cube members.

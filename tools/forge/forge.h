@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/archive.h"
@@ -14,7 +15,8 @@ namespace forge {
 void forgeFirstHalfMembers(std::vector<data::ArchiveMember>& members);
 // The rest: figure, fight, slideshow pictures, the font and the 3D scene.
 void forgeSecondHalfMembers(std::vector<data::ArchiveMember>& members);
-// The music module, as the bytes of an XM file.
-std::vector<uint8_t> forgeModule();
+// The music module, as the bytes of an XM file; nothing when the writer
+// refuses it, and then what it refused goes to *problem.
+std::vector<uint8_t> forgeModule(std::string* problem = nullptr);
 
 }  // namespace forge

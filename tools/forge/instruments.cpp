@@ -114,6 +114,13 @@ double metal(size_t i, double scale)
     return v / 6;
 }
 
+// A loop that holds a whole number of cycles of a waveform close to pitchHz
+// that tuneSample can tune exactly: its length in frames.
+size_t tunedLoop(double pitchHz, int cycles)
+{
+    return static_cast<size_t>(std::lround(cycles * Fs / tunedPitch(pitchHz)));
+}
+
 void fadeTail(std::vector<double>& v, double seconds)
 {
     const size_t n = std::min(v.size(), frames(seconds));
@@ -269,15 +276,16 @@ XmInstrument crash()
 // looped steady tail so long notes hold.
 XmInstrument bass()
 {
-    constexpr size_t Period = 672;  // 65.625 Hz, just above C-2
-    const double hz = Fs / Period;
-    const size_t loopStart = (frames(0.45) / Period + 1) * Period;
-    const size_t loopLength = Period * 2;
+    // Eight cycles of about 65.5 Hz, just above C-2, in the loop.
+    constexpr int Cycles = 8;
+    const size_t loopLength = tunedLoop(65.6, Cycles);
+    const double hz = Cycles * Fs / static_cast<double>(loopLength);
+    const size_t loopStart = frames(0.45);
     SweepLowPass filter;
     std::vector<double> v(loopStart + loopLength);
     for (size_t i = 0; i < v.size(); ++i) {
         const double t = i / Fs;
-        const double ph = static_cast<double>(i % Period) / Period;
+        const double ph = std::fmod(static_cast<double>(i % loopLength) * Cycles / loopLength, 1.0);
         const double src = saw(ph, hz) - 0.6 * std::sin(2 * Pi * ph);  // the saw's own fundamental is -sin
         const double open = std::max(0.0, 1 - t / 0.3);
         const double cutoff = 240 + 2600 * open * open * open;
@@ -294,12 +302,17 @@ XmInstrument bass()
 }
 
 // Three detuned saws and one an octave down. All run a whole number of
-// cycles in one second, so the second loops without a seam.
+// cycles in the loop of about a second, so it loops without a seam; the
+// middle saw's 262 cycles are in tune.
 XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_t panning, uint16_t drift)
 {
     Noise noise(seed);
-    const size_t length = frames(1.0);
-    const double freqs[4] = {262.0 + detune[0], 262.0 + detune[1], 262.0 + detune[2], 131.0};
+    constexpr int Cycles = 262;
+    const size_t length = tunedLoop(262.0, Cycles);
+    const double hz = Cycles * Fs / static_cast<double>(length);  // a cycle a loop is this many hertz
+    const double perCycle = hz / Cycles;
+    const double freqs[4] = {hz + detune[0] * perCycle, hz + detune[1] * perCycle, hz + detune[2] * perCycle,
+                             hz / 2};
     double offsets[4];
     for (double& o : offsets) o = (noise.next() + 1) / 2;
     Biquad low = makeFilter(Biquad::Kind::LowPass, 2600, 0.6);
@@ -315,7 +328,7 @@ XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_
         const double y = low.run(x);
         if (i >= length) v[i - length] = y;
     }
-    XmSample s = makeSample(name, v, 262.0, 30, panning);
+    XmSample s = makeSample(name, v, hz, 30, panning);
     loopWhole(s);
     XmInstrument ins = makeInstrument(name, std::move(s));
     ins.volumeEnvelope = sustainEnvelope({{0, 0}, {20, 34}, {50, 56}, {80, 64}}, 3);
@@ -330,34 +343,34 @@ XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_
     return ins;
 }
 
-// Two pulses a hertz apart for a slow chorus; the instrument adds vibrato.
+// Two pulses a hertz apart: their slow beating is the lead's movement.
 XmInstrument lead()
 {
-    const size_t length = frames(1.0);
+    constexpr int Cycles = 262;
+    const size_t length = tunedLoop(262.0, Cycles);
+    const double hz = Cycles * Fs / static_cast<double>(length);
+    const double beat = hz + hz / Cycles;  // one cycle more a loop
     Biquad low = makeFilter(Biquad::Kind::LowPass, 4500, 0.7);
     std::vector<double> v(length);
     for (size_t i = 0; i < 2 * length; ++i) {
-        const double x = 0.6 * pulse(phaseAt(i, 262), 262, 0.5) + 0.35 * pulse(phaseAt(i, 263), 263, 0.3);
+        const double x = 0.6 * pulse(phaseAt(i, hz), hz, 0.5) + 0.35 * pulse(phaseAt(i, beat), beat, 0.3);
         const double y = low.run(x);
         if (i >= length) v[i - length] = y;
     }
-    XmSample s = makeSample("lead", v, 262.0, 36, 104);
+    XmSample s = makeSample("lead", v, hz, 36, 104);
     loopWhole(s);
     XmInstrument ins = makeInstrument("lead", std::move(s));
     ins.volumeEnvelope = sustainEnvelope({{0, 64}, {6, 58}, {24, 50}}, 2);
     ins.fadeout = 2200;
-    ins.vibratoType = 0;
-    ins.vibratoSweep = 40;
-    ins.vibratoDepth = 4;
-    ins.vibratoRate = 10;
     return ins;
 }
 
-// Karplus-Strong: a burst of noise circulating in a 168.5-sample delay.
+// Karplus-Strong: a burst of noise circulating in a 172.5-sample delay
+// (255.65 Hz, a third of a cent from a pitch the finetune reaches).
 XmInstrument pluck()
 {
     Noise noise(0x9106);
-    constexpr size_t Delay = 168;
+    constexpr size_t Delay = 172;
     std::vector<double> v(frames(1.6));
     Biquad soften = makeFilter(Biquad::Kind::LowPass, 6000, 0.7);
     for (size_t i = 0; i <= Delay; ++i) v[i] = soften.run(noise.next());
@@ -370,19 +383,19 @@ XmInstrument pluck()
 // Root, fifth and octave: a chord that fits any bass note of the key.
 XmInstrument stab()
 {
-    constexpr double Root = Fs / 336;  // 131.25 Hz
+    const double root = tunedPitch(131.25);  // about 131 Hz
     const double ratios[] = {1.0, 1.004, 1.5, 1.497, 2.0, 2.006};
     SweepLowPass filter;
     std::vector<double> v(frames(0.6));
     for (size_t i = 0; i < v.size(); ++i) {
         const double t = i / Fs;
         double x = 0;
-        for (double r : ratios) x += saw(phaseAt(i, Root * r), Root * r);
+        for (double r : ratios) x += saw(phaseAt(i, root * r), root * r);
         const double cutoff = 500 + 5000 * std::exp(-t * 9);
         v[i] = filter.run(x, cutoff, 0.4) * std::exp(-t * 4.5) * std::min(1.0, t / 0.002);
     }
     fadeTail(v, 0.05);
-    return makeInstrument("stab", makeSample("stab", v, Root, 36, 128));
+    return makeInstrument("stab", makeSample("stab", v, root, 36, 128));
 }
 
 // Noise through a band-pass rising from 400 Hz to 9 kHz over two bars.
@@ -416,20 +429,28 @@ XmInstrument riser()
 void tuneSample(XmSample& sample, double pitchHz)
 {
     // A note k plays at 8363 * 2^((k - C-4 + relative + finetune/128) / 12) Hz.
-    // Solve for the offset that makes it sound 440 * 2^((k - A-4) / 12).
+    // Solve for the offset that makes it sound 440 * 2^((k - A-4) / 12), in
+    // sixteenths of a semitone: FastTracker 2 reads only the finetune's upper
+    // five bits, so a finetune off a multiple of 8 plays differently in
+    // players that read all of it.
     const double offset = 12 * std::log2(440.0 * Fs / (8363.0 * pitchHz)) - 9;
-    int relative = static_cast<int>(std::floor(offset));
-    int fine = static_cast<int>(std::lround((offset - relative) * 128));
-    if (fine >= 128) {
-        fine -= 128;
-        ++relative;
-    }
-    if (fine > 63) {  // keep finetune in -64..63, the range trackers show
+    const long sixteenths = std::lround(offset * FinetuneSteps);
+    int relative = static_cast<int>(std::floor(static_cast<double>(sixteenths) / FinetuneSteps));
+    int fine = static_cast<int>(sixteenths - relative * FinetuneSteps) * 8;
+    if (fine > 63) {  // keep finetune in -64..56, the range trackers show
         fine -= 128;
         ++relative;
     }
     sample.relativeNote = static_cast<int8_t>(relative);
     sample.finetune = static_cast<int8_t>(fine);
+}
+
+double tunedPitch(double pitchHz)
+{
+    XmSample probe;
+    tuneSample(probe, pitchHz);
+    const double offset = probe.relativeNote + probe.finetune / 128.0;
+    return 440.0 * Fs / 8363.0 * std::exp2(-(offset + 9) / 12);
 }
 
 std::vector<XmInstrument> synthesizeInstruments()

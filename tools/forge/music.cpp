@@ -22,6 +22,7 @@ constexpr int Orders = 42;
 constexpr uint8_t FxPanning = 0x08;
 constexpr uint8_t FxTonePorta = 0x03;
 constexpr uint8_t FxSync = platform::XmSyncEffect;
+constexpr uint8_t VolumeSlideDown = 0x60;  // volume column: down by the low digit each tick
 
 enum Channel : int {
     ChKick,
@@ -764,7 +765,7 @@ void slideshow(Song& s)
 void credits(Song& s)
 {
     const Bars lift{&Cmaj, &Gmaj, &Am, &Fmaj};
-    const Bars last{&Cmaj, &Gmaj, &Fmaj, &Gmaj};
+    const Bars last{&Cmaj, &Gmaj, &Fmaj, &Cmaj};
     const Phrase* melody[5] = {nullptr, &ThemeLift, &ThemeLift2, &ThemeLift, nullptr};
     static constexpr int Walk[9] = {3, 2, 1, 2, 0, 2, 3, 1, 2};
     for (int o = 36; o <= 40; ++o) {
@@ -775,40 +776,43 @@ void credits(Song& s)
         if (melody[o - 36]) lead(s, o, *melody[o - 36], 36);
         for (int k = 0; k < 9; ++k) {
             const int r = LineRows[k];
-            pluck(s, at(o, r), arpTones(chordAt(bars, r))[Walk[k]], 32);
+            pluck(s, at(o, r), arpTones(chordAt(bars, r))[Walk[k]], o == 40 && r > 48 ? 26 : 32);
             s.sync(at(o, r));
         }
         crash(s, at(o, 0), o == 36 ? 52 : 38);
     }
     lead(s, 40, {{0, note(G, 5), 6}, {6, note(E, 5), 2}, {8, note(C, 5), 8}, {16, note(D, 5), 6},
                  {22, note(B, 4), 2}, {24, note(G, 4), 8}, {32, note(A, 4), 4}, {36, note(C, 5), 4},
-                 {40, note(F, 5), 8}, {48, note(G, 5), 8}, {56, note(B, 5), 8}}, 36);
-    for (int r = 56; r < 64; ++r) s.cell(at(40, r), ChHat) = {};
-    snareRoll(s, at(40, 56), at(40, 64), 30, 56);
-    riser(s, 40, 34);
+                 {40, note(F, 5), 4}, {44, note(G, 5), 4}, {48, note(C, 6), 6}}, 36);
+    snareRoll(s, at(40, 40), at(40, 48), 30, 52);
 }
 
-// Order 41: the closing chord, C with an added ninth, ringing out.
+// The last bar of the credits: the closing chord, C, struck at order 40
+// row 48 and let go, so that everything has died away when the show ends
+// at order 41 row 0. Order 41 stays empty.
 void ending(Song& s)
 {
-    const Bars chord{&Cmaj, &Cmaj, &Cmaj, &Cmaj};
-    pads(s, 41, chord, 40, false);
-    padRamp(s, at(41, 16), at(41, 60), 40, 0, 4);
-    padsOff(s, at(41, 62));
-    s.drum(at(41, 0), ChKick, InsKick, 64);
-    crash(s, at(41, 0), 54);
-    s.hit(at(41, 0), ChBass, note(C, 2), InsBass, 50);
-    s.keyOff(at(41, 24), ChBass);
-    s.hit(at(41, 0), ChLead, note(C, 6), InsLead, 34);
-    s.keyOff(at(41, 20), ChLead);
-    s.hit(at(41, 0), ChStab, note(C, 3), InsStab, 44);
-    const int up[] = {note(C, 5), note(E, 5), note(G, 5), note(D, 6), note(E, 6)};
-    for (int k = 0; k < 5; ++k) pluck(s, at(41, 2 + 3 * k), up[k], 34 - 3 * k);
+    const int hit = at(40, 48), end = at(41, 0);
+    for (int r = hit; r < end; ++r)
+        for (int ch : {ChKick, ChSnare, ChHat, ChBass, ChStab, ChFx}) s.cell(r, ch) = {};
+    s.drum(hit, ChKick, InsKick, 64);
+    s.drum(hit, ChSnare, InsClap, 48);
+    crash(s, hit, 50);
+    s.hit(hit, ChBass, note(C, 2), InsBass, 50);
+    s.keyOff(hit + 8, ChBass);
+    stab(s, hit, Cmaj, 46);
+    padRamp(s, hit + 2, end - 2, 28, 0);
+    padsOff(s, end - 2);
+    // The crash's ring and the last text line's pluck are damped by volume
+    // slides, and no echo answers the pluck after the bar.
+    for (int r = at(40, 58); r < end; ++r) s.cell(r, ChFx).volume = VolumeSlideDown | 2;
+    for (int r = at(40, 61); r < end; ++r) s.cell(r, ChPluck).volume = VolumeSlideDown | 4;
+    s.cell(at(40, 63), ChEcho) = {};
 }
 
 }  // namespace
 
-std::vector<uint8_t> forgeModule()
+std::vector<uint8_t> forgeModule(std::string* problem)
 {
     Song song;
     opening(song);
@@ -823,7 +827,9 @@ std::vector<uint8_t> forgeModule()
     slideshow(song);
     credits(song);
     ending(song);
-    return writeXm(song.take(synthesizeInstruments()));
+    const XmModule module = song.take(synthesizeInstruments());
+    if (problem) *problem = xmModuleProblem(module);
+    return writeXm(module);
 }
 
 }  // namespace forge

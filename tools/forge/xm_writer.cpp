@@ -168,8 +168,14 @@ std::string xmModuleProblem(const XmModule& m)
             if (!ins.samples.empty() && k >= ins.samples.size()) return "keymap names a missing sample";
         if (envelopeProblem(ins.volumeEnvelope) || envelopeProblem(ins.panningEnvelope)) return "bad envelope";
         if (ins.fadeout > 0xFFF) return "fadeout out of range";
+        // Players sweep and shape an instrument's vibrato each their own way.
+        if (ins.vibratoType || ins.vibratoSweep || ins.vibratoDepth || ins.vibratoRate)
+            return "instrument vibrato plays differently in every player";
         for (const XmSample& s : ins.samples) {
             if (s.volume > 64) return "sample volume out of range";
+            // FastTracker 2 reads the finetune in steps of 8; other players
+            // read every bit, so anything between the steps is heard two ways.
+            if (s.finetune % 8 != 0) return "finetune not a multiple of 8";
             if (s.data.size() > 0x7FFFFFFF / 2) return "sample too long";
             if (s.loop != XmLoop::None && (s.loopLength == 0 || s.loopStart + s.loopLength > s.data.size()))
                 return "sample loop outside the sample";

@@ -1,6 +1,8 @@
 #include "pack/pack.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "data/picture.h"
 #include "forge/canvas.h"
 #include "forge/output.h"
+#include "pack/check.h"
 #include "pack/png_io.h"
 
 namespace pack {
@@ -24,14 +27,19 @@ constexpr std::uintmax_t FileSizeLimit = 256u << 20;
 const char Usage[] =
     "usage: dadado-pack COMMAND ...\n"
     "  list ARCHIVE                  names and sizes of the members\n"
-    "  extract ARCHIVE DIR           every member to DIR (graffa\\river.scx to DIR/graffa/river.scx)\n"
-    "  create ARCHIVE DIR            an archive of the files under DIR, named the same way\n"
+    "  extract [--force] ARCHIVE DIR every member to DIR (graffa\\river.scx to DIR/graffa/river.scx);\n"
+    "                                a file there that differs is kept unless --force\n"
+    "  create ARCHIVE DIR            an archive of the files under DIR, named the same way, once\n"
+    "                                every picture passes the show's checks (size, see-through\n"
+    "                                index 0, shared palettes)\n"
     "  scx2png IN.scx OUT.png        an SCX picture as a palette PNG\n"
-    "  png2scx [--keyed] IN.png OUT.scx\n"
+    "  png2scx [--keyed] [--palette-from FILE.scx] IN.png OUT.scx\n"
     "                                a PNG as an SCX picture: a palette PNG keeps its indices and\n"
     "                                palette, other PNGs keep up to 256 colours and are reduced\n"
-    "                                beyond that (--keyed: see-through pixels become index 0)\n"
-    "  contact ARCHIVE OUT.png       a contact sheet of the archive's pictures, shown 4:3\n";
+    "                                beyond that (--keyed: see-through pixels become index 0;\n"
+    "                                --palette-from: the picture is mapped onto FILE's palette)\n"
+    "  contact ARCHIVE OUT.png       a contact sheet of the archive's pictures, shown 4:3\n"
+    "  help, --help, -h              this text; --version, -V: the version\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
@@ -56,11 +64,34 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
+    // The folders it goes into are made first.
+    const fs::path parent = fs::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
+        fs::create_directories(parent, ec);
+        if (ec) {
+            error = parent.string() + ": cannot make the folder (" + ec.message() + ")";
+            return false;
+        }
+    }
+    errno = 0;
     if (!forge::writeFileAtomically(path, bytes)) {
-        error = path + ": cannot write";
+        const int reason = errno;
+        error = path + ": cannot write" + (reason ? std::string(" (") + std::strerror(reason) + ")" : std::string());
         return false;
     }
     return true;
+}
+
+// "FILE: a PNG picture, not an archive" when it is plainly something else;
+// otherwise what the reader found wrong.
+std::string notA(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& wanted,
+                 const std::string& reason)
+{
+    const std::string kind = describeFile(bytes);
+    if (!kind.empty()) return path + ": " + kind + ", not " + wanted;
+    if (bytes.empty()) return path + ": an empty file, not " + wanted;
+    return path + ": not " + wanted + " (" + reason + ")";
 }
 
 bool readArchive(const std::string& path, std::vector<data::ArchiveMember>& members, std::string& error)
@@ -68,7 +99,7 @@ bool readArchive(const std::string& path, std::vector<data::ArchiveMember>& memb
     std::vector<uint8_t> image;
     if (!readFile(path, image, error)) return false;
     if (!data::parseArchive(image, members, error)) {
-        error = path + ": " + error;
+        error = notA(path, image, "a dadado archive", error);
         return false;
     }
     return true;
@@ -80,31 +111,49 @@ int fail(std::FILE* err, const std::string& message)
     return 1;
 }
 
-int commandList(const std::vector<std::string>& a, std::FILE* out, std::FILE* err)
+// A command line after the command's name: its flags and the rest in order.
+struct Args {
+    std::vector<std::string> files;
+    bool force = false;
+    bool keyed = false;
+    std::string paletteFrom;
+};
+
+int commandList(const Args& a, std::FILE* out, std::FILE* err)
 {
     std::vector<data::ArchiveMember> members;
     std::string error;
-    if (!readArchive(a[1], members, error)) return fail(err, error);
+    if (!readArchive(a.files[0], members, error)) return fail(err, error);
     for (const auto& m : members) std::fprintf(out, "%-20s %10zu\n", m.name.c_str(), m.bytes.size());
     std::fprintf(out, "%zu members\n", members.size());
     return 0;
 }
 
-int commandExtract(const std::vector<std::string>& a, std::FILE* out, std::FILE* err)
+int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
 {
     std::vector<data::ArchiveMember> members;
     std::string error;
-    if (!readArchive(a[1], members, error)) return fail(err, error);
+    if (!readArchive(a.files[0], members, error)) return fail(err, error);
     int status = 0;
     for (const auto& m : members) {
         const std::string rel = memberPath(m.name);
         if (rel.empty()) {
-            status = fail(err, "member \"" + m.name + "\" would land outside " + a[2] + "; skipped");
+            status = fail(err, "member \"" + m.name + "\" would land outside " + a.files[1] + "; skipped");
             continue;
         }
-        const fs::path target = fs::path(a[2]) / rel;
+        const fs::path target = fs::path(a.files[1]) / rel;
         std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
+        if (fs::exists(target, ec) && !a.force) {
+            // What is there may be someone's work: only the same bytes pass.
+            std::vector<uint8_t> there;
+            std::string ignored;
+            if (readFile(target.string(), there, ignored) && there == m.bytes) {
+                std::fprintf(out, "%s (unchanged)\n", target.string().c_str());
+                continue;
+            }
+            status = fail(err, target.string() + ": exists and differs from the archive's; kept (--force replaces it)");
+            continue;
+        }
         if (!writeFile(target.string(), m.bytes, error)) {
             status = fail(err, error);
             continue;
@@ -114,62 +163,100 @@ int commandExtract(const std::vector<std::string>& a, std::FILE* out, std::FILE*
     return status;
 }
 
-int commandCreate(const std::vector<std::string>& a, std::FILE* out, std::FILE* err)
+int commandCreate(const Args& a, std::FILE* out, std::FILE* err)
 {
+    const std::string& archive = a.files[0];
+    const std::string& folder = a.files[1];
     std::error_code ec;
-    if (!fs::is_directory(a[2], ec)) return fail(err, a[2] + ": not a folder");
+    if (!fs::is_directory(folder, ec)) return fail(err, folder + ": not a folder");
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(a[2], ec); !ec && it != fs::recursive_directory_iterator();
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
         if (it->is_regular_file(ec)) files.push_back(it->path());
-    if (ec) return fail(err, a[2] + ": " + ec.message());
+    if (ec) return fail(err, folder + ": " + ec.message());
     std::sort(files.begin(), files.end());  // the same folder gives the same archive
     std::vector<data::ArchiveMember> members;
     std::string error;
     for (const fs::path& f : files) {
-        std::string name = fs::relative(f, a[2], ec).generic_string();
+        std::string name = fs::relative(f, folder, ec).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
         data::ArchiveMember m{name, {}};
         if (!readFile(f.string(), m.bytes, error)) return fail(err, error);
         members.push_back(std::move(m));
     }
+    const CheckResult check = checkMembers(members);
+    for (const std::string& note : check.notes) std::fprintf(err, "dadado-pack: note: %s\n", note.c_str());
+    for (const std::string& problem : check.problems) fail(err, problem);
+    if (!check.problems.empty())
+        return fail(err, archive + ": not written; the show would draw the member" +
+                             (check.problems.size() > 1 ? "s" : "") + " above as garbage");
     std::vector<uint8_t> image;
     if (!data::buildArchive(members, image, error)) return fail(err, error);
-    if (!writeFile(a[1], image, error)) return fail(err, error);
-    std::fprintf(out, "%s: %zu members\n", a[1].c_str(), members.size());
+    if (!writeFile(archive, image, error)) return fail(err, error);
+    std::fprintf(out, "%s: %zu members\n", archive.c_str(), members.size());
     return 0;
 }
 
-int commandScx2Png(const std::vector<std::string>& a, std::FILE*, std::FILE* err)
+bool readScx(const std::string& path, data::Picture& picture, std::string& error)
+{
+    std::vector<uint8_t> scx;
+    if (!readFile(path, scx, error)) return false;
+    if (describeFile(scx) != "an SCX picture") {
+        error = notA(path, scx, "an SCX picture", "no SCX header");
+        return false;
+    }
+    if (!data::decodeScx(scx, picture, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+int commandScx2Png(const Args& a, std::FILE*, std::FILE* err)
 {
     std::vector<uint8_t> scx, png;
     std::string error;
-    if (!readFile(a[1], scx, error)) return fail(err, error);
-    if (!scxToPng(scx, png, error)) return fail(err, a[1] + ": " + error);
-    if (!writeFile(a[2], png, error)) return fail(err, error);
+    if (!readFile(a.files[0], scx, error)) return fail(err, error);
+    if (describeFile(scx) != "an SCX picture") return fail(err, notA(a.files[0], scx, "an SCX picture", "no SCX header"));
+    if (!scxToPng(scx, png, error)) return fail(err, a.files[0] + ": " + error);
+    if (!writeFile(a.files[1], png, error)) return fail(err, error);
     return 0;
 }
 
-int commandPng2Scx(const std::vector<std::string>& a, std::FILE*, std::FILE* err)
+int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
 {
-    const bool keyed = a[1] == "--keyed";
-    const std::string& in = a[keyed ? 2 : 1];
-    const std::string& outPath = a[keyed ? 3 : 2];
+    const std::string& in = a.files[0];
     std::vector<uint8_t> png, scx;
     std::string error;
     if (!readFile(in, png, error)) return fail(err, error);
-    if (!pngToScx(png, keyed, scx, error)) return fail(err, in + ": " + error);
-    if (!writeFile(outPath, scx, error)) return fail(err, error);
+    if (describeFile(png) != "a PNG picture") {
+        const std::string kind = describeFile(png);
+        return fail(err, in + ": " + (kind.empty() ? "not a PNG file" : kind + ", not a PNG file") +
+                             (kind == "an SCX picture" ? " (scx2png turns it into one)" : ""));
+    }
+    bool done = false;
+    if (!a.paletteFrom.empty()) {
+        data::Picture source;
+        if (!readScx(a.paletteFrom, source, error)) return fail(err, error);
+        done = pngToScxWithPalette(png, source.palette, a.keyed, scx, error);
+    } else {
+        done = pngToScx(png, a.keyed, scx, error);
+    }
+    if (!done) return fail(err, in + ": " + error);
+    if (!writeFile(a.files[1], scx, error)) return fail(err, error);
     return 0;
 }
 
-int commandContact(const std::vector<std::string>& a, std::FILE*, std::FILE* err)
+int commandContact(const Args& a, std::FILE*, std::FILE* err)
 {
+    std::vector<data::ArchiveMember> members;
     std::vector<uint8_t> image, png;
     std::string error;
-    if (!readFile(a[1], image, error)) return fail(err, error);
-    if (!contactSheet(image, png, error)) return fail(err, a[1] + ": " + error);
-    if (!writeFile(a[2], png, error)) return fail(err, error);
+    if (!readFile(a.files[0], image, error)) return fail(err, error);
+    if (!data::parseArchive(image, members, error))
+        return fail(err, notA(a.files[0], image, "a dadado archive", error));
+    if (!contactSheet(image, png, error)) return fail(err, a.files[0] + ": " + error);
+    if (!writeFile(a.files[1], png, error)) return fail(err, error);
     return 0;
 }
 
@@ -263,6 +350,63 @@ bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>&
     return true;
 }
 
+bool pngToScxWithPalette(const std::vector<uint8_t>& png, const std::vector<uint8_t>& palette6, bool keyed,
+                         std::vector<uint8_t>& scx, std::string& error)
+{
+    if (palette6.size() != static_cast<size_t>(data::ScxPaletteBytes)) {
+        error = "the palette to map onto is not a whole 256-colour palette";
+        return false;
+    }
+    PngImage image;
+    if (!decodePng(png, image, error)) return false;
+    if (image.width > data::PictureSizeLimit || image.height > data::PictureSizeLimit) {
+        error = "picture size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                " is larger than an SCX picture can be";
+        return false;
+    }
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    const size_t entries = image.palette.size() / 3;
+    if (image.indexed) {
+        // Painted with the very palette (scx2png's own output, edited): the
+        // indices stay as they are, duplicates of a colour included.
+        bool same = true;
+        for (size_t i = 0; i < count && same; ++i) {
+            const size_t v = image.pixels[i];
+            same = v < entries && forge::to6(image.palette[v * 3]) == palette6[v * 3] &&
+                   forge::to6(image.palette[v * 3 + 1]) == palette6[v * 3 + 1] &&
+                   forge::to6(image.palette[v * 3 + 2]) == palette6[v * 3 + 2];
+        }
+        if (same) {
+            scx = data::encodeScx(image.width, image.height, palette6.data(), image.pixels.data());
+            return true;
+        }
+    }
+    forge::Canvas c(image.width, image.height);
+    c.shade([&](int x, int y) {
+        const size_t i = static_cast<size_t>(y) * image.width + x;
+        if (!image.indexed) {
+            const uint8_t* px = &image.pixels[i * 4];
+            return forge::Colour{px[0] / 255.0, px[1] / 255.0, px[2] / 255.0, px[3] / 255.0};
+        }
+        const size_t v = image.pixels[i];
+        if (v >= entries) return forge::Colour{0, 0, 0, 1};
+        // In a palette picture, index 0 is the see-through colour of keyed ones.
+        const double alpha = keyed && v == 0 ? 0.0 : 1.0;
+        return forge::Colour{image.palette[v * 3] / 255.0, image.palette[v * 3 + 1] / 255.0,
+                             image.palette[v * 3 + 2] / 255.0, alpha};
+    });
+    forge::FixedMapping mapping;
+    mapping.dither = forge::Dither::Diffusion;
+    mapping.keyed = keyed;
+    if (keyed) {
+        mapping.first = 1;  // the picture's own colours never take the see-through index
+        mapping.count = 255;
+    }
+    const data::Picture p = forge::mapToPalette(c, palette6, mapping);
+    scx = data::encodeScx(p.width, p.height, p.palette.data(), p.pixels.data());
+    return true;
+}
+
 bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png, std::string& error)
 {
     std::vector<data::ArchiveMember> members;
@@ -319,26 +463,54 @@ int runPack(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
 {
     struct Command {
         const char* name;
-        size_t minArgs, maxArgs;  // including the command itself
-        int (*run)(const std::vector<std::string>&, std::FILE*, std::FILE*);
+        size_t files;
+        const char* flags;  // the flags it takes, each followed by a space
+        int (*run)(const Args&, std::FILE*, std::FILE*);
     };
     static const Command commands[] = {
-        {"list", 2, 2, commandList},       {"extract", 3, 3, commandExtract}, {"create", 3, 3, commandCreate},
-        {"scx2png", 3, 3, commandScx2Png}, {"png2scx", 3, 4, commandPng2Scx}, {"contact", 3, 3, commandContact},
+        {"list", 1, "", commandList},
+        {"extract", 2, "--force ", commandExtract},
+        {"create", 2, "", commandCreate},
+        {"scx2png", 2, "", commandScx2Png},
+        {"png2scx", 2, "--keyed --palette-from ", commandPng2Scx},
+        {"contact", 2, "", commandContact},
     };
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         std::fputs(Usage, args.empty() ? err : out);
         return args.empty() ? 2 : 0;
     }
+    if (args[0] == "--version" || args[0] == "-V") {
+        std::fprintf(out, "dadado-pack %s\n", DADADO_VERSION);
+        return 0;
+    }
     for (const Command& c : commands) {
         if (args[0] != c.name) continue;
-        const bool keyedForm = args[0] == "png2scx" && args.size() == 4;
-        if (args.size() < c.minArgs || args.size() > c.maxArgs || (keyedForm && args[1] != "--keyed") ||
-            (args[0] == "png2scx" && args.size() == 3 && args[1] == "--keyed")) {
+        Args a;
+        bool wrong = false;
+        for (size_t i = 1; i < args.size() && !wrong; ++i) {
+            const std::string& arg = args[i];
+            const bool flag = arg.size() > 2 && arg.compare(0, 2, "--") == 0;
+            if (!flag) {
+                a.files.push_back(arg);
+                continue;
+            }
+            const bool known = std::string(c.flags).find(arg + " ") != std::string::npos;
+            if (!known) {
+                wrong = true;
+            } else if (arg == "--force") {
+                a.force = true;
+            } else if (arg == "--keyed") {
+                a.keyed = true;
+            } else if (arg == "--palette-from") {
+                if (i + 1 < args.size()) a.paletteFrom = args[++i];
+                else wrong = true;
+            }
+        }
+        if (wrong || a.files.size() != c.files) {
             std::fprintf(err, "dadado-pack: wrong arguments for %s\n%s", c.name, Usage);
             return 2;
         }
-        return c.run(args, out, err);
+        return c.run(a, out, err);
     }
     std::fprintf(err, "dadado-pack: unknown command \"%s\"\n%s", args[0].c_str(), Usage);
     return 2;

@@ -21,6 +21,12 @@ bool scxToPng(const std::vector<uint8_t>& scx, std::vector<uint8_t>& png, std::s
 // with 256 colours or fewer keeps them in order of first use; any other is
 // quantized. keyed: pixels with alpha below one half become index 0.
 bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>& scx, std::string& error);
+// PNG to SCX on a given 6-bit palette (pictures that must share one). A
+// palette PNG painted with exactly that palette keeps its indices; any other
+// picture is mapped onto it, dithered. keyed: see-through pixels (alpha below
+// one half, or index 0 of a palette PNG) become index 0, and no other pixel does.
+bool pngToScxWithPalette(const std::vector<uint8_t>& png, const std::vector<uint8_t>& palette6, bool keyed,
+                         std::vector<uint8_t>& scx, std::string& error);
 // A contact sheet of every SCX picture of an archive image, shown 4:3.
 bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png, std::string& error);
 

@@ -58,31 +58,17 @@ constexpr int SilentMixRate = 4000;
 constexpr uint32_t FallbackRefreshRate = 70;
 
 // Sample frames counted refresh by refresh: how many there are by the end of
-// each refresh at a rate, counted from the last change of refresh rate
-// (soundInit, then the timer start), the fraction carried in whole numbers.
+// each refresh at a rate, counted from soundInit, the fraction carried in
+// whole numbers.
 struct SampleClock {
-    uint32_t numerator = RefreshRateNumerator;
-    uint32_t denominator = RefreshRateDenominator;
-    uint64_t baseFrames = 0;
     uint64_t refreshes = 0;
     uint64_t total = 0;
 
-    // A new refresh rate counts on from the frames so far; the same rate simply
-    // carries on, its fraction with it.
-    void restart(uint32_t num, uint32_t den)
-    {
-        if (num == numerator && den == denominator) return;
-        numerator = num;
-        denominator = den;
-        baseFrames = total;
-        refreshes = 0;
-    }
     // Frames of the next refresh at `rate`.
     size_t next(int rate)
     {
         ++refreshes;
-        const uint64_t target =
-            baseFrames + refreshes * static_cast<uint64_t>(rate) * denominator / numerator;
+        const uint64_t target = refreshes * static_cast<uint64_t>(rate) * RefreshRateDenominator / RefreshRateNumerator;
         const size_t frames = static_cast<size_t>(target - total);
         total = target;
         return frames;
@@ -109,6 +95,8 @@ struct Kit {
     SoundTimerCallback atRetraceStart = nullptr;
     SoundTimerCallback duringRetrace = nullptr;
     SoundTimerRate timerRate{RefreshRateNumerator, RefreshRateDenominator};
+    uint64_t timerRefreshes = 0;  // retraces since the timer started
+    uint64_t timerFirings = 0;    // timer interrupts so far
 
     std::vector<std::unique_ptr<SoundModule>> modules;
     std::unique_ptr<SoundPlayer> player;
@@ -226,7 +214,25 @@ void playTicks()
     }
 }
 
-// The timer interrupt, run by the PC at every retrace.
+// Whether the timer interrupt falls between this retrace and the next. Locked
+// to the retrace it fires once per retrace. The fallback timer runs free at its
+// own rate: firing k comes k periods after the start, in the refresh that has
+// begun by then, so a timer slower than the refresh leaves a refresh out now
+// and then (at 70.00 Hz against 70.086 Hz, about one in 812).
+bool timerFiresNow()
+{
+    ++kit.timerRefreshes;
+    // Firings due before the next retrace: k with k / timerRate < (r + 1) / refreshRate.
+    const uint64_t scaled = (kit.timerRefreshes + 1) * kit.timerRate.numerator * RefreshRateDenominator;
+    const uint64_t per = static_cast<uint64_t>(kit.timerRate.denominator) * RefreshRateNumerator;
+    const uint64_t due = (scaled + per - 1) / per - 1;
+    if (due <= kit.timerFirings) return false;
+    ++kit.timerFirings;
+    return true;
+}
+
+// Run by the PC at every retrace: the timer interrupt where it falls, the
+// music and its audio for every refresh.
 void kitRetrace()
 {
     if (!kit.initialised) return;
@@ -247,12 +253,14 @@ void kitRetrace()
         handAudio();
         return;
     }
-    if (kit.beforeRetrace) kit.beforeRetrace();
-    if (kit.atRetraceStart) kit.atRetraceStart();
+    const bool fires = timerFiresNow();
+    if (fires && kit.beforeRetrace) kit.beforeRetrace();
+    if (fires && kit.atRetraceStart) kit.atRetraceStart();
+    // The player keeps the music's own time whatever the timer does.
     kit.tickClock.next(static_cast<int>(TickClockRate));
     playTicks();
     handAudio();
-    if (kit.duringRetrace) kit.duringRetrace();
+    if (fires && kit.duringRetrace) kit.duringRetrace();
 }
 
 SoundEnvironment environmentNow()
@@ -459,11 +467,12 @@ int soundStartTimer(int period, SoundTimerCallback beforeRetrace, SoundTimerCall
     kit.atRetraceStart = atRetraceStart;
     kit.duringRetrace = duringRetrace;
     // Locked to the retrace the timer runs at the exact refresh rate; the period
-    // is the same rate rounded to timer ticks.
+    // is the same rate rounded to timer ticks. The fallback runs at its fixed
+    // rate against the retrace. Music and audio stay on the refresh clock.
     kit.timerRate = kit.refreshSyncFailed ? SoundTimerRate{FallbackRefreshRate, 1}
                                           : SoundTimerRate{RefreshRateNumerator, RefreshRateDenominator};
-    kit.audioClock.restart(kit.timerRate.numerator, kit.timerRate.denominator);
-    kit.tickClock.restart(kit.timerRate.numerator, kit.timerRate.denominator);
+    kit.timerRefreshes = 0;
+    kit.timerFirings = 0;
     kit.timerRunning = true;
     return SoundOk;
 }
@@ -518,7 +527,7 @@ int soundStopModule(SoundModule* module)
         kit.tailLeft = SoundTailRefreshes;
         kit.tailDone = 0;
         kit.tailLength = uint64_t{SoundTailRefreshes} * static_cast<uint64_t>(kit.hostRate) *
-                         kit.timerRate.denominator / kit.timerRate.numerator;
+                         RefreshRateDenominator / RefreshRateNumerator;
         while (kit.tailLeft) {
             pcRetrace();
             --kit.tailLeft;

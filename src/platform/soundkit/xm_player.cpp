@@ -153,4 +153,6 @@ void XmPlayer::stop()
     playing_ = false;
 }
 
+const char* xmLibraryVersion() { return xmp_version; }
+
 }  // namespace platform

@@ -26,6 +26,9 @@ struct XmTick {
     std::span<const uint8_t> audio;  // the tick's samples in the started format
 };
 
+// The version of the player library in use ("4.5.0").
+const char* xmLibraryVersion();
+
 enum class XmLoadResult { Ok, NotXm, Corrupt, OutOfMemory };
 
 class XmPlayer {

@@ -1,0 +1,171 @@
+#include "host/user_config.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A configuration is a few lines; anything much bigger is not one.
+constexpr std::uintmax_t ConfigSizeLimit = 64 * 1024;
+
+std::string trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return {};
+    const size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+std::string variable(const Environment& env, const char* name)
+{
+    const char* v = env(name);
+    return v ? std::string(v) : std::string();
+}
+
+// XDG_CONFIG_HOME, or ~/.config; empty when neither can be known. A relative
+// XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
+std::string configHome(const Environment& env)
+{
+    const std::string xdg = variable(env, "XDG_CONFIG_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    const std::string home = variable(env, "HOME");
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+bool readSmallFile(const std::string& path, std::string& text)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > ConfigSizeLimit) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+}  // namespace
+
+std::optional<bool> parseYesNo(const std::string& text)
+{
+    for (const char* yes : {"yes", "true", "on", "1"})
+        if (text == yes) return true;
+    for (const char* no : {"no", "false", "off", "0"})
+        if (text == no) return false;
+    return std::nullopt;
+}
+
+std::string configPath(const Environment& env)
+{
+    const std::string base = configHome(env);
+    return base.empty() ? std::string() : base + "/dadado/dadado.conf";
+}
+
+UserConfig parseUserConfig(const std::string& text, const std::string& fileName, const Environment& env,
+                           std::vector<std::string>& warnings)
+{
+    UserConfig config;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        line = trim(line);
+        if (line.empty()) continue;
+        const std::string where = fileName + ":" + std::to_string(number) + ": ";
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            warnings.push_back(where + "not a \"setting = value\" line; left out");
+            continue;
+        }
+        const std::string key = trim(line.substr(0, equals));
+        const std::string value = trim(line.substr(equals + 1));
+        if (key == "fullscreen" || key == "screenshot-raw") {
+            const std::optional<bool> v = parseYesNo(value);
+            if (!v) {
+                warnings.push_back(where + key + " takes yes or no, not \"" + value + "\"; left out");
+                continue;
+            }
+            (key == "fullscreen" ? config.fullscreen : config.screenshotRaw) = v;
+        } else if (key == "screenshot-dir") {
+            if (value.empty()) {
+                warnings.push_back(where + "screenshot-dir needs a folder; left out");
+                continue;
+            }
+            const std::string home = variable(env, "HOME");
+            std::string dir = value;
+            if (dir == "~" || dir.compare(0, 2, "~/") == 0) {
+                if (home.empty()) {
+                    warnings.push_back(where + "\"~\" without a home folder (HOME is not set); left out");
+                    continue;
+                }
+                dir = home + dir.substr(1);
+            } else if (dir[0] != '/') {
+                if (home.empty()) {
+                    warnings.push_back(where + "a relative folder without a home folder (HOME is not set); left out");
+                    continue;
+                }
+                dir = home + "/" + dir;
+            }
+            config.screenshotDir = dir;
+        } else {
+            warnings.push_back(where + "unknown setting \"" + key + "\"; left out");
+        }
+    }
+    return config;
+}
+
+UserConfig loadUserConfig(const std::string& path, const Environment& env, std::vector<std::string>& warnings)
+{
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec)) return {};
+    std::string text;
+    if (!readSmallFile(path, text)) {
+        warnings.push_back(path + ": cannot be read as a configuration (not a file, unreadable, or over 64 KiB); "
+                           "left out");
+        return {};
+    }
+    return parseUserConfig(text, path, env, warnings);
+}
+
+std::string picturesDir(const Environment& env)
+{
+    const std::string home = variable(env, "HOME");
+    auto usable = [&](const std::string& dir) {
+        std::error_code ec;
+        // The user-dirs rules: a folder set to the home folder itself is switched off.
+        return !dir.empty() && dir[0] == '/' && fs::path(dir) != fs::path(home) && fs::is_directory(dir, ec);
+    };
+    const std::string fromEnv = variable(env, "XDG_PICTURES_DIR");
+    if (!fromEnv.empty()) return usable(fromEnv) ? fromEnv : std::string();
+
+    // ~/.config/user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures" (shell syntax,
+    // but only this one form is written by the desktop's tools).
+    const std::string base = configHome(env);
+    std::string text;
+    if (base.empty() || !readSmallFile(base + "/user-dirs.dirs", text)) return {};
+    std::istringstream in(text);
+    std::string line, found;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        const std::string key = "XDG_PICTURES_DIR=";
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::string value = line.substr(key.size());
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+        value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) {
+            if (home.empty()) continue;
+            value = home + value.substr(5);
+        }
+        found = value;
+    }
+    return usable(found) ? found : std::string();
+}
+
+}  // namespace host

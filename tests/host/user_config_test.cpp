@@ -1,0 +1,108 @@
+#include "host/user_config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/temp_archive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakeEnvironment {
+    std::map<std::string, std::string> vars;
+    host::Environment get() const
+    {
+        return [this](const char* name) -> const char* {
+            const auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        };
+    }
+};
+
+}  // namespace
+
+TEST(UserConfig, LivesUnderTheConfigHome)
+{
+    const std::pair<FakeEnvironment, std::string> cases[] = {
+        {{{{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/home/u"}}}, "/x/conf/dadado/dadado.conf"},
+        {{{{"HOME", "/home/u"}}}, "/home/u/.config/dadado/dadado.conf"},
+        {{{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}}}, "/home/u/.config/dadado/dadado.conf"},
+        {{{}}, ""},
+    };
+    for (const auto& [env, path] : cases) EXPECT_EQ(host::configPath(env.get()), path);
+}
+
+TEST(UserConfig, SettingsAndWhatIsLeftOut)
+{
+    const FakeEnvironment env{{{"HOME", "/home/u"}}};
+    std::vector<std::string> warnings;
+    const host::UserConfig c = host::parseUserConfig(
+        "# the window\n"
+        "fullscreen = yes   # always\n"
+        "\n"
+        "  screenshot-raw=off\n"
+        "screenshot-dir = ~/Pictures/dadado\n"
+        "volume = 11\n"
+        "fullscreen = maybe\n"
+        "just words\n",
+        "dadado.conf", env.get(), warnings);
+    EXPECT_EQ(c.fullscreen, true);  // the bad second line leaves the first's value
+    EXPECT_EQ(c.screenshotRaw, false);
+    EXPECT_EQ(c.screenshotDir, "/home/u/Pictures/dadado");
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "dadado.conf:6: unknown setting \"volume\"; left out");
+    EXPECT_EQ(warnings[1], "dadado.conf:7: fullscreen takes yes or no, not \"maybe\"; left out");
+    EXPECT_EQ(warnings[2], "dadado.conf:8: not a \"setting = value\" line; left out");
+
+    const std::pair<std::string, std::string> dirs[] = {
+        {"screenshot-dir = /srv/shots", "/srv/shots"},
+        {"screenshot-dir = shots", "/home/u/shots"},
+        {"screenshot-dir = ~", "/home/u"},
+        {"screenshot-dir =", ""},
+    };
+    for (const auto& [line, dir] : dirs) {
+        warnings.clear();
+        EXPECT_EQ(host::parseUserConfig(line, "f", env.get(), warnings).screenshotDir, dir) << line;
+        EXPECT_EQ(warnings.empty(), !dir.empty()) << line;
+    }
+    // Without a home, "~" means nothing.
+    warnings.clear();
+    EXPECT_EQ(host::parseUserConfig("screenshot-dir = ~/x", "f", FakeEnvironment{}.get(), warnings).screenshotDir, "");
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(UserConfig, FilesAndThePicturesFolder)
+{
+    const fs::path home = testing_support::tempPath("home");
+    fs::create_directories(home / ".config" / "dadado");
+    fs::create_directories(home / "Bilder");
+    FakeEnvironment env{{{"HOME", home.string()}}};
+    std::vector<std::string> warnings;
+
+    // No file: nothing set, nothing said. A file too big to be one: said.
+    EXPECT_FALSE(host::loadUserConfig(host::configPath(env.get()), env.get(), warnings).fullscreen);
+    EXPECT_TRUE(warnings.empty());
+    testing_support::writeBytes(home / ".config" / "dadado" / "dadado.conf", std::vector<uint8_t>(70000, '#'));
+    EXPECT_FALSE(host::loadUserConfig(host::configPath(env.get()), env.get(), warnings).fullscreen);
+    EXPECT_EQ(warnings.size(), 1u);
+    testing_support::writeBytes(home / ".config" / "dadado" / "dadado.conf", {'f', 'u', 'l', 'l', 's', 'c', 'r', 'e',
+                                                                               'e', 'n', '=', '1'});
+    EXPECT_EQ(host::loadUserConfig(host::configPath(env.get()), env.get(), warnings).fullscreen, true);
+
+    // Pictures: none known, then the user-dirs file's, then the variable's.
+    EXPECT_EQ(host::picturesDir(env.get()), "");
+    const std::string dirs = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                             "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    testing_support::writeBytes(home / ".config" / "user-dirs.dirs", std::vector<uint8_t>(dirs.begin(), dirs.end()));
+    EXPECT_EQ(host::picturesDir(env.get()), (home / "Bilder").string());
+    env.vars["XDG_PICTURES_DIR"] = home.string();  // the home itself: switched off
+    EXPECT_EQ(host::picturesDir(env.get()), "");
+    env.vars["XDG_PICTURES_DIR"] = (home / "missing").string();
+    EXPECT_EQ(host::picturesDir(env.get()), "");
+    env.vars["XDG_PICTURES_DIR"] = (home / ".config").string();
+    EXPECT_EQ(host::picturesDir(env.get()), (home / ".config").string());
+    fs::remove_all(home);
+}

@@ -1,0 +1,265 @@
+#include "pack/check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "data/colourset.h"
+#include "data/picture.h"
+
+namespace pack {
+
+namespace {
+
+enum class Shape {
+    Screen,   // 320 x 200, copied to the screen as one block
+    Texture,  // 256 x 256, read through the map fillers
+    Mask,     // 320 wide, at least 99 rows: the landscape's silhouette
+    Font,     // 320 wide, at least 10 rows of 10 x 10 glyph cells
+    Sprite,   // any size: clipped, scaled or blended where it is drawn
+    Palette,  // 768 bytes of 6-bit red, green, blue
+    Cube,     // 64 x 64 x 64 palette indices
+    Scene,    // a 3D Studio file
+};
+
+struct Expectation {
+    const char* name;
+    Shape shape;
+    bool keyed;              // index 0 is see-through where it is drawn
+    const char* sharesWith;  // the member whose palette this one is shown with
+    const char* what;        // what the show makes of it, for messages
+};
+
+// From the loaders and effects: which member each reads, and how it draws it.
+constexpr Expectation Expectations[] = {
+    {"graffa\\advice.scx", Shape::Screen, false, nullptr, "the title picture"},
+    {"graffa\\river.scx", Shape::Screen, false, nullptr, "the landscape"},
+    {"graffa\\thmshrm.scx", Shape::Mask, true, nullptr, "the rising silhouette over the landscape"},
+    {"graffa\\raveon.scx", Shape::Screen, false, nullptr, "the pulsing picture"},
+    {"graffa\\kivo.scx", Shape::Screen, false, nullptr, "the still picture"},
+    {"textures\\kivo.scx", Shape::Texture, false, nullptr, "the swirling texture"},
+    {"textures\\tunnel.scx", Shape::Texture, false, nullptr, "the text tunnel's texture"},
+    {"textures\\cool.scx", Shape::Texture, false, nullptr, "the first warped texture"},
+    {"textures\\cool2.scx", Shape::Texture, false, nullptr, "the second warped texture, behind the credits"},
+    {"ccbs\\analtext.pal", Shape::Palette, false, "textures\\tunnel.scx", "the palette of the tunnel's colour cube"},
+    {"ccbs\\analtext.ccb", Shape::Cube, false, nullptr, "the tunnel's colour cube"},
+    {"kivo.pal", Shape::Palette, false, nullptr, "the glowing sprites' palette"},
+    {"kivo.ccb", Shape::Cube, false, nullptr, "the glowing sprites' colour cube"},
+    {"kivot\\kivo1.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
+    {"kivot\\kivo2.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
+    {"kivot\\kivo3.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
+    {"kivot\\kivo4.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
+    {"graffa\\pokk.scx", Shape::Sprite, false, nullptr, "the figure scene's standing character"},
+    {"graffa\\rumakesu.scx", Shape::Sprite, true, "graffa\\pokk.scx", "the figure scene's swinging character"},
+    {"anim\\ukko1.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
+    {"anim\\ukko2.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
+    {"anim\\ukko3.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
+    {"anim\\ukko4.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
+    {"graffa\\kelda.scx", Shape::Sprite, true, nullptr, "the hopping fighter"},
+    {"graffa\\tomra.scx", Shape::Sprite, true, "graffa\\kelda.scx", "the walking fighter"},
+    {"graffa\\fight.scx", Shape::Screen, false, "graffa\\kelda.scx", "the fight's background"},
+    {"graffa\\opas1.scx", Shape::Screen, false, nullptr, "a slide"},
+    {"graffa\\opas2.scx", Shape::Screen, false, nullptr, "a slide under the hopping stone"},
+    {"graffa\\kaikki.scx", Shape::Screen, false, nullptr, "a slide"},
+    {"graffa\\kivosp.scx", Shape::Sprite, true, nullptr, "the hopping stone"},
+    {"graffa\\homeboy.scx", Shape::Screen, false, nullptr, "a slide"},
+    {"graffa\\solmu.scx", Shape::Screen, false, "graffa\\opas2.scx", "a slide under the hopping stone"},
+    {"graffa\\idiot.scx", Shape::Screen, false, nullptr, "a slide"},
+    {"graffa\\font.scx", Shape::Font, true, nullptr, "the font"},
+    {"dadado.3ds", Shape::Scene, false, nullptr, "the 3D scene"},
+};
+
+std::string expectedSize(Shape shape)
+{
+    switch (shape) {
+    case Shape::Screen: return "320x200";
+    case Shape::Texture: return "256x256";
+    case Shape::Mask: return "320 wide and at least 99 high";
+    case Shape::Font: return "320 wide and at least 10 high";
+    default: return "";
+    }
+}
+
+bool sizeFits(Shape shape, int w, int h)
+{
+    switch (shape) {
+    case Shape::Screen: return w == 320 && h == 200;
+    case Shape::Texture: return w == 256 && h == 256;
+    case Shape::Mask: return w == 320 && h >= 99;
+    case Shape::Font: return w == 320 && h >= 10;
+    default: return w > 0 && h > 0;
+    }
+}
+
+bool startsWith(const std::vector<uint8_t>& bytes, const char* magic, size_t at = 0)
+{
+    const size_t n = std::strlen(magic);
+    return bytes.size() >= at + n && std::memcmp(bytes.data() + at, magic, n) == 0;
+}
+
+bool isScene(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < 6 || bytes[0] != 0x4D || bytes[1] != 0x4D) return false;
+    const uint32_t length = bytes[2] | (bytes[3] << 8) | (bytes[4] << 16) | (uint32_t{bytes[5]} << 24);
+    return length >= 6 && length <= bytes.size();
+}
+
+// The palette a member brings to its set: an SCX picture's, or a palette file.
+bool paletteOf(const data::ArchiveMember& m, Shape shape, std::vector<uint8_t>& palette)
+{
+    if (shape == Shape::Palette) {
+        // A palette file that is wrong in itself is refused for that alone.
+        if (m.bytes.size() != data::ColourSetPaletteBytes ||
+            std::any_of(m.bytes.begin(), m.bytes.end(), [](uint8_t v) { return v > 63; }))
+            return false;
+        palette = m.bytes;
+        return true;
+    }
+    data::Picture p;
+    std::string ignored;
+    if (!data::decodeScx(m.bytes, p, ignored) || !p.hasPalette()) return false;
+    palette = p.palette;
+    return true;
+}
+
+// A member name as the file extract makes of it, for messages.
+std::string memberFile(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+const Expectation* expectationFor(const std::string& name)
+{
+    for (const Expectation& e : Expectations)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string describeFile(const std::vector<uint8_t>& bytes)
+{
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return "a PNG picture";
+    if (startsWith(bytes, "RIX3")) return "an SCX picture";
+    if (startsWith(bytes, "Extended Module:")) return "an XM music module";
+    if (startsWith(bytes, "\xFF\xD8\xFF")) return "a JPEG picture";
+    if (startsWith(bytes, "GIF8")) return "a GIF picture";
+    if (startsWith(bytes, "RIFF") && startsWith(bytes, "WAVE", 8)) return "a WAV sound file";
+    if (startsWith(bytes, "ftyp", 4)) return "an MP4 video";
+    if (startsWith(bytes, "\x1A\x45\xDF\xA3")) return "a Matroska video";
+    if (isScene(bytes)) return "a 3D Studio scene";
+    std::vector<data::ArchiveMember> members;
+    std::string ignored;
+    if (!bytes.empty() && data::parseArchive(bytes, members, ignored)) return "a dadado archive";
+    return {};
+}
+
+CheckResult checkMembers(const std::vector<data::ArchiveMember>& members)
+{
+    CheckResult result;
+    std::map<std::string, const data::ArchiveMember*> byName;
+    for (const data::ArchiveMember& m : members) byName[m.name] = &m;
+
+    for (const data::ArchiveMember& m : members) {
+        const Expectation* e = expectationFor(m.name);
+        if (!e) {
+            result.notes.push_back(m.name + ": not a member the show reads; packed as it is");
+            continue;
+        }
+        auto refuse = [&](const std::string& why) {
+            result.problems.push_back(m.name + " (" + e->what + "): " + why);
+        };
+        const std::string kind = describeFile(m.bytes);
+
+        switch (e->shape) {
+        case Shape::Palette:
+            if (m.bytes.size() != data::ColourSetPaletteBytes) {
+                refuse(std::to_string(m.bytes.size()) + " bytes, but a palette file holds 768 (256 entries of red, "
+                       "green, blue)");
+            } else if (std::any_of(m.bytes.begin(), m.bytes.end(), [](uint8_t v) { return v > 63; })) {
+                refuse("palette values above 63; a palette file holds the DAC's 6-bit values");
+            }
+            break;
+        case Shape::Cube:
+            if (m.bytes.size() != data::ColourCubeBytes)
+                refuse(std::to_string(m.bytes.size()) + " bytes, but a colour cube holds 262144 (64x64x64 entries)");
+            break;
+        case Shape::Scene:
+            if (!isScene(m.bytes))
+                refuse(kind.empty() ? "not a 3D Studio file; the show stops at start-up without one"
+                                    : kind + ", not a 3D Studio file; the show stops at start-up without one");
+            break;
+        default: {
+            data::Picture p;
+            std::string error;
+            if (kind != "an SCX picture") {
+                refuse((kind.empty() ? "not an SCX picture" : kind + ", not an SCX picture") +
+                       "; png2scx turns a PNG into one");
+                break;
+            }
+            if (!data::decodeScx(m.bytes, p, error)) {
+                refuse(error);
+                break;
+            }
+            if (!sizeFits(e->shape, p.width, p.height)) {
+                refuse(std::to_string(p.width) + "x" + std::to_string(p.height) + ", but the show expects " +
+                       (p.width == 0 || p.height == 0 ? "a picture that is not empty" : expectedSize(e->shape)));
+                break;
+            }
+            if (e->keyed && std::find(p.pixels.begin(), p.pixels.end(), 0) == p.pixels.end())
+                refuse("no pixel has index 0, the see-through colour, so it would show as a solid block "
+                       "(png2scx --keyed makes transparent pixels index 0)");
+            if (e->shape == Shape::Font) {
+                const auto odd = std::find_if(p.pixels.begin(), p.pixels.end(), [](uint8_t v) { return v > 2; });
+                if (odd != p.pixels.end())
+                    refuse("pixel value " + std::to_string(*odd) +
+                           "; a font holds only 0 (empty), 1 (dark) and 2 (light)");
+            }
+            break;
+        }
+        }
+    }
+
+    // Sets that share a palette: the one most of the set carries (the shown
+    // one on a tie) is the set's, and whoever differs from it is refused.
+    for (const Expectation& ref : Expectations) {
+        const auto shown = byName.find(ref.name);
+        if (shown == byName.end()) continue;
+        std::vector<std::pair<const Expectation*, std::vector<uint8_t>>> set;
+        std::vector<uint8_t> palette;
+        if (!paletteOf(*shown->second, ref.shape, palette)) continue;
+        set.emplace_back(&ref, palette);
+        for (const Expectation& e : Expectations) {
+            const auto m = byName.find(e.name);
+            if (e.sharesWith && ref.name == std::string(e.sharesWith) && m != byName.end() &&
+                paletteOf(*m->second, e.shape, palette))
+                set.emplace_back(&e, palette);
+        }
+        if (set.size() < 2) continue;
+        size_t best = 0, bestCount = 0;
+        for (size_t i = 0; i < set.size(); ++i) {
+            const size_t n = static_cast<size_t>(std::count_if(
+                set.begin(), set.end(), [&](const auto& other) { return other.second == set[i].second; }));
+            if (n > bestCount) {
+                best = i;
+                bestCount = n;
+            }
+        }
+        std::string holders;
+        for (const auto& [e, p] : set)
+            if (p == set[best].second) holders += std::string(holders.empty() ? "" : ", ") + e->name;
+        for (const auto& [e, p] : set)
+            if (p != set[best].second)
+                result.problems.push_back(std::string(e->name) + " (" + e->what + "): its palette differs from the one of " +
+                                          holders + "; the show draws them with one palette (png2scx --palette-from " +
+                                          memberFile(set[best].first->name) + " maps a picture onto it)");
+    }
+
+    for (const Expectation& e : Expectations)
+        if (!byName.count(e.name))
+            result.notes.push_back(std::string(e.name) + ": missing; the show leaves out " + e.what);
+    return result;
+}
+
+}  // namespace pack

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the asset forge and the tests need.
 # Only what is missing is installed; a machine that has everything is left alone.
+# With --web, also what the web build and its browser test need.
 set -euo pipefail
 
 packages=(
@@ -28,4 +29,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+if [ "${1:-}" = "--web" ]; then
+  "$(dirname "$0")/bootstrap-web.sh"
 fi

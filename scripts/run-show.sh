@@ -14,7 +14,14 @@ cmake --build "$top/build" -j "$(nproc)" >/dev/null
 cd "$here"
 args=("$@")
 if [ ${#args[@]} -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run-show: no display here, so the show is recorded into $here/dadado.mp4 (--force replaces it)" >&2
+  if [ -e "$here/dadado.mp4" ]; then
+    # Options given here replace the default recording, so --force alone would
+    # not reach it: name the whole command.
+    echo "run-show: no display here, and $here/dadado.mp4 exists; to record over it:" >&2
+    echo "  $0 --record dadado.mp4 --force" >&2
+    exit 1
+  fi
+  echo "run-show: no display here, so the show is recorded into $here/dadado.mp4" >&2
   args=(--record dadado.mp4)
 fi
 exec "$top/build/bin/dadado" --data "$top/build/share/dadado" "${args[@]}"

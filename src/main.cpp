@@ -7,6 +7,8 @@
 #include <chrono>
 #include <ctime>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +19,12 @@
 
 #include "core/startup.h"
 #include "core/timeline.h"
+#include "data/archive.h"
 #include "host/fast_forward.h"
 #include "host/host_modules.h"
 #include "host/null_host.h"
 #include "host/recorder.h"
+#include "host/run_limit.h"
 #include "host/user_config.h"
 #include "host/wav_writer.h"
 #include "host/window_host.h"
@@ -42,8 +46,8 @@ struct Options {
     host::WindowOptions window;
     host::RecorderOptions record;
     bool from = false;
-    int32_t fromPosition = 0;
-    int32_t fromRow = 0;
+    host::ShowPoint fromPoint;
+    host::RunLimitOptions limit;
     // Given on the command line: over the configuration file.
     std::optional<bool> fullscreen;
     std::optional<bool> screenshotRaw;
@@ -98,6 +102,11 @@ void printHelp()
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
         "                             show or record from there (default: from the start)\n"
+        "      --from TIME            the same from a time of the show (83.5s, 1:23.5s),\n"
+        "                             counted from the title's first refresh\n"
+        "      --to POS[:ROW], --to TIME\n"
+        "                             end the show there, as on a key (default: at its end;\n"
+        "                             without a window also where the module ends or loops)\n"
         "  -h, --help                 show this help and exit\n"
         "  -V, --version              show the version and the libraries in use, and exit\n"
         "\n"
@@ -154,10 +163,17 @@ bool parseList(const char* text, std::set<uint32_t>& out)
     std::exit(2);
 }
 
+[[noreturn]] void badShowPoint(const char* text)
+{
+    usageError(std::string("bad music position or time '") + text +
+               "' (POSITION[:ROW], or a time such as 83.5s or 1:23.5s)");
+}
+
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force, Quiet, From, Sound, NoRefreshSync, Wav, Benchmark };
+           Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
+           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -182,6 +198,7 @@ Options parseOptions(int argc, char** argv)
         {"force", no_argument, nullptr, Force},
         {"quiet", no_argument, nullptr, Quiet},
         {"from", required_argument, nullptr, From},
+        {"to", required_argument, nullptr, To},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
@@ -244,9 +261,12 @@ Options parseOptions(int argc, char** argv)
         case Force: options.record.force = true; break;
         case Quiet: options.record.quiet = true; break;
         case From:
-            if (!host::parseMusicPosition(optarg, options.fromPosition, options.fromRow))
-                usageError(std::string("bad music position '") + optarg + "' (POSITION[:ROW])");
+            if (!host::parseShowPoint(optarg, options.fromPoint)) badShowPoint(optarg);
             options.from = true;
+            break;
+        case To:
+            if (!host::parseShowPoint(optarg, options.limit.to)) badShowPoint(optarg);
+            options.limit.hasTo = true;
             break;
         case 'h':
         case Help: printHelp(); std::exit(0);
@@ -301,6 +321,8 @@ public:
     int audioRate() const override { return inner_.audioRate(); }
     void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
     bool nextKey(int& key) override { return inner_.nextKey(key); }
+    void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
+    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
     void finish() override { inner_.finish(); }
 
     uint64_t refreshes = 0;
@@ -330,6 +352,24 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
                  static_cast<unsigned long long>(counted.refreshes), shown, wall, cpu, wall > 0 ? shown / wall : 0.0,
                  firstMs, counted.firstCpu * 1000.0,
                  static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
+// The show's own message about a missing archive goes to standard output, as it
+// always did; this says where it looked and how to point elsewhere.
+void reportMissingArchive()
+{
+    std::string reason = "its directory cannot be read";
+    if (std::FILE* file = std::fopen("dadado", "rb"))
+        std::fclose(file);
+    else
+        reason = std::strerror(errno);
+    char* here = getcwd(nullptr, 0);
+    // The show's message has no line end; on a terminal this starts a line.
+    std::fprintf(stderr,
+                 "%sdadado: cannot open the archive %s/dadado: %s (--data DIR names the folder that holds "
+                 "dadado and module.xm)\n",
+                 isatty(1) && isatty(2) ? "\n" : "", here ? here : ".", reason.c_str());
+    std::free(here);
 }
 
 }  // namespace
@@ -399,6 +439,8 @@ int main(int argc, char** argv)
     if (!options.record.path.empty()) {
         const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
         options.record.endKey = uint32_t{end.order} * 64 + end.row;
+        if (options.limit.hasTo && !options.limit.to.isTime)
+            options.record.endKey = std::min(options.record.endKey, options.limit.to.musicKey());
         recorder = host::RecorderModule::open(options.record, error);
         if (!recorder) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
@@ -426,9 +468,14 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<host::FastForward> from;
     if (options.from) {
-        from = std::make_unique<host::FastForward>(*chosen, options.fromPosition, options.fromRow);
+        from = std::make_unique<host::FastForward>(*chosen, options.fromPoint);
         chosen = from.get();
     }
+    // In a window a module that loops plays on until a key, as it always did;
+    // elsewhere nobody is there to press one.
+    options.limit.endWithMusic = !window;
+    host::RunLimit limit(*chosen, options.limit);
+    chosen = &limit;
 
     std::unique_ptr<BenchmarkHost> counted;
     if (options.benchmark) {
@@ -441,6 +488,9 @@ int main(int argc, char** argv)
     // Every host takes a second call calmly, should the show have made one.
     chosen->finish();
     platform::pcSetHost(nullptr);
+    if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
+    // Nothing shown from a --from past the end is a failure, whatever the host.
+    if (from && !from->reached() && status == 0) status = 1;
     if (wav.isOpen() && !wav.close(error)) {
         std::fprintf(stderr, "dadado: %s\n", error.c_str());
         return status ? status : 1;

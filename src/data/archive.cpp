@@ -175,6 +175,8 @@ int64_t memberBytesAvailable(MemberHandle* handle)
 
 const ArchiveEntry* archiveDirectory() { return directory.data(); }
 
+bool archiveIsOpen() { return archiveOpen; }
+
 void closeArchive()
 {
     for (MemberHandle& h : handles) closeMember(&h);

@@ -47,6 +47,8 @@ int64_t memberBytesAvailable(MemberHandle* handle);
 
 // The directory as read (tests and tools).
 const ArchiveEntry* archiveDirectory();
+// Whether openArchive has found the file and read its directory.
+bool archiveIsOpen();
 // Closes every open handle and forgets the archive (tests).
 void closeArchive();
 

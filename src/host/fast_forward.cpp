@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/pc.h"
+
 namespace host {
 namespace {
 
@@ -16,6 +18,43 @@ bool parseBounded(const char* text, const char** end, long max, int32_t& value)
     if (errno || v > max) return false;
     value = static_cast<int32_t>(v);
     *end = stop;
+    return true;
+}
+
+// Digits only, at most `digits` of them; the value and where they end.
+bool parseDigits(const char* text, int digits, uint64_t& value, const char** end)
+{
+    value = 0;
+    int n = 0;
+    for (; *text >= '0' && *text <= '9'; ++text, ++n) {
+        if (n == digits) return false;
+        value = value * 10 + static_cast<uint64_t>(*text - '0');
+    }
+    *end = text;
+    return n > 0;
+}
+
+// "S[.fff]s" or "M:SS[.fff]s" in microseconds.
+bool parseTime(const char* text, uint64_t& microseconds)
+{
+    const char* at = text;
+    uint64_t first = 0;
+    if (!parseDigits(at, 6, first, &at)) return false;
+    uint64_t minutes = 0;
+    uint64_t seconds = first;
+    if (*at == ':') {
+        const char* start = at + 1;
+        if (!parseDigits(start, 2, seconds, &at) || at - start != 2 || seconds > 59) return false;
+        minutes = first;
+    }
+    uint64_t fraction = 0;
+    if (*at == '.') {
+        const char* start = at + 1;
+        if (!parseDigits(start, 6, fraction, &at)) return false;
+        for (auto n = at - start; n < 6; ++n) fraction *= 10;
+    }
+    if (at[0] != 's' || at[1] != '\0') return false;
+    microseconds = (minutes * 60 + seconds) * 1000000 + fraction;
     return true;
 }
 
@@ -37,18 +76,46 @@ bool parseMusicPosition(const char* text, int32_t& position, int32_t& row)
     return true;
 }
 
-FastForward::FastForward(platform::Host& inner, int32_t position, int32_t row)
-    : inner_(inner), targetKey_(static_cast<uint32_t>(position) * 64 + static_cast<uint32_t>(row)),
-      position_(position), row_(row)
+bool parseShowPoint(const char* text, ShowPoint& point)
 {
+    if (!text) return false;
+    ShowPoint parsed;
+    parsed.text = text;
+    uint64_t microseconds = 0;
+    if (parseTime(text, microseconds)) {
+        // Refresh n starts at n * 1796 / 125875 s: the first at or after the time.
+        const uint64_t scaled = microseconds * platform::RefreshRateNumerator;
+        const uint64_t per = uint64_t{platform::RefreshRateDenominator} * 1000000;
+        const uint64_t refresh = (scaled + per - 1) / per;
+        if (refresh > 0xFFFFFFFFull) return false;
+        parsed.isTime = true;
+        parsed.refresh = static_cast<uint32_t>(refresh);
+    } else if (!parseMusicPosition(text, parsed.position, parsed.row)) {
+        return false;
+    }
+    point = parsed;
+    return true;
 }
+
+bool ShowPoint::reachedBy(const platform::ScanOut& shown) const
+{
+    if (isTime) return shown.refresh >= refresh;
+    return shown.musicPosition >= 0 &&
+           static_cast<uint32_t>(shown.musicPosition) * 64 + static_cast<uint32_t>(shown.musicRow) >= musicKey();
+}
+
+FastForward::FastForward(platform::Host& inner, int32_t position, int32_t row) : inner_(inner)
+{
+    point_.position = position;
+    point_.row = row;
+}
+
+FastForward::FastForward(platform::Host& inner, const ShowPoint& point) : inner_(inner), point_(point) {}
 
 void FastForward::retrace(const platform::ScanOut& shown)
 {
     if (!reached_) {
-        // The key the timeline compares: position * 64 + row.
-        reached_ = shown.musicPosition >= 0 &&
-                   static_cast<uint32_t>(shown.musicPosition) * 64 + static_cast<uint32_t>(shown.musicRow) >= targetKey_;
+        reached_ = point_.reachedBy(shown);
         if (!reached_) return;
     }
     inner_.retrace(shown);
@@ -63,9 +130,13 @@ void FastForward::finish()
 {
     if (finished_) return;
     finished_ = true;
-    if (!reached_)
-        std::fprintf(stderr, "dadado: the show ended before position %d:%02d\n", static_cast<int>(position_),
-                     static_cast<int>(row_));
+    if (!reached_) {
+        if (point_.isTime)
+            std::fprintf(stderr, "dadado: the show ended before %s\n", point_.text.c_str());
+        else
+            std::fprintf(stderr, "dadado: the show ended before position %d:%02d\n", static_cast<int>(point_.position),
+                         static_cast<int>(point_.row));
+    }
     inner_.finish();
 }
 

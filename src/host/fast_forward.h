@@ -1,10 +1,11 @@
-// --from POSITION[:ROW]: the show runs in lockstep with no output until the
-// music reaches that position, then goes on normally on the host it wraps.
-// Everything before it still runs, in order, so what follows is exactly what a
-// full run shows there.
+// --from POSITION[:ROW] or --from TIME: the show runs in lockstep with no
+// output until it reaches that point, then goes on normally on the host it
+// wraps. Everything before it still runs, in order, so what follows is
+// exactly what a full run shows there.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/host.h"
 
@@ -13,9 +14,28 @@ namespace host {
 // "12" or "12:32"; position 0 to 255, row 0 to 63.
 bool parseMusicPosition(const char* text, int32_t& position, int32_t& row);
 
+// A point in the show: a music position, or a time in show time ("83.5s",
+// "1:23.5s", "2:00s"), counted from refresh 0 at 70.086 refreshes a second.
+struct ShowPoint {
+    bool isTime = false;
+    int32_t position = 0;
+    int32_t row = 0;
+    uint32_t refresh = 0;  // a time: the first refresh that starts at or after it
+    std::string text;      // as given, for messages
+
+    // Whether the show has got there by the refresh being shown.
+    bool reachedBy(const platform::ScanOut& shown) const;
+    // position * 64 + row, the key the timeline compares (0 for a time).
+    uint32_t musicKey() const { return isTime ? 0 : static_cast<uint32_t>(position) * 64 + static_cast<uint32_t>(row); }
+};
+
+// A music position or a time as above; false for anything else.
+bool parseShowPoint(const char* text, ShowPoint& point);
+
 class FastForward final : public platform::Host {
 public:
     FastForward(platform::Host& inner, int32_t position, int32_t row);
+    FastForward(platform::Host& inner, const ShowPoint& point);
 
     void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
     void retrace(const platform::ScanOut& shown) override;
@@ -24,15 +44,15 @@ public:
     int audioRate() const override { return inner_.audioRate(); }
     void audio(const int16_t* stereo, size_t frames) override;
     bool nextKey(int& key) override { return inner_.nextKey(key); }
+    void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
+    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
     void finish() override;
 
     bool reached() const { return reached_; }
 
 private:
     platform::Host& inner_;
-    uint32_t targetKey_;
-    int32_t position_;
-    int32_t row_;
+    ShowPoint point_;
     bool reached_ = false;
     bool finished_ = false;
 };

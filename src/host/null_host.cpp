@@ -1,7 +1,10 @@
 #include "host/null_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
+#include <filesystem>
 
 #include "host/png_writer.h"
 
@@ -36,7 +39,15 @@ bool NullHost::open(std::string& error)
     if (!options_.frameLog.empty()) {
         log_ = std::fopen(options_.frameLog.c_str(), "w");
         if (!log_) {
-            error = "cannot write frame log " + options_.frameLog;
+            error = "cannot write frame log " + options_.frameLog + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!options_.captures.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options_.captureDir, ec);
+        if (ec) {
+            error = "cannot make the capture folder " + options_.captureDir + ": " + ec.message();
             return false;
         }
     }
@@ -83,6 +94,21 @@ bool NullHost::nextKey(int& key)
 
 void NullHost::finish()
 {
+    // Refreshes asked for that the show never reached.
+    const auto late = options_.captures.lower_bound(refreshes_);
+    if (late != options_.captures.end()) {
+        std::string list;
+        for (auto it = late; it != options_.captures.end(); ++it) {
+            if (!list.empty()) list += ',';
+            list += std::to_string(*it);
+        }
+        if (refreshes_ == 0)
+            std::fprintf(stderr, "dadado: no frame was shown: nothing captured at %s\n", list.c_str());
+        else
+            std::fprintf(stderr, "dadado: the show ended with refresh %" PRIu32 ": nothing captured at %s\n",
+                         refreshes_ - 1, list.c_str());
+        options_.captures.erase(late, options_.captures.end());
+    }
     if (log_) {
         std::fclose(log_);
         log_ = nullptr;

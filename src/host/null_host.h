@@ -38,7 +38,8 @@ public:
     explicit NullHost(NullHostOptions options);
     ~NullHost() override;
 
-    // False with a message when an output named in the options cannot be opened.
+    // False with a message when an output named in the options cannot be
+    // opened. The capture folder is made if it is not there.
     bool open(std::string& error);
     // The first error met while writing (a capture that could not be written).
     const std::string& writeError() const { return writeError_; }
@@ -49,6 +50,8 @@ public:
     bool wantsAudio() const override { return options_.audioSink != nullptr; }
     void audio(const int16_t* stereo, size_t frames) override;
     bool nextKey(int& key) override;
+    // A WAV file gets the music's fading tail; a frame log alone does not.
+    bool wantsAudioTail() const override { return options_.audioSink != nullptr; }
     void finish() override;
 
     uint32_t refreshesSeen() const { return refreshes_; }

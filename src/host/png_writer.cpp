@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace host {
@@ -15,13 +17,23 @@ bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int hei
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
     const std::string temp = path + ".part";
-    if (!png_image_write_to_file(&image, temp.c_str(), 0, rgb, width * 3, nullptr)) {
-        error = "cannot write " + path + ": " + image.message;
+    // The file is opened here, so that a failure can say why.
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = png_image_write_to_stdio(&image, file, 0, rgb, width * 3, nullptr) != 0;
+    const int writeErrno = std::ferror(file) ? errno : 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = "cannot write " + path + ": " +
+                (writeErrno || !closed ? std::strerror(writeErrno ? writeErrno : errno) : image.message);
         std::remove(temp.c_str());
         return false;
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path;
+        error = "cannot write " + path + ": " + std::strerror(errno);
         std::remove(temp.c_str());
         return false;
     }

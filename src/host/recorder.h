@@ -66,6 +66,8 @@ public:
     int audioRate() const override { return SampleRate; }
     void audio(const int16_t* stereo, size_t frames) override;
     bool nextKey(int&) override { return false; }
+    // The music fades out after the show instead of stopping mid-note.
+    bool wantsAudioTail() const override { return true; }
     // Flushes the encoders, closes the file and gives it its name.
     void finish() override;
 

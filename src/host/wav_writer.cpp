@@ -1,8 +1,14 @@
 #include "host/wav_writer.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace host {
 namespace {
@@ -10,8 +16,8 @@ namespace {
 constexpr int Channels = 2;
 constexpr int BytesPerSample = 2;
 constexpr size_t HeaderBytes = 44;
-// The RIFF sizes are 32 bits: stop before they would wrap.
-constexpr uint64_t MaxDataBytes = 0xFFFFFFFFull - (HeaderBytes - 8);
+// RF64 puts the 64-bit sizes in a "ds64" chunk right after "WAVE".
+constexpr size_t Ds64Bytes = 8 + 28;
 constexpr size_t BufferBytes = size_t{1} << 20;
 
 void put16(uint8_t* at, uint16_t value)
@@ -42,6 +48,46 @@ void header(uint8_t* out, int rate, uint32_t dataBytes)
     put32(out + 40, dataBytes);
 }
 
+void put64(uint8_t* at, uint64_t value)
+{
+    put32(at, static_cast<uint32_t>(value));
+    put32(at + 4, static_cast<uint32_t>(value >> 32));
+}
+
+// The temporary file of the WAV being written. A terminal's Ctrl+C or a
+// SIGTERM ends the program without unwinding, so the handler removes the file
+// itself; the path sits in a plain array it can read.
+char activeTempPath[4096];
+constexpr int CleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction previousActions[4];
+bool guarded = false;
+
+void onFatalSignal(int sig)
+{
+    if (activeTempPath[0]) unlink(activeTempPath);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void guardTemp(const std::string& path)
+{
+    std::snprintf(activeTempPath, sizeof activeTempPath, "%s", path.c_str());
+    if (guarded) return;
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &action, &previousActions[i]);
+    guarded = true;
+}
+
+void releaseTemp()
+{
+    activeTempPath[0] = '\0';
+    if (!guarded) return;
+    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &previousActions[i], nullptr);
+    guarded = false;
+}
+
 }  // namespace
 
 WavWriter::~WavWriter()
@@ -50,6 +96,7 @@ WavWriter::~WavWriter()
         std::fclose(file_);
         std::error_code ec;
         std::filesystem::remove(tempPath_, ec);
+        releaseTemp();
     }
 }
 
@@ -61,14 +108,16 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error)
     }
     path_ = path;
     tempPath_ = path + ".tmp";
-    file_ = std::fopen(tempPath_.c_str(), "wb");
+    file_ = std::fopen(tempPath_.c_str(), "w+b");
     if (!file_) {
-        error = "cannot write " + path;
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
+    guardTemp(tempPath_);
     uint8_t bytes[HeaderBytes];
     header(bytes, rate, 0);
     failed_ = std::fwrite(bytes, 1, HeaderBytes, file_) != HeaderBytes;
+    failure_ = failed_ ? errno : 0;
     frames_ = 0;
     rate_ = rate;
     buffer_.resize(BufferBytes);
@@ -79,7 +128,10 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error)
 bool WavWriter::flush()
 {
     if (failed_) return false;
-    if (buffered_ > 0 && std::fwrite(buffer_.data(), 1, buffered_, file_) != buffered_) failed_ = true;
+    if (buffered_ > 0 && std::fwrite(buffer_.data(), 1, buffered_, file_) != buffered_) {
+        failed_ = true;
+        failure_ = errno;
+    }
     buffered_ = 0;
     return !failed_;
 }
@@ -87,10 +139,6 @@ bool WavWriter::flush()
 void WavWriter::write(const int16_t* stereo, size_t frames)
 {
     if (!file_ || failed_ || frames == 0) return;
-    if ((frames_ + frames) * Channels * BytesPerSample > MaxDataBytes) {
-        failed_ = true;
-        return;
-    }
     // WAV is little-endian whatever the machine is. Samples gather in a buffer
     // of a megabyte and go to the file in one write each time it fills.
     const size_t samples = frames * Channels;
@@ -111,22 +159,75 @@ bool WavWriter::close(std::string& error)
         error = "no audio file open";
         return false;
     }
-    uint8_t bytes[HeaderBytes];
-    header(bytes, rate_, static_cast<uint32_t>(frames_ * Channels * BytesPerSample));
-    bool ok = flush() && !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-              std::fwrite(bytes, 1, HeaderBytes, file_) == HeaderBytes;
-    ok = std::fclose(file_) == 0 && ok;
+    const uint64_t dataBytes = frames_ * Channels * BytesPerSample;
+    bool ok = flush();
+    if (ok && dataBytes > riffDataLimit_) {
+        ok = makeRf64();
+        if (ok)
+            std::fprintf(stderr, "dadado: %s holds more than 4 GiB of audio, so it is written as RF64 (WAV with "
+                         "64-bit sizes)\n", path_.c_str());
+    } else if (ok) {
+        uint8_t bytes[HeaderBytes];
+        header(bytes, rate_, static_cast<uint32_t>(dataBytes));
+        ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(bytes, 1, HeaderBytes, file_) == HeaderBytes;
+        if (!ok) failure_ = errno;
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        failure_ = errno;
+    }
     file_ = nullptr;
     std::error_code ec;
     if (ok) {
         std::filesystem::rename(tempPath_, path_, ec);
         ok = !ec;
+        if (ec) failure_ = ec.value();
     }
     if (!ok) {
         std::filesystem::remove(tempPath_, ec);
-        error = "cannot write " + path_;
+        error = "cannot write " + path_ + ": " + (failure_ ? std::strerror(failure_) : "unknown error");
     }
+    releaseTemp();
     return ok;
+}
+
+bool WavWriter::makeRf64()
+{
+    // Room for the ds64 chunk: the samples move up by its size, last block
+    // first, in the file itself.
+    const uint64_t dataBytes = frames_ * Channels * BytesPerSample;
+    std::vector<uint8_t> block(1 << 20);
+    uint64_t left = dataBytes;
+    while (left > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+        left -= n;
+        const off_t from = static_cast<off_t>(HeaderBytes + left);
+        if (fseeko(file_, from, SEEK_SET) != 0 || std::fread(block.data(), 1, n, file_) != n ||
+            fseeko(file_, from + static_cast<off_t>(Ds64Bytes), SEEK_SET) != 0 ||
+            std::fwrite(block.data(), 1, n, file_) != n) {
+            failure_ = errno ? errno : EIO;
+            return false;
+        }
+    }
+    uint8_t bytes[HeaderBytes + Ds64Bytes];
+    std::memcpy(bytes, "RF64", 4);
+    put32(bytes + 4, 0xFFFFFFFFu);
+    std::memcpy(bytes + 8, "WAVE", 4);
+    std::memcpy(bytes + 12, "ds64", 4);
+    put32(bytes + 16, 28);
+    put64(bytes + 20, HeaderBytes + Ds64Bytes - 8 + dataBytes);  // RIFF size
+    put64(bytes + 28, dataBytes);
+    put64(bytes + 36, frames_);                                   // sample count
+    put32(bytes + 44, 0);                                         // no table
+    // Then "fmt " and "data" as in the plain header, the data size left to ds64.
+    uint8_t plain[HeaderBytes];
+    header(plain, rate_, 0xFFFFFFFFu);
+    std::memcpy(bytes + 48, plain + 12, HeaderBytes - 12);
+    if (fseeko(file_, 0, SEEK_SET) != 0 || std::fwrite(bytes, 1, sizeof bytes, file_) != sizeof bytes) {
+        failure_ = errno ? errno : EIO;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace host

@@ -1,6 +1,8 @@
 // The show's audio as a WAV file (16-bit PCM, interleaved stereo). Written to a
 // temporary name next to the target and renamed on close, so a run that fails
-// leaves no half file under the name asked for.
+// or is interrupted (Ctrl+C, SIGTERM) leaves no half file under the name asked
+// for, and no temporary one either. Audio past what a RIFF file's 32-bit sizes
+// hold (4 GiB) makes the file RF64, the same layout with 64-bit sizes.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,12 @@ namespace host {
 
 class WavWriter final : public AudioSink {
 public:
-    WavWriter() = default;
+    // The most data bytes a plain RIFF file can describe.
+    static constexpr uint64_t RiffDataLimit = 0xFFFFFFFFull - 36;
+
+    // `riffDataLimit` is for tests: a small one shows the switch to RF64
+    // without writing gigabytes.
+    explicit WavWriter(uint64_t riffDataLimit = RiffDataLimit) : riffDataLimit_(riffDataLimit) {}
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
     ~WavWriter() override;
@@ -31,6 +38,7 @@ public:
 private:
     // Writes out what the buffer holds; false once anything failed.
     bool flush();
+    bool makeRf64();
 
     std::FILE* file_ = nullptr;
     std::vector<uint8_t> buffer_;
@@ -40,6 +48,8 @@ private:
     uint64_t frames_ = 0;
     int rate_ = 0;
     bool failed_ = false;
+    int failure_ = 0;  // errno of the first failure
+    uint64_t riffDataLimit_;
 };
 
 }  // namespace host

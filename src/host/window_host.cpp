@@ -141,6 +141,29 @@ int softwareRendererIndex()
     return -1;
 }
 
+// Keys the desktop sends for its own use (sound, media, brightness, launchers,
+// its screenshot key): no key for the show, whatever reaches the window.
+bool isDesktopKey(SDL_Keycode sym)
+{
+    switch (sym) {
+    case SDLK_VOLUMEUP: case SDLK_VOLUMEDOWN: case SDLK_MUTE: case SDLK_AUDIOMUTE:
+    case SDLK_AUDIONEXT: case SDLK_AUDIOPREV: case SDLK_AUDIOSTOP: case SDLK_AUDIOPLAY:
+    case SDLK_AUDIOREWIND: case SDLK_AUDIOFASTFORWARD: case SDLK_MEDIASELECT:
+    case SDLK_WWW: case SDLK_MAIL: case SDLK_CALCULATOR: case SDLK_COMPUTER:
+    case SDLK_AC_SEARCH: case SDLK_AC_HOME: case SDLK_AC_BACK: case SDLK_AC_FORWARD:
+    case SDLK_AC_STOP: case SDLK_AC_REFRESH: case SDLK_AC_BOOKMARKS:
+    case SDLK_BRIGHTNESSDOWN: case SDLK_BRIGHTNESSUP: case SDLK_DISPLAYSWITCH:
+    case SDLK_KBDILLUMTOGGLE: case SDLK_KBDILLUMDOWN: case SDLK_KBDILLUMUP:
+    case SDLK_EJECT: case SDLK_SLEEP: case SDLK_POWER: case SDLK_APP1: case SDLK_APP2:
+    case SDLK_PRINTSCREEN: case SDLK_HELP: case SDLK_MENU:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int VolumeStep = 10;  // percent
+
 }  // namespace
 
 WindowHost::WindowHost(const WindowOptions& options) : options_(options) {}
@@ -277,6 +300,7 @@ void WindowHost::retrace(const platform::ScanOut& shown)
     if (audioRunning_ && ++refreshesWithoutAudio_ > 8) audioRunning_ = false;
 
     pumpEvents();
+    if (paused_) waitWhilePaused();
     clock_.waitFor(shown.refresh);
     // A slow display (software rendering, a remote X server) costs frames, never
     // time: a refresh that comes half a refresh late or more is not drawn.
@@ -392,8 +416,15 @@ void WindowHost::audio(const int16_t* stereo, size_t frames)
         audioRunning_ = true;
         queueError_ = 0.0;
     }
-    if (SDL_GetQueuedAudioSize(audioDevice_) / 4 < QueueLimitFrames)
-        SDL_QueueAudio(audioDevice_, stereo, static_cast<Uint32>(frames * 4));
+    if (SDL_GetQueuedAudioSize(audioDevice_) / 4 < QueueLimitFrames) {
+        if (volume_ == 100) {
+            SDL_QueueAudio(audioDevice_, stereo, static_cast<Uint32>(frames * 4));
+        } else {
+            scaled_.resize(frames * 2);
+            for (size_t i = 0; i < frames * 2; ++i) scaled_[i] = static_cast<int16_t>(stereo[i] * volume_ / 100);
+            SDL_QueueAudio(audioDevice_, scaled_.data(), static_cast<Uint32>(frames * 4));
+        }
+    }
     followAudioDevice();
 }
 
@@ -413,24 +444,51 @@ void WindowHost::followAudioDevice()
 void WindowHost::pumpEvents()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT:
-            // The close button: a key for the show, so it ends the usual way.
-            if (!closeRequested_) keys_.push_back(27);
-            closeRequested_ = true;
-            break;
-        case SDL_KEYDOWN:
-            onKey(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                present();
-            break;
-        default:
-            break;
-        }
+    while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+void WindowHost::handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        // The close button: a key for the show, so it ends the usual way.
+        if (!closeRequested_) keys_.push_back(27);
+        closeRequested_ = true;
+        break;
+    case SDL_KEYDOWN:
+        onKey(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            present();
+        break;
+    default:
+        break;
     }
+}
+
+void WindowHost::waitWhilePaused()
+{
+    // Picture, sound and clock stop together: the device keeps what it holds,
+    // and the clock's deadlines move on by the time spent here.
+    const auto start = std::chrono::steady_clock::now();
+    if (audioDevice_) SDL_PauseAudioDevice(audioDevice_, 1);
+    if (window_) SDL_SetWindowTitle(window_, (options_.title + " (paused)").c_str());
+    // Any key for the show, or the close button, ends the pause as well.
+    while (paused_ && keys_.empty()) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100)) handleEvent(event);
+    }
+    paused_ = false;
+    if (window_) SDL_SetWindowTitle(window_, options_.title.c_str());
+    clock_.nudge(std::chrono::steady_clock::now() - start);
+    if (audioDevice_ && audioRunning_) SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+void WindowHost::changeVolume(int step)
+{
+    volume_ = std::clamp(volume_ + step, 0, 100);
+    std::fprintf(stderr, "dadado: volume %d%%\n", volume_);
 }
 
 void WindowHost::onKey(int sym, int mod, bool repeat)
@@ -443,6 +501,24 @@ void WindowHost::onKey(int sym, int mod, bool repeat)
         if (!repeat) saveScreenshot();
         return;
     }
+    // Keys the original never saw are the host's: Pause (and the media
+    // play key) pause the show, the volume keys set the host's own volume.
+    if (sym == SDLK_PAUSE || sym == SDLK_AUDIOPLAY) {
+        if (!repeat) paused_ = !paused_;
+        return;
+    }
+    if (sym == SDLK_VOLUMEUP || sym == SDLK_VOLUMEDOWN) {
+        changeVolume(sym == SDLK_VOLUMEUP ? VolumeStep : -VolumeStep);
+        return;
+    }
+    if (sym == SDLK_MUTE || sym == SDLK_AUDIOMUTE) {
+        if (repeat) return;
+        std::swap(volume_, mutedVolume_);
+        std::fprintf(stderr, "dadado: volume %d%%\n", volume_);
+        return;
+    }
+    // The desktop's own keys, and anything pressed with the logo key held.
+    if (isDesktopKey(sym) || (mod & KMOD_GUI)) return;
     // Shift, Ctrl and the like alone are no key press on a PC either.
     if (repeat || isModifierOnly(sym)) return;
     // ASCII as the DOS console gives it; other keys come as the zero that

@@ -5,7 +5,10 @@
 // brief mode switch has none, so it never flashes a window) and stays until the
 // end, black while the PC is in text mode. Host keys (Alt+Enter and F11 for
 // fullscreen, F12 for a screenshot) stay with the host; every other key, and
-// the window's close button, is a key press for the show.
+// the window's close button, is a key press for the show. Keys the original
+// never saw are the host's too: Pause pauses picture, sound and clock
+// together, the volume and mute keys set the host's own volume, and the
+// desktop's other keys (media, brightness, launchers) are ignored.
 //
 // Pacing: each retrace waits for its deadline on the refresh clock; while music
 // plays, the clock follows the audio device's consumption so picture and sound
@@ -17,12 +20,14 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/scaler.h"
 #include "platform/host.h"
 
 struct SDL_Window;
+union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
@@ -78,6 +83,9 @@ private:
     bool openWindow();
     void openAudio();
     void pumpEvents();
+    void handleEvent(const SDL_Event& event);
+    void waitWhilePaused();
+    void changeVolume(int step);
     void onKey(int sym, int mod, bool repeat);
     void toggleFullscreen();
     void present();
@@ -118,6 +126,10 @@ private:
     bool sdlVideo_ = false;
     bool windowFailed_ = false;
     bool closeRequested_ = false;
+    bool paused_ = false;
+    int volume_ = 100;       // percent, the host's own
+    int mutedVolume_ = 0;    // the volume to go back to after a mute
+    std::vector<int16_t> scaled_;
 };
 
 }  // namespace host

@@ -41,6 +41,15 @@ public:
     // A key press (or a request to end, such as a window's close button) that has
     // arrived since the last call. Returns false when none is waiting.
     virtual bool nextKey(int& key) = 0;
+    // The module has played to its end or gone back to play part of itself
+    // again, after `position`:`row`; reported once, at the retrace where it
+    // happened. A host nobody presses keys on ends the show then; a window
+    // lets the music play on.
+    virtual void musicEnded(int32_t position, int32_t row) { (void)position, (void)row; }
+    // Whether the kit, when the show stops the music, plays it on for a short
+    // tail that fades to silence, so that a file does not end on a cut note.
+    // The tail's refreshes go through retrace() and audio() like any other.
+    virtual bool wantsAudioTail() const { return false; }
     // Called once after the program has finished with the PC (normal end).
     virtual void finish() {}
 };

@@ -97,11 +97,12 @@ TEST_F(Music, StartUpTextsNameTheCard)
 
 TEST_F(Music, MenuOnlyWhenNeitherUltraSoundNorSoundBlasterIsFound)
 {
-    // Only No Sound: the menu runs; with no terminal it counts as cancelled.
+    // Only No Sound: the menu runs; with no terminal to ask on (a desktop
+    // launcher), the show goes on silently instead of ending unseen.
     host.audioOutput = false;
     const ChildResult alone = startSoundInChild(dir.path());
-    EXPECT_EQ(alone.status, 11);
-    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.status, 10);
+    EXPECT_EQ(alone.out, "Using No Sound Sound Device v0.5\nNo Sound, using port 0, IRQ 0 and DMA 0\nLoading music\n");
 
     // Confirmed with Enter, the program goes on with No Sound.
     platform::pushKey(13);

@@ -103,4 +103,44 @@ TEST(FastForward, PositionTakesPositionAndOptionalRow)
     }
 }
 
+// Times are show time: refresh n starts at n * 1796 / 125875 s, and a time
+// stands for the first refresh that starts at or after it.
+TEST(FastForward, ShowPointTakesPositionsAndTimes)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        bool isTime;
+        uint32_t refresh;
+    };
+    for (const Case& c : {Case{"0s", true, true, 0}, Case{"10s", true, true, 701}, Case{"1:23.5s", true, true, 5853},
+                          Case{"0:10.000s", true, true, 701}, Case{"0.014268s", true, true, 1},
+                          Case{"0.01427s", true, true, 2}, Case{"2:00s", true, true, 8411},
+                          Case{"12:32", true, false, 0}, Case{"1:2s", false, false, 0}, Case{"1:60s", false, false, 0},
+                          Case{"s", false, false, 0}, Case{"1.s", false, false, 0}, Case{"-1s", false, false, 0},
+                          Case{"1:23.5", false, false, 0}, Case{"5ss", false, false, 0}, Case{"5m", false, false, 0},
+                          Case{"0.1234567s", false, false, 0}}) {
+        host::ShowPoint point;
+        ASSERT_EQ(host::parseShowPoint(c.text, point), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(point.isTime, c.isTime) << c.text;
+        if (c.isTime) {
+            EXPECT_EQ(point.refresh, c.refresh) << c.text;
+        }
+    }
+}
+
+// A time counts refreshes, whatever the music does.
+TEST(FastForward, FromATimeStartsAtItsRefresh)
+{
+    Recording inner;
+    host::ShowPoint point;
+    ASSERT_TRUE(host::parseShowPoint("0.1s", point));  // 7.008 refreshes: refresh 8
+    host::FastForward from(inner, point);
+    play(from, 50);
+    ASSERT_FALSE(inner.retraces.empty());
+    EXPECT_EQ(inner.retraces.front(), 8u);
+    EXPECT_EQ(inner.retraces.size(), 42u);
+}
+
 }  // namespace

@@ -98,6 +98,43 @@ TEST(WavWriter, UnwritablePlaceIsAnErrorAndLeavesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// Past what RIFF's 32-bit sizes hold the file becomes RF64: the sizes in a
+// ds64 chunk before the format, the samples unchanged after it. (The limit is
+// lowered here to stand for 4 GiB.)
+TEST(WavWriter, PastTheRiffLimitTheFileBecomesRf64)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("big.wav");
+    host::WavWriter wav(64);
+    std::string error;
+    ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+    std::vector<int16_t> samples(2 * 40);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 517 - 20000);
+    wav.write(samples.data(), 10);
+    wav.write(samples.data() + 20, 30);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(wav.close(error)) << error;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("RF64"), std::string::npos);
+
+    const std::vector<uint8_t> b = readAll(path);
+    ASSERT_EQ(b.size(), 80u + 160u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RF64");
+    EXPECT_EQ(le32(b, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEds64");
+    EXPECT_EQ(le32(b, 16), 28u);
+    EXPECT_EQ(le32(b, 20), 80u - 8 + 160);  // RIFF size, low word
+    EXPECT_EQ(le32(b, 24), 0u);
+    EXPECT_EQ(le32(b, 28), 160u);  // data size
+    EXPECT_EQ(le32(b, 36), 40u);   // sample frames
+    EXPECT_EQ(std::string(b.begin() + 48, b.begin() + 52), "fmt ");
+    EXPECT_EQ(le32(b, 52), 16u);
+    EXPECT_EQ(le32(b, 60), 48000u);
+    EXPECT_EQ(std::string(b.begin() + 72, b.begin() + 76), "data");
+    EXPECT_EQ(le32(b, 76), 0xFFFFFFFFu);
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(static_cast<int16_t>(b[80 + 2 * i] | (b[81 + 2 * i] << 8)), samples[i]) << i;
+}
+
 // The headless host with a --wav file: title refreshes, then the music.
 std::vector<uint8_t> headlessRun(const ScratchDir& dir, const std::string& name)
 {
@@ -138,8 +175,10 @@ TEST(WavWriter, TwoHeadlessRunsWriteTheSameFile)
     dir.write("module.xm", xm_fixture::write(kit_test::syncModule()));
     const std::vector<uint8_t> first = headlessRun(dir, "a.wav");
     const std::vector<uint8_t> second = headlessRun(dir, "b.wav");
-    // 730 refreshes of 48000 Hz stereo, the fraction carried.
-    const uint64_t frames = 730ull * 48000 * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
+    // 730 refreshes of 48000 Hz stereo, then the fading tail, the fraction
+    // carried.
+    const uint64_t frames = (730ull + platform::SoundTailRefreshes) * 48000 * platform::RefreshRateDenominator /
+                            platform::RefreshRateNumerator;
     ASSERT_EQ(first.size(), 44 + frames * 4);
     EXPECT_EQ(first, second);
     EXPECT_NE(std::count(first.begin() + 44, first.end(), 0), static_cast<std::ptrdiff_t>(frames * 4));

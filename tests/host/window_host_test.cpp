@@ -219,6 +219,41 @@ TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
     EXPECT_FALSE(window->nextKey(key));
 }
 
+// The desktop's keys are no key for the show; Pause stops picture and clock
+// until it is pressed again, and the refreshes after it keep their pace.
+TEST_F(WindowHostTest, DesktopKeysAreIgnoredAndPausePauses)
+{
+    if (!have("xdotool")) GTEST_SKIP() << "xdotool not installed";
+    auto window = openHost();
+    ASSERT_TRUE(window);
+    window->setVideoMode(0x13);
+    TestFrame frame;
+    uint32_t refresh = 0;
+    refreshes(*window, frame, refresh, 10);
+    const std::string id = std::to_string(window->nativeWindowId());
+    ASSERT_NE(id, "0");
+    const std::string xdotool = "xdotool windowfocus --sync " + id + " key --delay 20 ";
+
+    std::system((xdotool + "XF86AudioRaiseVolume XF86AudioLowerVolume XF86AudioMute XF86AudioMute "
+                           "XF86MonBrightnessUp XF86Mail super+a Print >/dev/null 2>&1").c_str());
+    refreshes(*window, frame, refresh, 10);
+    int key = 0;
+    EXPECT_FALSE(window->nextKey(key)) << key;
+
+    using Clock = std::chrono::steady_clock;
+    std::system((xdotool + "Pause >/dev/null 2>&1").c_str());
+    std::system(("(sleep 0.7; " + xdotool + "Pause) >/dev/null 2>&1 &").c_str());
+    const auto before = Clock::now();
+    refreshes(*window, frame, refresh, 1);
+    EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(500)) << "the pause held the refresh";
+    // The clock moved on by the pause: the next half second is not run at once
+    // to catch up.
+    const auto after = Clock::now();
+    refreshes(*window, frame, refresh, 35);
+    EXPECT_GE(Clock::now() - after, std::chrono::milliseconds(350));
+    EXPECT_FALSE(window->nextKey(key)) << key;
+}
+
 // Without a sound device the window still opens; the kit then finds no card.
 TEST_F(WindowHostTest, NoAudioDeviceMeansNoAudioOutput)
 {

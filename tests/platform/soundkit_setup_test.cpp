@@ -189,28 +189,54 @@ TEST_F(KitSetup, EscCancelsTheMenuAndKeepsTheSelection)
     EXPECT_EQ(platform::soundSelectedDriver(), platform::SoundDriverNone);
 }
 
-TEST_F(KitSetup, WithoutATerminalTheMenuReadsNothingAndCancels)
+// Nobody to ask: the menu reads nothing and takes what detection found, which
+// without an audio output is No Sound.
+TEST_F(KitSetup, WithoutATerminalTheMenuReadsNothingAndTakesTheDetectedCard)
 {
-    const ChildResult child = runInChild([] {
-        platform::soundSetDefaults();
-        platform::soundDetect();
-        std::exit(platform::soundConfigMenu() ? 1 : 2);
-    });
-    EXPECT_EQ(child.status, 2);
-    EXPECT_EQ(child.out, "");
+    for (const bool audio : {false, true}) {
+        SCOPED_TRACE(audio);
+        host.audioOutput = audio;
+        ::testing::internal::CaptureStderr();
+        const ChildResult child = runInChild([] {
+            platform::soundSetDefaults();
+            platform::soundDetect();
+            if (!platform::soundConfigMenu()) std::exit(2);
+            std::exit(10 + platform::soundSelectedDriver());
+        });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(child.status, 10 + (audio ? platform::SoundDriverSb : platform::SoundDriverNone));
+        EXPECT_EQ(child.out, "");
+        EXPECT_EQ(said.find("runs silently") != std::string::npos, !audio) << said;
+    }
+}
+
+TEST_F(KitSetup, TheMenuNamesTheSilentOption)
+{
+    host.audioOutput = false;
+    platform::soundSetDefaults();
+    platform::soundDetect();
+    platform::pushKey(27);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(platform::soundConfigMenu());
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("--sound none"), std::string::npos);
 }
 
 TEST_F(KitSetup, ASoundingCardWithNoAudioOutputIsAnError)
 {
     host.audioOutput = false;
     force(platform::SoundDriverSb);
+    ::testing::internal::CaptureStderr();
     const ChildResult child = runInChild([] {
         platform::soundSetDefaults();
         platform::soundDetect();
         platform::soundInit();
     });
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(child.status, 255);
     EXPECT_EQ(child.out, "MIDAS Error: Unable to open audio output\n");
+    // And what to do about it.
+    EXPECT_NE(said.find("Sound Blaster 16"), std::string::npos) << said;
+    EXPECT_NE(said.find("--sound none"), std::string::npos) << said;
 }
 
 TEST_F(KitSetup, RefreshIsMeasuredInTimerTicks)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -10,12 +12,16 @@
 using testing_support::runProgram;
 using testing_support::TempDir;
 
+// The show's own message on standard output, as ever; the host says where it
+// looked, and how to look elsewhere, on standard error.
 TEST(Cli, EmptyDirectoryGivesOnlyTheDatMessage)
 {
     TempDir dir;
     const auto run = runProgram(dir.path(), "--headless");
     EXPECT_EQ(run.out, "\nCouldn't locate DAT file! Please, check your head.");
-    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.err.find((dir.path() / "dadado").string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--data"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -81,6 +87,54 @@ TEST(Cli, DamagedModuleEndsWithTheKitsErrorAndLeavesNoAudioFile)
     EXPECT_EQ(run.out.find("breeding"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav.tmp"));
+}
+
+// Captures go into a folder made for them; refreshes the show never reached
+// are named, not passed over in silence.
+TEST(Cli, CapturesMakeTheirFolderAndNameWhatTheShowNeverReached)
+{
+    TempDir dir;
+    const auto run = runProgram(DADADO_DATA_DIR, "--headless --key-at 5 --capture 3,999999 --capture-dir '" +
+                                                     (dir.path() / "new/shots").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "new/shots/frame-000003.png"));
+    EXPECT_NE(run.err.find("999999"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("frame-000003"), std::string::npos) << run.err;
+}
+
+// Running ahead to a point the show never reaches fails alike with or without
+// a recording.
+TEST(Cli, FromPastTheEndFailsInEveryMode)
+{
+    TempDir dir;
+    const std::string data = std::string("--data '") + DADADO_DATA_DIR + "' ";
+    for (const char* args : {"--headless --from 200", "--headless --from 99:00s", "--quiet --record x.mkv --from 200"}) {
+        const auto run = runProgram(dir.path(), data + args);
+        EXPECT_EQ(run.status, 1) << args << ": " << run.err;
+        EXPECT_NE(run.err.find("the show ended before"), std::string::npos) << args << ": " << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Ctrl+C or a SIGTERM during --wav leaves neither the file nor its temporary.
+TEST(Cli, InterruptedWavLeavesNoFile)
+{
+    TempDir dir;
+    for (const char* sig : {"INT", "TERM"}) {
+        SCOPED_TRACE(sig);
+        const std::string out = (dir.path() / "out.wav").string();
+        const std::string command = "'" + std::string(DADADO_BIN) + "' --data '" + DADADO_DATA_DIR +
+                                    "' --headless --wav '" + out + "' </dev/null >/dev/null 2>&1 & pid=$!; "
+                                    "for i in $(seq 100); do [ -s '" + out + ".tmp' ] && break; sleep 0.05; done; "
+                                    "kill -" + sig + " $pid; wait $pid; echo $?";
+        FILE* shell = popen(command.c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        char status[16] = "";
+        ASSERT_NE(std::fgets(status, sizeof status, shell), nullptr);
+        pclose(shell);
+        EXPECT_NE(std::atoi(status), 0) << "ended by the signal";
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
 }
 
 // The benchmark report counts the refreshes the host was shown, and leaves the

@@ -14,6 +14,7 @@
 
 #include "host/png_writer.h"
 #include "host/scaler.h"
+#include "platform/soundkit/soundkit.h"
 #include "show/run_program.h"
 #include "support/ci.h"
 // Last, for Xlib's macros.
@@ -147,12 +148,15 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
     const std::string count = x11_support::run("ffprobe -v error -count_frames -select_streams v "
                                                "-show_entries stream=nb_read_frames -of csv=p=0 '" +
                                                video.string() + "'");
-    EXPECT_EQ(std::stoul(count), frames);
+    // Then the tail, the last picture held while the sound fades.
+    EXPECT_EQ(std::stoul(count), frames + platform::SoundTailRefreshes);
 
     host::Scaler scaler(640, 480);
     const std::string decoded = decodeRgb(video);
     const size_t frameBytes = 640 * 480 * 3;
-    ASSERT_EQ(decoded.size(), frameBytes * frames);
+    ASSERT_EQ(decoded.size(), frameBytes * (frames + platform::SoundTailRefreshes));
+    EXPECT_EQ(0, std::memcmp(decoded.data() + (frames - 1) * frameBytes, decoded.data() + decoded.size() - frameBytes,
+                             frameBytes));
     for (uint32_t refresh : picks) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06u.png", refresh);
@@ -185,8 +189,8 @@ protected:
         testing_support::ProgramRun result;
         std::thread program([&] {
             result = runProgram(dir.path(), Data, "",
-                                "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " + env +
-                                    " SDL_AUDIODRIVER=dummy DISPLAY=" + x11_support::Xvfb::instance().display());
+                                "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " +
+                                    "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
         });
         std::string id;
         for (int i = 0; i < 200 && id.empty(); ++i) {
@@ -243,6 +247,32 @@ TEST_F(WindowShow, ScreenshotsAreTheShowsFramesAndAKeyEndsIt)
         ASSERT_EQ(shot.size(), expected.size());
         EXPECT_EQ(0, std::memcmp(shot.data(), expected.data(), expected.size())) << shots[i];
     }
+}
+
+// Started from a launcher on a machine with no sound: no terminal to show the
+// set-up on, so the show plays silently. Volume and Pause keys do not end it.
+TEST_F(WindowShow, WithNoAudioDeviceAndNoTerminalItPlaysSilently)
+{
+    TempDir dir;
+    const auto run = show(
+        dir,
+        [](const std::string& id) {
+            const std::string key = "xdotool windowfocus --sync " + id + " key --delay 100 ";
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            std::system((key + "XF86AudioRaiseVolume XF86AudioLowerVolume Pause Pause").c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::system((key + "F12").c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            x11_support::pressCloseButton(std::stoul(id));
+        },
+        "SDL_AUDIODRIVER=no-such-driver");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("runs silently"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
+    // The screenshot after the keys: the show was still running.
+    size_t shots = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) shots += e.path().extension() == ".png";
+    EXPECT_EQ(shots, 1u) << run.err;
 }
 
 // F12 saves into the pictures folder by default, and into the config file's

@@ -82,6 +82,7 @@ void show(const SetupChoice& choice, int field)
         text += '\n';
     }
     text += "\n1-6 choose a setting, + and - change it, Enter confirms, Esc cancels\n";
+    text += "(dadado --sound none plays the show silently without asking)\n";
     consolePrint(text);
 }
 

@@ -35,6 +35,7 @@ struct SoundPlayer {
     bool mixing = false;        // rendering audio the host will hear
     uint64_t origin = 0;        // the tick clock when the module started
     uint64_t nextTick = 0;      // start of the next tick, reference-rate samples since the start
+    bool endReported = false;   // the host has been told the module ended
 };
 
 namespace {
@@ -104,6 +105,12 @@ struct Kit {
     std::vector<int16_t> pending;
     size_t pendingRead = 0;
     std::vector<int16_t> out;
+
+    // The fading tail after the show (refreshes still to play, samples handed
+    // out so far and in all): no callbacks then, only the music.
+    uint32_t tailLeft = 0;
+    uint64_t tailDone = 0;
+    uint64_t tailLength = 0;
 };
 
 Kit kit;
@@ -157,6 +164,18 @@ void handAudio()
     const size_t take = std::min(frames, available);
     std::copy_n(kit.pending.begin() + static_cast<std::ptrdiff_t>(kit.pendingRead), take * 2, kit.out.begin());
     kit.pendingRead += take * 2;
+    if (kit.tailLeft) {
+        // A quadratic fall in amplitude: quick enough to be over in the tail,
+        // with no audible corner at its start.
+        for (size_t f = 0; f < frames; ++f, ++kit.tailDone) {
+            const double left = kit.tailDone < kit.tailLength
+                                    ? static_cast<double>(kit.tailLength - kit.tailDone) / kit.tailLength
+                                    : 0.0;
+            const double gain = left * left;
+            kit.out[2 * f] = static_cast<int16_t>(kit.out[2 * f] * gain);
+            kit.out[2 * f + 1] = static_cast<int16_t>(kit.out[2 * f + 1] * gain);
+        }
+    }
     pcHost().audio(kit.out.data(), frames);
 }
 
@@ -168,8 +187,18 @@ void playTicks()
     if (!player || !player->module->player.playing()) return;
     const uint64_t clockEnd = kit.tickClock.total - player->origin;
     XmTick tick;
+    // Told once, with the last position played before the end or the jump back.
+    auto reportEnd = [player] {
+        if (player->endReported || kit.tailLeft) return;
+        player->endReported = true;
+        pcHost().musicEnded(static_cast<int32_t>(player->info.position), static_cast<int32_t>(player->info.row));
+    };
     while (player->nextTick < clockEnd) {
-        if (!player->module->player.playTick(tick)) break;
+        if (!player->module->player.playTick(tick)) {
+            reportEnd();
+            break;
+        }
+        if (tick.looped) reportEnd();
         player->info.position = static_cast<unsigned>(tick.position);
         player->info.pattern = static_cast<unsigned>(tick.pattern);
         player->info.row = static_cast<unsigned>(tick.row);
@@ -177,7 +206,7 @@ void playTicks()
         player->info.bpm = static_cast<unsigned>(tick.bpm);
         if (player->mixing) pushTickAudio(tick.audio);
         player->nextTick += std::max<uint32_t>(tickLength(tick.bpm), 1);
-        if (tick.frame != 0) continue;
+        if (tick.frame != 0 || kit.tailLeft) continue;
         for (const XmSyncCommand& command : player->module->sync.commandsAt(player->info.position, player->info.row)) {
             player->info.syncValue = command.value;
             if (player->syncCallback) player->syncCallback(command.value, player->info.position, player->info.row);
@@ -218,6 +247,12 @@ void kitRetrace()
         return;
     }
     kit.lastRefreshCount = refreshCount;
+    if (kit.tailLeft) {
+        kit.tickClock.next(static_cast<int>(TickClockRate));
+        playTicks();
+        handAudio();
+        return;
+    }
     const bool fires = timerFiresNow();
     if (fires && kit.beforeRetrace) kit.beforeRetrace();
     if (fires && kit.atRetraceStart) kit.atRetraceStart();
@@ -309,8 +344,16 @@ bool soundConfigMenu()
     if (!kit.selected) soundDetect();
     // A card named on the command line is taken at once, as it stands.
     if (kit.settings.forcedDriver >= 0 && kit.settings.forcedDriver < SoundDriverCount) return true;
-    // No terminal and no keys on their way: nobody can answer.
-    if (!isatty(STDIN_FILENO) && !keyWaiting()) return false;
+    // No terminal and no keys on their way (a desktop launcher): nobody can
+    // answer, so the card found is taken as it stands. Without an audio output
+    // that is No Sound: the show runs silently, with its timing kept.
+    if (!isatty(STDIN_FILENO) && !keyWaiting()) {
+        if (kit.choice.driver == SoundDriverNone && !pcHost().hasAudioOutput())
+            std::fputs("dadado: no audio output, and no terminal to ask on: the show runs silently "
+                       "(as with --sound none)\n",
+                       stderr);
+        return true;
+    }
     SetupChoice edited = kit.choice;
     if (!runSetupMenu(edited)) return false;
     kit.choice = edited;
@@ -337,7 +380,15 @@ int soundInit()
 {
     if (!kit.selected) soundDetect();
     const SetupChoice& choice = kit.choice;
-    if (choice.driver != SoundDriverNone && !pcHost().hasAudioOutput()) soundError(SoundErrorAudioOutput);
+    if (choice.driver != SoundDriverNone && !pcHost().hasAudioOutput()) {
+        const auto& names = SoundDrivers[choice.driver].cardNames;
+        const int type = std::clamp(choice.card.cardType, 1, static_cast<int>(names.size()));
+        std::fprintf(stderr,
+                     "dadado: %s chosen, but this machine has no audio output to play it on: choose No Sound "
+                     "in the set-up, or start with --sound none for a silent show\n",
+                     names[static_cast<size_t>(type - 1)]);
+        soundError(SoundErrorAudioOutput);
+    }
     const SoundDriver& driver = SoundDrivers[choice.driver];
     kit.hostRate = pcHost().audioRate();
     kit.card = SoundCard{};
@@ -373,7 +424,17 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
     *module = nullptr;
     try {
         auto loaded = std::make_unique<SoundModule>();
-        if (const int result = readModuleFile(fileName, loaded->file); result != SoundOk) return result;
+        if (const int result = readModuleFile(fileName, loaded->file); result != SoundOk) {
+            // The kit's own message goes to the console; the user also needs to
+            // know where it looked.
+            const int reason = errno;
+            char* here = getcwd(nullptr, 0);
+            std::fprintf(stderr, "dadado: cannot read %s in %s: %s (--data DIR names the folder that holds it)\n",
+                         fileName, here ? here : ".",
+                         result == SoundErrorOutOfMemory ? "larger than 64 MiB" : std::strerror(reason));
+            std::free(here);
+            return result;
+        }
         switch (loaded->sync.read(loaded->file)) {
         case XmReadResult::Ok: break;
         case XmReadResult::NotXm: return SoundErrorNotXm;
@@ -460,6 +521,19 @@ int soundGetInfo(SoundPlayer* player, SoundPlayInfo** info)
 int soundStopModule(SoundModule* module)
 {
     if (!module) return SoundErrorInvalidArgument;
+    SoundPlayer* player = kit.player.get();
+    if (kit.timerRunning && player && player->module == module && player->mixing && pcHost().wantsAudioTail()) {
+        // The show is over, the monitor still shows its last picture: the
+        // music plays on for the tail, fading out, and nothing else runs.
+        kit.tailLeft = SoundTailRefreshes;
+        kit.tailDone = 0;
+        kit.tailLength = uint64_t{SoundTailRefreshes} * static_cast<uint64_t>(kit.hostRate) *
+                         RefreshRateDenominator / RefreshRateNumerator;
+        while (kit.tailLeft) {
+            pcRetrace();
+            --kit.tailLeft;
+        }
+    }
     module->player.stop();
     kit.pending.clear();
     kit.pendingRead = 0;

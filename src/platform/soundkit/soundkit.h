@@ -107,6 +107,10 @@ int soundClose();
 // program with status 255.
 [[noreturn]] void soundError(int code);
 
+// The tail a host may ask for (Host::wantsAudioTail): this many refreshes
+// after the show stopped the music, the sound falling to silence over them.
+inline constexpr uint32_t SoundTailRefreshes = 210;  // 3.0 s
+
 // Refreshes per second of the running timer as an exact fraction (the display
 // refresh, or 70/1 when the refresh could not be synchronised).
 struct SoundTimerRate {

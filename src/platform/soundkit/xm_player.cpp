@@ -123,6 +123,7 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
     if (silent)
         for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, 1);
     playing_ = true;
+    loops_ = 0;
     return true;
 }
 
@@ -187,6 +188,8 @@ bool XmPlayer::playTick(XmTick& tick)
     tick.frame = info.frame;
     tick.speed = info.speed;
     tick.bpm = info.bpm;
+    tick.looped = info.loop_count > loops_;
+    loops_ = info.loop_count;
     tick.audio = std::span<const uint8_t>(static_cast<const uint8_t*>(info.buffer),
                                           static_cast<size_t>(std::max(info.buffer_size, 0)));
     return true;

@@ -21,6 +21,9 @@ struct XmTick {
     int frame = 0;   // 0 on the first tick of a row
     int speed = 0;
     int bpm = 0;
+    // The song has come to its end and gone back to its restart position (or a
+    // jump has taken it to a part it played before): from here on it repeats.
+    bool looped = false;
     std::span<const uint8_t> audio;  // the tick's samples in the started format
 };
 
@@ -68,6 +71,7 @@ private:
     bool playing_ = false;
     int channels_ = 0;
     int gain_ = 0;
+    int loops_ = 0;
     std::thread scan_;
     int scanResult_ = 0;  // the gain, or 0 when the copy could not be made
 };

@@ -1,0 +1,72 @@
+# The show in WebAssembly, two ways from the same objects:
+#   site/  the page: index.html, dadado.js + dadado.wasm, the default assets
+#   node/  a headless build for Node (host files read straight from disk), which
+#          writes the same frame log as the native --headless run.
+# Only the browser's own APIs are used (a canvas, WebAudio): Emscripten's ports
+# would download at build time. libxmp is built from Debian's source package by
+# scripts/bootstrap-web.sh into DADADO_WASM_PREFIX.
+set(DADADO_WASM_PREFIX "${CMAKE_SOURCE_DIR}/.deps/wasm" CACHE PATH "Where the WebAssembly libxmp is installed")
+set(DADADO_ASSET_DIR "${CMAKE_SOURCE_DIR}/build/share/dadado" CACHE PATH "The forged default archive and module")
+
+if(NOT EXISTS "${DADADO_WASM_PREFIX}/lib/libxmp.a")
+  message(FATAL_ERROR "no WebAssembly libxmp in ${DADADO_WASM_PREFIX}: run scripts/bootstrap.sh --web")
+endif()
+add_library(xmp_wasm STATIC IMPORTED)
+set_target_properties(xmp_wasm PROPERTIES
+  IMPORTED_LOCATION "${DADADO_WASM_PREFIX}/lib/libxmp.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${DADADO_WASM_PREFIX}/include"
+  INTERFACE_COMPILE_DEFINITIONS "LIBXMP_STATIC")
+
+file(GLOB_RECURSE DADADO_CORE_SOURCES CONFIGURE_DEPENDS
+  src/core/*.cpp src/data/*.cpp src/gfx/*.cpp src/scene3d/*.cpp
+  src/effects/*.cpp src/platform/*.cpp)
+add_library(dadado_core STATIC ${DADADO_CORE_SOURCES})
+target_include_directories(dadado_core PUBLIC src)
+target_link_libraries(dadado_core PUBLIC xmp_wasm)
+target_compile_options(dadado_core PUBLIC -include "${CMAKE_SOURCE_DIR}/src/host/web/libcxx_compat.h")
+
+# The hosts the web builds use: the browser's, and the null host for Node.
+add_library(dadado_web_host STATIC src/host/web_host.cpp src/host/null_host.cpp src/host/clock.cpp
+  src/host/web_png.cpp)
+target_link_libraries(dadado_web_host PUBLIC dadado_core)
+
+set(DADADO_WEB_LINK_OPTIONS
+  -sASYNCIFY -sASYNCIFY_IMPORTS=[dadado_web_wait]
+  -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sEXIT_RUNTIME=1
+  "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/web_host.js")
+
+add_executable(dadado_page src/web_main.cpp)
+target_link_libraries(dadado_page PRIVATE dadado_web_host)
+target_link_options(dadado_page PRIVATE ${DADADO_WEB_LINK_OPTIONS}
+  -sINVOKE_RUN=0 -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createDadado
+  -sEXPORTED_RUNTIME_METHODS=[FS,callMain])
+set_target_properties(dadado_page PROPERTIES OUTPUT_NAME dadado SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+
+add_executable(dadado_node src/web_main.cpp)
+target_link_libraries(dadado_node PRIVATE dadado_web_host)
+target_link_options(dadado_node PRIVATE ${DADADO_WEB_LINK_OPTIONS}
+  -sENVIRONMENT=node -sNODERAWFS -sSINGLE_FILE=1 "--pre-js=${CMAKE_SOURCE_DIR}/src/host/web/node_host.js")
+set_target_properties(dadado_node PROPERTIES OUTPUT_NAME dadado SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+
+include(cmake/libm_check.cmake)
+target_link_options(dadado_libm_check PRIVATE -sENVIRONMENT=node -sNODERAWFS -sSINGLE_FILE=1)
+set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+
+# The page's own files and the default assets beside the program.
+set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js)
+set(DADADO_SITE_COPIES)
+foreach(f ${DADADO_PAGE_FILES})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/host/web/${f} ${CMAKE_BINARY_DIR}/site/${f}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/${f})
+  list(APPEND DADADO_SITE_COPIES ${CMAKE_BINARY_DIR}/site/${f})
+endforeach()
+foreach(f dadado module.xm)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${DADADO_ASSET_DIR}/${f} ${CMAKE_BINARY_DIR}/site/${f}
+    DEPENDS ${DADADO_ASSET_DIR}/${f})
+  list(APPEND DADADO_SITE_COPIES ${CMAKE_BINARY_DIR}/site/${f})
+endforeach()
+add_custom_target(site ALL DEPENDS ${DADADO_SITE_COPIES} dadado_page)

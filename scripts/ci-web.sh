@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The web build's checks: build the page and the Node build, run the whole
+# default show under Node and compare its frame log with the golden one refresh
+# by refresh, then play the page in headless Chromium (tests/web). Non-zero on
+# any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${DADADO_JOBS:-6}
+start=$(date +%s)
+
+scripts/bootstrap.sh --web
+# The native program forges the default assets and makes the captures the
+# browser test compares with.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check
+DADADO_JOBS=$jobs scripts/build-web.sh
+
+echo "ci-web: sin, cos and atan2 where the show uses them, native against WebAssembly" >&2
+if ! diff <(build/bin/dadado_libm_check) <(node build-web/node/dadado_libm_check.js) >&2; then
+  echo "ci-web: the maths libraries disagree where the show uses them" >&2
+  exit 1
+fi
+
+echo "ci-web: the whole show under Node against tests/data/golden/default-show.frames" >&2
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+(cd build/share/dadado && node "$root/build-web/node/dadado.js" --headless --frame-log "$log" >/dev/null)
+if ! cmp -s "$log" tests/data/golden/default-show.frames; then
+  echo "ci-web: the Node build's frames differ from the golden log; first difference:" >&2
+  diff "$log" tests/data/golden/default-show.frames | head -5 >&2 || true
+  exit 1
+fi
+echo "ci-web: $(wc -l <"$log") refreshes, all equal to the golden log" >&2
+
+gzipped=$(tar -C build-web/site -cf - . | gzip -9 | wc -c)
+echo "ci-web: the site is $((gzipped / 1024)) KiB gzip-compressed (budget 4096 KiB)" >&2
+if [ "$gzipped" -gt $((4 * 1024 * 1024)) ]; then
+  echo "ci-web: the site is over its budget" >&2
+  exit 1
+fi
+
+echo "ci-web: the page in headless Chromium" >&2
+(cd tests/web && node --test browser.test.mjs)
+echo "ci-web: done in $(($(date +%s) - start)) s" >&2

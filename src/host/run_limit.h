@@ -1,0 +1,44 @@
+// Where a run ends besides the show's own end: at --to, and, on a host nobody
+// presses keys on (headless, a recording), when the module has played to its
+// end or gone back to play again, since the show would then wait for a
+// position that never comes. Either way the show is handed a key, so it ends
+// as on any key: sound off, text mode, the closing text.
+#pragma once
+
+#include "host/fast_forward.h"
+#include "platform/host.h"
+
+namespace host {
+
+struct RunLimitOptions {
+    bool hasTo = false;
+    ShowPoint to;               // --to: the first refresh there is the last one shown
+    bool endWithMusic = false;  // end when the module has ended or looped
+};
+
+class RunLimit final : public platform::Host {
+public:
+    RunLimit(platform::Host& inner, RunLimitOptions options) : inner_(inner), options_(std::move(options)) {}
+
+    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
+    void retrace(const platform::ScanOut& shown) override;
+    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
+    bool wantsAudio() const override { return inner_.wantsAudio(); }
+    int audioRate() const override { return inner_.audioRate(); }
+    void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
+    bool nextKey(int& key) override;
+    void musicEnded(int32_t position, int32_t row) override;
+    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
+    void finish() override { inner_.finish(); }
+
+    // Whether this host has asked the show to end.
+    bool ending() const { return ending_; }
+
+private:
+    platform::Host& inner_;
+    RunLimitOptions options_;
+    bool ending_ = false;
+    bool keySent_ = false;
+};
+
+}  // namespace host

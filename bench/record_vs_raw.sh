@@ -6,7 +6,9 @@
 #   bench/record_vs_raw.sh [BUILD_DIR]      (default: build)
 #
 # 1. A clip (music position 36 to the end): the recorder's .mp4, then x264
-#    reading the clip's frames from a raw file.
+#    reading the clip's frames from a raw file. The recorder first runs the
+#    show up to position 36 without output; that run-up is timed on its own
+#    (headless, with the sound mixed, to position 36) and given as well.
 # 2. The whole show: the recorder's .mp4, then x264 reading the same frames
 #    raw through a pipe from a decoder (as a file they would take 52 GB); the
 #    decoder alone is timed as well, to show that it is not what limits.
@@ -35,10 +37,15 @@ t2=$(now)
 ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s $size -r $rate -i "$tmp/clip.yuv" $x264 -y "$tmp/clip-raw.mp4"
 t3=$(now)
 rm -f "$tmp/clip.yuv"
+t4=$(now)
+"$build/bin/dadado" --data "$data" --headless --wav "$tmp/runup.wav" --to 36 >/dev/null
+t5=$(now)
 clipRecord=$(elapsed "$t0" "$t1")
 clipRaw=$(elapsed "$t2" "$t3")
-echo "clip from position 36, $frames frames: recorder $clipRecord s, raw x264 $clipRaw s," \
-     "recorder at $(ratio "$clipRaw" "$clipRecord")x the raw speed"
+runUp=$(elapsed "$t4" "$t5")
+echo "clip from position 36, $frames frames: recorder $clipRecord s (run-up to position 36: $runUp s)," \
+     "raw x264 $clipRaw s, recorder at $(ratio "$clipRaw" "$clipRecord")x the raw speed," \
+     "$(ratio "$clipRaw" "$(echo "$clipRecord - $runUp" | bc)")x without the run-up"
 
 t0=$(now)
 "$build/bin/dadado" --data "$data" --record "$tmp/show.mp4" --quiet >/dev/null

@@ -11,6 +11,7 @@
 
 #include "core/startup.h"
 #include "host/null_host.h"
+#include "host/run_limit.h"
 #include "host/web_host.h"
 #include "platform/pc.h"
 
@@ -39,6 +40,8 @@ public:
     int audioRate() const override { return inner_.audioRate(); }
     void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
     bool nextKey(int& key) override { return inner_.nextKey(key); }
+    void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
+    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
     void finish() override { inner_.finish(); }
 
 private:
@@ -89,7 +92,11 @@ int runHeadless(int argc, char** argv)
         std::fprintf(stderr, "dadado: %s\n", error.c_str());
         return 1;
     }
-    YieldingHost yielding(nullHost);
+    // Nobody presses keys here: a module that ends or loops ends the run.
+    host::RunLimitOptions limit;
+    limit.endWithMusic = true;
+    host::RunLimit limited(nullHost, limit);
+    YieldingHost yielding(limited);
     platform::pcSetHost(&yielding);
     const int status = core::runShow();
     yielding.finish();

@@ -138,6 +138,12 @@ void XmPlayer::measureLevel()
 void XmPlayer::measureLevelAside(std::span<const uint8_t> file)
 {
     if (!loaded_) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A WebAssembly build without threads: measured now, in place.
+    (void)file;
+    measureLevel();
+    return;
+#endif
     awaitScan();
     scanResult_ = 0;
     const int channels = channels_;

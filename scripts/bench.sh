@@ -2,6 +2,7 @@
 # Runs the benchmarks and the whole show in benchmark mode, and writes the
 # "Performance" section of README.md from what it measured, with the machine it
 # ran on. Every ratio is against a 64000-byte memcpy timed in the same process.
+# Its subsection "Recording and the window" (figures from bench/*.sh) stays.
 #   scripts/bench.sh [BUILD_DIR]     (default: build; builds it first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,7 +69,7 @@ for name, ns, pixel, ratio in rows:
     lines.append(f"| {name} | {ns:,.0f} | {'' if pixel is None else f'{pixel:.2f}'} | {'' if ratio is None else f'{ratio:.1f}'} |")
 section = "\n".join(lines) + "\n"
 text = open(readme).read()
-match = re.search(r"^## Performance\n.*?(?=^## |\Z)", text, flags=re.S | re.M)
+match = re.search(r"^## Performance\n.*?(?=^## |^### Recording and the window|\Z)", text, flags=re.S | re.M)
 if match:
     text = text[:match.start()] + section + ("\n" if match.end() < len(text) else "") + text[match.end():]
 else:

@@ -1,5 +1,6 @@
 // dadado: host options, the choice of host, and the show.
 #include <getopt.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -86,9 +87,17 @@ void printHelp()
         "                             or the config file's)\n"
         "      --screenshot-dir DIR   where F12 saves (default: the config file's, else the\n"
         "                             pictures folder, else the current directory)\n"
+        "      --window-scaling HOW   cpu: scale once on the CPU to the window's size;\n"
+        "                             renderer: let the renderer scale, on the graphics card\n"
+        "                             (default: auto, the CPU where OpenGL runs in software)\n"
         "      --record FILE          render headless into FILE: .mp4 (H.264 + AAC) or\n"
         "                             .mkv (lossless FFV1 + FLAC) (default: none)\n"
         "      --record-size WxH      frame size of --record, even sides (default: 1440x1080)\n"
+        "      --record-fps N         frames per second of --record, 1 to 240, each showing\n"
+        "                             the refresh on screen at its instant; 60 or 50 for\n"
+        "                             video sites (default: native, one per refresh, 70.086)\n"
+        "      --record-quality N     H.264 constant rate factor of an .mp4 recording, 0 to\n"
+        "                             51, lower is better and larger (default: 18)\n"
         "      --force                let --record replace an existing file (default: off)\n"
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
@@ -163,8 +172,8 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, ScreenshotDir, Record, RecordSize, Force, Quiet, From, To, Sound, NoRefreshSync,
-           Wav, Benchmark };
+           Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
+           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -181,8 +190,11 @@ Options parseOptions(int argc, char** argv)
         {"fullscreen", optional_argument, nullptr, Fullscreen},
         {"screenshot-raw", optional_argument, nullptr, ScreenshotRaw},
         {"screenshot-dir", required_argument, nullptr, ScreenshotDir},
+        {"window-scaling", required_argument, nullptr, WindowScaling},
         {"record", required_argument, nullptr, Record},
         {"record-size", required_argument, nullptr, RecordSize},
+        {"record-fps", required_argument, nullptr, RecordFps},
+        {"record-quality", required_argument, nullptr, RecordQuality},
         {"force", no_argument, nullptr, Force},
         {"quiet", no_argument, nullptr, Quiet},
         {"from", required_argument, nullptr, From},
@@ -223,10 +235,28 @@ Options parseOptions(int argc, char** argv)
             break;
         }
         case ScreenshotDir: options.screenshotDir = optarg; break;
+        case WindowScaling:
+            if (!std::strcmp(optarg, "auto"))
+                options.window.scaling = host::WindowOptions::Scaling::Automatic;
+            else if (!std::strcmp(optarg, "cpu"))
+                options.window.scaling = host::WindowOptions::Scaling::Cpu;
+            else if (!std::strcmp(optarg, "renderer"))
+                options.window.scaling = host::WindowOptions::Scaling::Renderer;
+            else
+                usageError(std::string("bad window scaling '") + optarg + "' (auto, cpu or renderer)");
+            break;
         case Record: options.record.path = optarg; break;
         case RecordSize:
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
                 usageError(std::string("bad frame size '") + optarg + "' (WxH, both even)");
+            break;
+        case RecordFps:
+            if (!host::parseRecordFps(optarg, options.record.fps))
+                usageError(std::string("bad frame rate '") + optarg + "' (1 to 240, or native)");
+            break;
+        case RecordQuality:
+            if (!host::parseRecordQuality(optarg, options.record.quality))
+                usageError(std::string("bad quality '") + optarg + "' (0 to 51)");
             break;
         case Force: options.record.force = true; break;
         case Quiet: options.record.quiet = true; break;
@@ -251,6 +281,11 @@ Options parseOptions(int argc, char** argv)
         (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
          !options.null.keyAt.empty()))
         usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
+    if (options.record.path.empty() && (options.record.fps != 0 || options.record.quality >= 0))
+        usageError("--record-fps and --record-quality go with --record");
+    if (options.record.quality >= 0 && options.record.path.size() >= 4 &&
+        strcasecmp(options.record.path.c_str() + options.record.path.size() - 4, ".mkv") == 0)
+        usageError("--record-quality goes with .mp4 (an .mkv is lossless)");
     if (!options.wavPath.empty() && !options.headless)
         usageError("--wav goes with --headless (a recording carries its own audio)");
     if (options.benchmark && !options.headless) usageError("--benchmark goes with --headless");

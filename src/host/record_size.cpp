@@ -1,6 +1,8 @@
-// --record-size, read before anything decides whether the recorder is needed.
+// --record-size, --record-fps and --record-quality, read before anything decides whether the recorder is needed.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/recorder.h"
 
@@ -19,6 +21,32 @@ bool parseRecordSize(const char* text, int& width, int& height)
     if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
+    return true;
+}
+
+bool parseRecordFps(const char* text, int& fps)
+{
+    if (!text) return false;
+    if (std::strcmp(text, "native") == 0) {
+        fps = 0;
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || !std::isdigit(static_cast<unsigned char>(text[0])) || v < 1 || v > 240) return false;
+    fps = static_cast<int>(v);
+    return true;
+}
+
+bool parseRecordQuality(const char* text, int& quality)
+{
+    if (!text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || !std::isdigit(static_cast<unsigned char>(text[0])) || v < 0 || v > 51) return false;
+    quality = static_cast<int>(v);
     return true;
 }
 

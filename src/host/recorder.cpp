@@ -12,6 +12,8 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -23,6 +25,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "host/scaler.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -157,16 +160,21 @@ class VideoFile {
 public:
     ~VideoFile() { close(); }
 
-    bool open(const std::string& path, bool mp4, int width, int height, std::string& error);
-    // One frame of width x height RGB24.
-    bool writeVideo(const uint8_t* rgb, int64_t index, std::string& error);
+    // fps 0: the native refresh rate.
+    bool open(const std::string& path, bool mp4, int width, int height, int fps, int quality, std::string& error);
+    // A picture in the encoder's size and pixel format.
+    AVFrame* allocPicture() const;
+    // One frame of width x height RGB24 into such a picture. Touches nothing
+    // else, so several threads may convert at once.
+    void convert(const uint8_t* rgb, AVFrame* picture) const;
+    bool writeVideo(AVFrame* picture, int64_t index, std::string& error);
     // Interleaved stereo, 16-bit.
     bool writeAudio(const int16_t* stereo, size_t frames, std::string& error);
     bool finish(std::string& error);
     void close();
 
 private:
-    bool openVideo(bool mp4, int width, int height, std::string& error);
+    bool openVideo(bool mp4, int width, int height, int fps, int quality, std::string& error);
     bool openAudio(bool mp4, std::string& error);
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
     bool encodeAudioFrames(bool flush, std::string& error);
@@ -176,7 +184,6 @@ private:
     AVCodecContext* audio_ = nullptr;
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;
-    AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
     bool yuv_ = false;
@@ -187,14 +194,15 @@ private:
     std::vector<uint8_t*> planes_;
 };
 
-bool VideoFile::open(const std::string& path, bool mp4, int width, int height, std::string& error)
+bool VideoFile::open(const std::string& path, bool mp4, int width, int height, int fps, int quality,
+                     std::string& error)
 {
     int rc = avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "matroska", path.c_str());
     if (rc < 0 || !format_) {
         error = "no muxer: " + avError(rc);
         return false;
     }
-    if (!openVideo(mp4, width, height, error) || !openAudio(mp4, error)) return false;
+    if (!openVideo(mp4, width, height, fps, quality, error) || !openAudio(mp4, error)) return false;
     packet_ = av_packet_alloc();
     if ((rc = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
         error = "cannot write " + path + ": " + avError(rc);
@@ -212,7 +220,7 @@ bool VideoFile::open(const std::string& path, bool mp4, int width, int height, s
     return true;
 }
 
-bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
+bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality, std::string& error)
 {
     const AVCodec* codec = mp4 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_FFV1);
     if (!codec) {
@@ -223,8 +231,10 @@ bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
     video_ = avcodec_alloc_context3(codec);
     video_->width = width;
     video_->height = height;
-    video_->time_base = FrameDuration;
-    video_->framerate = FrameRate;
+    const AVRational rate = fps > 0 ? AVRational{fps, 1} : FrameRate;
+    const AVRational duration = fps > 0 ? AVRational{1, fps} : FrameDuration;
+    video_->time_base = duration;
+    video_->framerate = rate;
     video_->sample_aspect_ratio = AVRational{1, 1};
     video_->thread_count = 0;
     AVDictionary* options = nullptr;
@@ -235,9 +245,9 @@ bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
         video_->color_trc = AVCOL_TRC_BT709;
         video_->color_range = AVCOL_RANGE_MPEG;
         // About a second between key frames keeps seeking in players snappy.
-        video_->gop_size = 70;
+        video_->gop_size = fps > 0 ? fps : 70;
         av_dict_set(&options, "preset", "superfast", 0);
-        av_dict_set(&options, "crf", "18", 0);
+        av_dict_set(&options, "crf", std::to_string(quality).c_str(), 0);
     } else {
         video_->pix_fmt = AV_PIX_FMT_BGR0;
         video_->gop_size = 1;
@@ -253,22 +263,22 @@ bool VideoFile::openVideo(bool mp4, int width, int height, std::string& error)
         return false;
     }
     avcodec_parameters_from_context(videoStream_->codecpar, video_);
-    videoStream_->time_base = FrameDuration;
-    videoStream_->avg_frame_rate = FrameRate;
-    videoStream_->r_frame_rate = FrameRate;
-
-    picture_ = av_frame_alloc();
-    picture_->format = video_->pix_fmt;
-    picture_->width = width;
-    picture_->height = height;
-    if (av_frame_get_buffer(picture_, 0) < 0) {
-        error = "out of memory";
-        return false;
-    }
-    if (mp4) {
-        yuv_ = true;
-    }
+    videoStream_->time_base = duration;
+    videoStream_->avg_frame_rate = rate;
+    videoStream_->r_frame_rate = rate;
+    yuv_ = mp4;
     return true;
+}
+
+AVFrame* VideoFile::allocPicture() const
+{
+    AVFrame* picture = av_frame_alloc();
+    if (!picture) return nullptr;
+    picture->format = video_->pix_fmt;
+    picture->width = video_->width;
+    picture->height = video_->height;
+    if (av_frame_get_buffer(picture, 0) < 0) av_frame_free(&picture);
+    return picture;
 }
 
 bool VideoFile::openAudio(bool mp4, std::string& error)
@@ -339,31 +349,31 @@ bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, 
     }
 }
 
-bool VideoFile::writeVideo(const uint8_t* rgb, int64_t index, std::string& error)
+void VideoFile::convert(const uint8_t* rgb, AVFrame* picture) const
 {
-    if (av_frame_make_writable(picture_) < 0) {
-        error = "out of memory";
-        return false;
-    }
     const int width = video_->width;
     const int height = video_->height;
     if (yuv_) {
-        rgbToYuv420(rgb, width, height, picture_->data, picture_->linesize);
-    } else {
-        // B, G, R, 0 per pixel: a plain reshuffle, so the file keeps the exact colours.
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* p = rgb + static_cast<size_t>(y) * width * 3;
-            uint8_t* q = picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0];
-            for (int x = 0; x < width; ++x, p += 3, q += 4) {
-                q[0] = p[2];
-                q[1] = p[1];
-                q[2] = p[0];
-                q[3] = 0;
-            }
+        rgbToYuv420(rgb, width, height, picture->data, picture->linesize);
+        return;
+    }
+    // B, G, R, 0 per pixel: a plain reshuffle, so the file keeps the exact colours.
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = rgb + static_cast<size_t>(y) * width * 3;
+        uint8_t* q = picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
+        for (int x = 0; x < width; ++x, p += 3, q += 4) {
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+            q[3] = 0;
         }
     }
-    picture_->pts = index;
-    return encode(video_, videoStream_, picture_, error);
+}
+
+bool VideoFile::writeVideo(AVFrame* picture, int64_t index, std::string& error)
+{
+    picture->pts = index;
+    return encode(video_, videoStream_, picture, error);
 }
 
 bool VideoFile::writeAudio(const int16_t* stereo, size_t frames, std::string& error)
@@ -433,7 +443,6 @@ void VideoFile::close()
     format_ = nullptr;
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
-    av_frame_free(&picture_);
     av_frame_free(&sound_);
     av_packet_free(&packet_);
     swr_free(&toSamples_);
@@ -441,16 +450,12 @@ void VideoFile::close()
     fifo_ = nullptr;
 }
 
-Recorder::Recorder(const RecorderOptions& options)
-    : options_(options),
-      scaler_(options.width, options.height),
-      rgb_(static_cast<size_t>(options.width) * options.height * 3)
-{
-}
+Recorder::Recorder(const RecorderOptions& options) : options_(options) {}
 
 Recorder::~Recorder()
 {
     stopWorker(true);
+    for (AVFrame*& picture : freePictures_) av_frame_free(&picture);
     if (!finished_) {
         file_.reset();
         releaseTemp(true);
@@ -466,6 +471,14 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
     }
     if (options.width < 16 || options.height < 16 || options.width % 2 || options.height % 2) {
         error = "the frame size must be even on both sides";
+        return nullptr;
+    }
+    if (options.fps < 0 || options.fps > 240) {
+        error = "the frame rate must be 1 to 240 frames a second";
+        return nullptr;
+    }
+    if (options.quality > 51 || (options.quality >= 0 && !mp4)) {
+        error = mp4 ? "the quality must be 0 to 51" : "an .mkv is lossless: the quality goes with .mp4 only";
         return nullptr;
     }
     struct stat st {};
@@ -488,76 +501,169 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
 
     av_log_set_level(AV_LOG_ERROR);
     recorder->file_ = std::make_unique<VideoFile>();
-    if (!recorder->file_->open(recorder->tempPath_, mp4, options.width, options.height, error)) {
+    const int quality = options.quality >= 0 ? options.quality : DefaultRecordQuality;
+    if (!recorder->file_->open(recorder->tempPath_, mp4, options.width, options.height, options.fps, quality,
+                               error)) {
         error = options.path + ": " + error;
         return nullptr;  // the destructor removes the temporary file
     }
     recorder->started_ = std::chrono::steady_clock::now();
-    recorder->worker_ = std::thread(&Recorder::work, recorder.get());
+    // Scaling and converting a frame take about as long as the encoder takes
+    // for it on all its threads: a few converters keep it fed.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned converters = std::clamp(cores / 4, 1u, 4u);
+    // Enough frames in hand that every converter has one and the encoder a few
+    // more; more would only hold memory.
+    recorder->frameLimit_ = converters * 2 + 4;
+    try {
+        recorder->encoder_ = std::thread(&Recorder::encode, recorder.get());
+        for (unsigned i = 0; i < converters; ++i) recorder->converters_.emplace_back(&Recorder::convert, recorder.get());
+    } catch (const std::system_error& e) {
+        error = options.path + ": no thread for the encoder: " + e.what();
+        return nullptr;
+    }
     return recorder;
 }
 
 void Recorder::setVideoMode(int) {}
 
-uint64_t Recorder::samplesBefore(uint64_t frame)
+uint64_t Recorder::samplesBefore(uint64_t refresh)
 {
-    return frame * SampleRate * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
+    return refresh * SampleRate * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
 }
 
-void Recorder::post(Job job)
+uint64_t Recorder::framesBefore(uint64_t refresh) const
+{
+    if (options_.fps <= 0) return refresh;
+    // Frame k shows at k / fps; it falls before refresh n's start while
+    // k * numerator < n * denominator * fps.
+    const uint64_t scaled = refresh * platform::RefreshRateDenominator * static_cast<uint64_t>(options_.fps);
+    return (scaled + platform::RefreshRateNumerator - 1) / platform::RefreshRateNumerator;
+}
+
+void Recorder::post(std::unique_ptr<Job> job)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (job.video) {
-        // A few frames in hand keep the encoder busy; more would only hold memory.
-        room_.wait(lock, [this] { return queuedFrames_ < 6 || workerFailed_; });
+    if (job->video) {
+        room_.wait(lock, [this] { return queuedFrames_ < frameLimit_ || workerFailed_; });
         ++queuedFrames_;
+        unconverted_.push_back(job.get());
+        toConvert_.notify_one();
     }
     jobs_.push_back(std::move(job));
     wake_.notify_one();
 }
 
-void Recorder::work()
+AVFrame* Recorder::takePicture()
 {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty() || discard_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-            if (job.video) --queuedFrames_;
-            room_.notify_one();
-        }
-        if (workerFailed_) continue;
-        std::string error;
-        bool ok = true;
-        if (job.video) {
-            scaler_.scale(job.frame.data(), job.frame.data() + platform::ScreenBytes, rgb_.data());
-            ok = file_->writeVideo(rgb_.data(), job.index, error);
-        } else {
-            ok = file_->writeAudio(job.samples.data(), job.samples.size() / 2, error);
-        }
-        if (!ok) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            workerError_ = error;
-            workerFailed_ = true;
-            room_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!freePictures_.empty()) {
+            AVFrame* picture = freePictures_.back();
+            freePictures_.pop_back();
+            return picture;
         }
     }
+    return file_->allocPicture();
+}
+
+void Recorder::returnPicture(AVFrame* picture)
+{
+    if (!picture) return;
+    // An encoder that kept a reference to the picture still reads it: that
+    // one goes, and a fresh one takes its place later.
+    if (!av_frame_is_writable(picture)) {
+        av_frame_free(&picture);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    freePictures_.push_back(picture);
+}
+
+void Recorder::convert()
+{
+    Scaler scaler(options_.width, options_.height);
+    std::vector<uint8_t> rgb(static_cast<size_t>(options_.width) * options_.height * 3);
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            toConvert_.wait(lock, [this] { return stopping_ || !unconverted_.empty(); });
+            if (unconverted_.empty() || discard_) return;
+            job = unconverted_.front();
+            unconverted_.pop_front();
+        }
+        if (!workerFailed_) {
+            job->picture = takePicture();
+            if (job->picture) {
+                scaler.scale(job->frame.data(), job->frame.data() + platform::ScreenBytes, rgb.data());
+                file_->convert(rgb.data(), job->picture);
+            } else {
+                workerFail("out of memory");
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        job->converted = true;
+        wake_.notify_all();
+    }
+}
+
+void Recorder::encode()
+{
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] {
+                return discard_ || (!jobs_.empty() && (!jobs_.front()->video || jobs_.front()->converted)) ||
+                       (stopping_ && jobs_.empty());
+            });
+            if (discard_ || jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            if (job->video) --queuedFrames_;
+            room_.notify_one();
+        }
+        if (workerFailed_) {
+            returnPicture(job->picture);
+            continue;
+        }
+        std::string error;
+        bool ok = true;
+        if (job->video)
+            ok = file_->writeVideo(job->picture, job->index, error);
+        else
+            ok = file_->writeAudio(job->samples.data(), job->samples.size() / 2, error);
+        returnPicture(job->picture);
+        if (!ok) workerFail(error);
+    }
+}
+
+void Recorder::workerFail(const std::string& error)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (workerFailed_) return;
+    workerError_ = error;
+    workerFailed_ = true;
+    room_.notify_all();
 }
 
 void Recorder::stopWorker(bool discard)
 {
-    if (!worker_.joinable()) return;
+    if (!encoder_.joinable() && converters_.empty()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         discard_ = discard;
-        wake_.notify_one();
+        wake_.notify_all();
+        toConvert_.notify_all();
     }
-    worker_.join();
+    for (std::thread& converter : converters_) converter.join();
+    converters_.clear();
+    if (encoder_.joinable()) encoder_.join();
+    for (auto& job : jobs_) returnPicture(job->picture);
     jobs_.clear();
+    unconverted_.clear();
 }
 
 bool Recorder::workerFailed()
@@ -587,11 +693,11 @@ void Recorder::fail(const std::string& message)
 void Recorder::padAudioTo(uint64_t samples)
 {
     // Refreshes without sound (the title, a silent card) still take their time.
-    static const std::vector<int16_t> silence(2 * 4096, 0);
+    constexpr uint64_t Chunk = 4096;
     while (!failed_ && samples_ < samples) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(samples - samples_, 4096));
-        Job job;
-        job.samples.assign(silence.begin(), silence.begin() + static_cast<ptrdiff_t>(n * 2));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(samples - samples_, Chunk));
+        auto job = std::make_unique<Job>();
+        job->samples.assign(n * 2, 0);
         post(std::move(job));
         samples_ += n;
     }
@@ -602,78 +708,131 @@ void Recorder::retrace(const platform::ScanOut& shown)
     lastRefresh_ = shown.refresh;
     lastPosition_ = shown.musicPosition;
     lastRow_ = shown.musicRow;
+    if (startKey_ < 0 && shown.musicPosition >= 0) startKey_ = int64_t{shown.musicPosition} * 64 + shown.musicRow;
     if (finished_ || workerFailed()) return;
     // The kit counts its samples per refresh with a carry of its own; allow it a
     // sample or two either way so its stream is never cut or padded mid-music.
-    const uint64_t due = samplesBefore(frames_);
+    const uint64_t due = samplesBefore(refreshes_);
     if (samples_ + Slack < due) padAudioTo(due);
     if (failed_) return;
     // Speed counts from the first frame on, not from a fast-forward before it.
-    if (frames_ == 0) started_ = std::chrono::steady_clock::now();
-    Job job;
-    job.video = true;
-    job.frame.resize(platform::ScreenBytes + platform::DacBytes);
-    std::memcpy(job.frame.data(), shown.screen, platform::ScreenBytes);
-    std::memcpy(job.frame.data() + platform::ScreenBytes, shown.dac, platform::DacBytes);
-    job.index = static_cast<int64_t>(frames_);
-    post(std::move(job));
-    ++frames_;
-    progress(shown, false);
+    if (refreshes_ == 0) started_ = std::chrono::steady_clock::now();
+    // The frames whose instant falls within this refresh show it: one each
+    // refresh at the native rate; at 60 fps five of every six refreshes.
+    const uint64_t end = framesBefore(refreshes_ + 1);
+    for (; frames_ < end; ++frames_) {
+        auto job = std::make_unique<Job>();
+        job->video = true;
+        job->frame.resize(platform::ScreenBytes + platform::DacBytes);
+        std::memcpy(job->frame.data(), shown.screen, platform::ScreenBytes);
+        std::memcpy(job->frame.data() + platform::ScreenBytes, shown.dac, platform::DacBytes);
+        job->index = static_cast<int64_t>(frames_);
+        post(std::move(job));
+    }
+    ++refreshes_;
+    progress(false);
 }
 
 void Recorder::audio(const int16_t* stereo, size_t frames)
 {
-    if (finished_ || workerFailed() || frames_ == 0) return;
+    if (finished_ || workerFailed() || refreshes_ == 0) return;
     // Never more than up to the end of the refresh just shown: audio and video
     // end together.
-    const uint64_t limit = samplesBefore(frames_) + Slack;
+    const uint64_t limit = samplesBefore(refreshes_) + Slack;
     if (samples_ >= limit) return;
     frames = static_cast<size_t>(std::min<uint64_t>(frames, limit - samples_));
-    Job job;
-    job.samples.assign(stereo, stereo + frames * 2);
+    auto job = std::make_unique<Job>();
+    job->samples.assign(stereo, stereo + frames * 2);
     post(std::move(job));
     samples_ += frames;
 }
 
-void Recorder::progress(const platform::ScanOut& shown, bool last)
+namespace {
+
+// "1:05" or "12:34:56"
+std::string clockTime(double seconds)
+{
+    const auto total = static_cast<long long>(std::max(0.0, seconds) + 0.5);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    return text;
+}
+
+}  // namespace
+
+void Recorder::progress(bool last)
 {
     if (options_.quiet) return;
     const auto now = std::chrono::steady_clock::now();
-    // On a terminal one line, redrawn four times a second; into a file or a
-    // pipe a line every ten seconds.
+    // On a terminal a bar, redrawn four times a second; into a file or a pipe a
+    // plain line every ten seconds.
     static const bool terminal = isatty(2) != 0;
     const auto every = terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(10000);
     if (!last && progressShown_ && now - lastProgress_ < every) return;
     lastProgress_ = now;
     progressShown_ = true;
 
-    char position[32] = "-";
-    if (shown.musicPosition >= 0)
-        std::snprintf(position, sizeof position, "%02" PRId32 ":%02" PRId32, shown.musicPosition, shown.musicRow);
-    char percent[16] = "";
-    if (options_.endKey > 0 && shown.musicPosition >= 0) {
-        const double key = shown.musicPosition * 64.0 + shown.musicRow;
-        std::snprintf(percent, sizeof percent, "  %3.0f%%", std::min(100.0, 100.0 * key / options_.endKey));
-    }
     const double wall = std::chrono::duration<double>(now - started_).count();
-    const double showSeconds = static_cast<double>(frames_) * platform::RefreshRateDenominator /
+    const double showSeconds = static_cast<double>(refreshes_) * platform::RefreshRateDenominator /
                                platform::RefreshRateNumerator;
-    char speed[32] = "";
-    if (wall > 0.1) std::snprintf(speed, sizeof speed, "  %.1fx real time", showSeconds / wall);
-    std::fprintf(stderr, "%srecording %s: refresh %" PRIu32 "  position %s%s%s%s", terminal ? "\r" : "",
-                 options_.path.c_str(), shown.refresh, position, percent, speed, terminal ? "   " : "\n");
+    // How far through: the music key (position * 64 + row) between where the
+    // recording's music began and where the show ends.
+    double done = -1.0;
+    if (last) {
+        done = 1.0;
+    } else if (options_.endKey > 0) {
+        done = 0.0;
+        const int64_t start = startKey_ >= 0 ? std::min<int64_t>(startKey_, options_.endKey) : 0;
+        if (lastPosition_ >= 0 && options_.endKey > start) {
+            const int64_t key = int64_t{lastPosition_} * 64 + lastRow_;
+            done = std::clamp(static_cast<double>(key - start) / static_cast<double>(options_.endKey - start), 0.0,
+                              1.0);
+        }
+    }
+    std::string line;
+    const std::string name = options_.path.substr(options_.path.find_last_of('/') + 1);
+    char text[160];
+    if (terminal && done >= 0.0) {
+        constexpr int BarWidth = 24;
+        const int filled = static_cast<int>(done * BarWidth);
+        line = "\r" + name + " [" + std::string(static_cast<size_t>(filled), '#') +
+               std::string(static_cast<size_t>(BarWidth - filled), '-') + "]";
+        std::snprintf(text, sizeof text, " %3.0f%%", done * 100.0);
+        line += text;
+    } else {
+        line = (terminal ? "\rrecording " : "recording ") + name + ":";
+        if (done >= 0.0) {
+            std::snprintf(text, sizeof text, " %.0f%%,", done * 100.0);
+            line += text;
+        }
+    }
+    line += " recorded " + clockTime(showSeconds);
+    if (lastPosition_ >= 0) {
+        std::snprintf(text, sizeof text, ", music position %" PRId32 " row %" PRId32, lastPosition_, lastRow_);
+        line += text;
+    }
+    if (wall > 0.1) {
+        std::snprintf(text, sizeof text, ", %.1fx real time", showSeconds / wall);
+        line += text;
+    }
+    if (!last && done > 0.01 && wall > 1.0) line += ", about " + clockTime(wall * (1.0 - done) / done) + " left";
+    line += terminal ? "\033[K" : "\n";
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
 
 void Recorder::finish()
 {
     if (finished_) return;
-    if (!failed_ && frames_ == 0) fail("the show ended before its first frame");
+    if (!failed_ && refreshes_ == 0) fail("the show ended before its first frame");
     if (failed_) {
         finished_ = true;
         return;
     }
-    padAudioTo(samplesBefore(frames_));
+    padAudioTo(samplesBefore(refreshes_));
     stopWorker(false);
     std::string error;
     if (!workerFailed() && !file_->finish(error)) fail(error);
@@ -684,8 +843,7 @@ void Recorder::finish()
     file_.reset();
     releaseTemp(false);
     if (!options_.quiet) {
-        const platform::ScanOut last{nullptr, nullptr, lastRefresh_, lastPosition_, lastRow_};
-        progress(last, true);
+        progress(true);
         std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames)\n", isatty(2) ? "\n" : "",
                      options_.path.c_str(), frames_);
     }

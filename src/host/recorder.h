@@ -1,6 +1,7 @@
 // The video recorder: the show rendered headless, in lockstep, into a video
-// file. One video frame per refresh at the native 125875/1796 Hz, the audio
-// sample-exact per refresh.
+// file. One video frame per refresh at the native 125875/1796 Hz (or, at a
+// common rate such as 60 fps, the refresh a monitor would be showing at each
+// frame's instant), the audio sample-exact per refresh.
 //   .mp4  H.264 (yuv420p) + AAC 48 kHz, index at the front (faststart)
 //   .mkv  FFV1 (lossless RGB) + FLAC
 // The file is written under a temporary name and renamed only when the
@@ -18,8 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/scaler.h"
 #include "platform/host.h"
+
+struct AVFrame;
 
 namespace host {
 
@@ -29,6 +31,11 @@ struct RecorderOptions {
     int height = 1080;
     bool force = false;     // replace an existing file
     bool quiet = false;     // no progress line
+    // Frames per second of the file; 0 keeps one frame per refresh.
+    int fps = 0;
+    // The H.264 constant rate factor of an .mp4, 0 (lossless) to 51; -1 for the
+    // default. An .mkv is lossless and takes none.
+    int quality = -1;
     // The music key (position * 64 + row) where the show ends, for the
     // progress percentage; 0 leaves the percentage out.
     uint32_t endKey = 0;
@@ -36,6 +43,12 @@ struct RecorderOptions {
 
 // "WxH" with both sides even and within reason; false otherwise.
 bool parseRecordSize(const char* text, int& width, int& height);
+// --record-fps: a whole number of frames per second, 1 to 240, or "native".
+bool parseRecordFps(const char* text, int& fps);
+// --record-quality: a constant rate factor, 0 to 51.
+bool parseRecordQuality(const char* text, int& quality);
+
+inline constexpr int DefaultRecordQuality = 18;
 
 class VideoFile;
 
@@ -60,6 +73,7 @@ public:
 
     // After finish(): whether the file is complete and in place.
     bool succeeded() const { return succeeded_; }
+    // Video frames handed to the encoder; at the native rate one per refresh.
     uint64_t framesWritten() const { return frames_; }
     uint64_t samplesWritten() const { return samples_; }
 
@@ -68,42 +82,56 @@ public:
 
 private:
     explicit Recorder(const RecorderOptions& options);
-    // Audio up to the start of video frame n, in samples.
-    static uint64_t samplesBefore(uint64_t frame);
+    // Audio up to the start of refresh n, in samples.
+    static uint64_t samplesBefore(uint64_t refresh);
+    // Video frames whose instant falls before the start of refresh n.
+    uint64_t framesBefore(uint64_t refresh) const;
     void padAudioTo(uint64_t samples);
     void fail(const std::string& message);
-    void progress(const platform::ScanOut& shown, bool last);
+    void progress(bool last);
 
-    // Scaling and encoding run on a thread of their own, in the order the show
-    // hands over frames and samples, while the show goes on to the next refresh.
+    // The work after the show hands over a refresh runs on threads of its own
+    // while the show goes on: a few converters scale frames to the file's size
+    // and pixel format, each frame whole, several at once; one encoder takes
+    // frames and samples strictly in the order the show handed them over.
     struct Job {
         bool video = false;
         std::vector<uint8_t> frame;      // screen, then DAC
         std::vector<int16_t> samples;
         int64_t index = 0;
+        AVFrame* picture = nullptr;  // the converted frame
+        bool converted = false;
     };
-    void post(Job job);
-    void work();
-    // Waits for the thread to finish what it holds (or to drop it, with
-    // `discard`), then ends it.
+    void post(std::unique_ptr<Job> job);
+    void convert();
+    void encode();
+    AVFrame* takePicture();
+    void returnPicture(AVFrame* picture);
+    // Waits for the threads to finish what they hold (or to drop it, with
+    // `discard`), then ends them.
     void stopWorker(bool discard);
     bool workerFailed();
+    void workerFail(const std::string& error);
 
     RecorderOptions options_;
     std::string tempPath_;
     std::unique_ptr<VideoFile> file_;
-    Scaler scaler_;
-    std::vector<uint8_t> rgb_;
-    std::thread worker_;
+    std::thread encoder_;
+    std::vector<std::thread> converters_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;       // a job to encode, or one converted
+    std::condition_variable toConvert_;  // a frame to convert
     std::condition_variable room_;
-    std::deque<Job> jobs_;
+    std::deque<std::unique_ptr<Job>> jobs_;
+    std::deque<Job*> unconverted_;
+    std::vector<AVFrame*> freePictures_;
     size_t queuedFrames_ = 0;
+    size_t frameLimit_ = 6;
     bool stopping_ = false;
     bool discard_ = false;
     std::string workerError_;
     std::atomic<bool> workerFailed_{false};
+    uint64_t refreshes_ = 0;
     uint64_t frames_ = 0;
     uint64_t samples_ = 0;
     bool failed_ = false;
@@ -115,6 +143,7 @@ private:
     uint32_t lastRefresh_ = 0;
     int32_t lastPosition_ = -1;
     int32_t lastRow_ = -1;
+    int64_t startKey_ = -1;  // the music key of the first recorded refresh with music
 };
 
 }  // namespace host

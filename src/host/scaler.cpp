@@ -70,9 +70,8 @@ Scaler::Scaler(int width, int height)
     assert(width > 0 && height > 0);
 }
 
-void Scaler::scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size_t stride)
+void Scaler::scaleRows(const uint8_t* screen, const uint8_t* dac)
 {
-    if (stride == 0) stride = static_cast<size_t>(width_) * 3;
     uint8_t colours[platform::DacBytes];
     dacToRgb(dac, colours);
 
@@ -106,7 +105,13 @@ void Scaler::scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size
             narrow += 3;
         }
     }
+}
 
+void Scaler::scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size_t stride)
+{
+    if (stride == 0) stride = static_cast<size_t>(width_) * 3;
+    scaleRows(screen, dac);
+    const size_t wideStride = static_cast<size_t>(width_) * 3;
     for (int y = 0; y < height_; ++y) {
         const Tap tap = rows_[static_cast<size_t>(y)];
         uint8_t* out = rgb + static_cast<size_t>(y) * stride;
@@ -120,6 +125,31 @@ void Scaler::scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size
         const uint32_t wa = 256 - wb;
         for (size_t i = 0; i < wideStride; ++i)
             out[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
+    }
+}
+
+void Scaler::scaleXrgb(const uint8_t* screen, const uint8_t* dac, uint32_t* pixels, size_t stride)
+{
+    scaleRows(screen, dac);
+    const size_t wideStride = static_cast<size_t>(width_) * 3;
+    for (int y = 0; y < height_; ++y) {
+        const Tap tap = rows_[static_cast<size_t>(y)];
+        auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * stride);
+        if (tap.weight == 0) {
+            const uint8_t* in = narrowRows_.data() + tap.first * wideStride;
+            for (int x = 0; x < width_; ++x, in += 3) out[x] = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+            continue;
+        }
+        const uint16_t* a = wideRows_.data() + tap.first * wideStride;
+        const uint16_t* b = wideRows_.data() + tap.second * wideStride;
+        const uint32_t wb = tap.weight;
+        const uint32_t wa = 256 - wb;
+        for (int x = 0; x < width_; ++x, a += 3, b += 3) {
+            const uint32_t r = (a[0] * wa + b[0] * wb + 32768u) >> 16;
+            const uint32_t g = (a[1] * wa + b[1] * wb + 32768u) >> 16;
+            const uint32_t bl = (a[2] * wa + b[2] * wb + 32768u) >> 16;
+            out[x] = r << 16 | g << 8 | bl;
+        }
     }
 }
 

@@ -35,6 +35,9 @@ public:
     // pixels, rows of `stride` bytes (0: tightly packed).
     void scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size_t stride = 0);
     std::vector<uint8_t> scale(const uint8_t* screen, const uint8_t* dac);
+    // The same picture as 32-bit 0xXXRRGGBB pixels (in the machine's byte
+    // order), rows of `stride` bytes: what a window's surface takes as is.
+    void scaleXrgb(const uint8_t* screen, const uint8_t* dac, uint32_t* pixels, size_t stride);
 
     // For one output column or row: the two source pixels blended, and the
     // weight of the second in 1/256.
@@ -45,6 +48,9 @@ public:
     };
 
 private:
+    // The horizontal pass into wideRows_ and narrowRows_.
+    void scaleRows(const uint8_t* screen, const uint8_t* dac);
+
     int width_;
     int height_;
     int factorX_;

@@ -18,6 +18,7 @@ constexpr int BytesPerSample = 2;
 constexpr size_t HeaderBytes = 44;
 // RF64 puts the 64-bit sizes in a "ds64" chunk right after "WAVE".
 constexpr size_t Ds64Bytes = 8 + 28;
+constexpr size_t BufferBytes = size_t{1} << 20;
 
 void put16(uint8_t* at, uint16_t value)
 {
@@ -119,24 +120,34 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error)
     failure_ = failed_ ? errno : 0;
     frames_ = 0;
     rate_ = rate;
+    buffer_.resize(BufferBytes);
+    buffered_ = 0;
     return true;
+}
+
+bool WavWriter::flush()
+{
+    if (failed_) return false;
+    if (buffered_ > 0 && std::fwrite(buffer_.data(), 1, buffered_, file_) != buffered_) {
+        failed_ = true;
+        failure_ = errno;
+    }
+    buffered_ = 0;
+    return !failed_;
 }
 
 void WavWriter::write(const int16_t* stereo, size_t frames)
 {
     if (!file_ || failed_ || frames == 0) return;
-    // WAV is little-endian whatever the machine is.
-    uint8_t buffer[4096];
-    size_t done = 0;
+    // WAV is little-endian whatever the machine is. Samples gather in a buffer
+    // of a megabyte and go to the file in one write each time it fills.
     const size_t samples = frames * Channels;
-    while (done < samples) {
-        const size_t count = std::min(samples - done, sizeof buffer / BytesPerSample);
-        for (size_t i = 0; i < count; ++i) put16(buffer + 2 * i, static_cast<uint16_t>(stereo[done + i]));
-        if (std::fwrite(buffer, BytesPerSample, count, file_) != count) {
-            failed_ = true;
-            failure_ = errno;
-            return;
-        }
+    for (size_t done = 0; done < samples;) {
+        if (buffered_ == buffer_.size() && !flush()) return;
+        const size_t count = std::min(samples - done, (buffer_.size() - buffered_) / BytesPerSample);
+        uint8_t* out = buffer_.data() + buffered_;
+        for (size_t i = 0; i < count; ++i) put16(out + 2 * i, static_cast<uint16_t>(stereo[done + i]));
+        buffered_ += count * BytesPerSample;
         done += count;
     }
     frames_ += frames;
@@ -149,7 +160,7 @@ bool WavWriter::close(std::string& error)
         return false;
     }
     const uint64_t dataBytes = frames_ * Channels * BytesPerSample;
-    bool ok = !failed_;
+    bool ok = flush();
     if (ok && dataBytes > riffDataLimit_) {
         ok = makeRf64();
         if (ok)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/null_host.h"
 
@@ -35,9 +36,13 @@ public:
     uint64_t framesWritten() const { return frames_; }
 
 private:
+    // Writes out what the buffer holds; false once anything failed.
+    bool flush();
     bool makeRf64();
 
     std::FILE* file_ = nullptr;
+    std::vector<uint8_t> buffer_;
+    size_t buffered_ = 0;
     std::string path_;
     std::string tempPath_;
     uint64_t frames_ = 0;

@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/png_writer.h"
@@ -80,6 +81,66 @@ bool isModifierOnly(SDL_Keycode sym)
     }
 }
 
+// Whether the renderer draws on the CPU: SDL's software renderer, or OpenGL
+// through Mesa's software rasterizers (what a machine without a graphics card,
+// a virtual machine or Xvfb offers).
+bool rendererDrawsOnCpu(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current on this thread once it exists.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const auto* name = getString && SDL_GL_GetCurrentContext() ? getString(GlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"})
+        if (text.find(software) != std::string::npos) return true;
+    return false;
+}
+
+// Whether a window manager looks after the window: on X11 one holds the
+// WM_Sn selection of the window's screen. Without one nobody acts on SDL's
+// request for fullscreen, while SDL goes on as if the window had the size of
+// the screen. (Xlib is the library SDL itself loaded for the display.)
+bool windowManagerRunning(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (!xlib) return true;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetSelectionOwner = Window (*)(Display*, Atom);
+    const auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(xlib, "XInternAtom"));
+    const auto getSelectionOwner = reinterpret_cast<GetSelectionOwner>(SDL_LoadFunction(xlib, "XGetSelectionOwner"));
+    bool running = true;
+    if (internAtom && getSelectionOwner) {
+        Display* display = info.info.x11.display;
+        const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+        running = getSelectionOwner(display, internAtom(display, selection.c_str(), False)) != None;
+    }
+    SDL_UnloadObject(xlib);
+    return running;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
+int softwareRendererIndex()
+{
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0) return i;
+    }
+    return -1;
+}
+
 // Keys the desktop sends for its own use (sound, media, brightness, launchers,
 // its screenshot key): no key for the show, whatever reaches the window.
 bool isDesktopKey(SDL_Keycode sym)
@@ -138,6 +199,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
 WindowHost::~WindowHost()
 {
     if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
+    if (windowTexture_) SDL_DestroyTexture(windowTexture_);
     if (prescaled_) SDL_DestroyTexture(prescaled_);
     if (screenTexture_) SDL_DestroyTexture(screenTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -171,8 +233,9 @@ bool WindowHost::openWindow()
         width = fit.width;
         height = fit.height;
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Fullscreen comes after the window exists, as F11 makes it: how depends
+    // on whether a window manager runs.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                flags);
     if (!window_) {
@@ -180,16 +243,39 @@ bool WindowHost::openWindow()
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
+    if (options_.fullscreen) toggleFullscreen();
+    if (!createRenderer()) {
         std::fprintf(stderr, "dadado: cannot draw in the window: %s\n", SDL_GetError());
         return false;
     }
+    if (cpuScaling_) return true;
     screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        platform::ScreenWidth, platform::ScreenHeight);
     if (screenTexture_) SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
     return screenTexture_ != nullptr;
+}
+
+bool WindowHost::createRenderer()
+{
+    using Scaling = WindowOptions::Scaling;
+    if (options_.scaling != Scaling::Cpu) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) return false;
+        cpuScaling_ = options_.scaling == Scaling::Automatic && rendererDrawsOnCpu(renderer_);
+        if (!cpuScaling_) return true;
+        // A renderer on the CPU spends most of a core on the two scaling passes
+        // alone; the CPU's own single pass into SDL's plain software renderer
+        // costs a fraction of that.
+        SDL_DestroyRenderer(renderer_);
+    }
+    cpuScaling_ = true;
+    // The software renderer draws into the window's surface; SDL would carry
+    // that surface to the screen through OpenGL again unless told otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, softwareRendererIndex(), 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    return renderer_ != nullptr;
 }
 
 void WindowHost::setVideoMode(int mode)
@@ -203,8 +289,12 @@ void WindowHost::retrace(const platform::ScanOut& shown)
 {
     // Should the window fail, the show still runs, timed, with sound.
     if (!window_ && !windowFailed_) windowFailed_ = !openWindow();
-    std::copy(shown.screen, shown.screen + platform::ScreenBytes, screen_.begin());
-    std::copy(shown.dac, shown.dac + platform::DacBytes, dac_.begin());
+    if (!haveFrame_ || std::memcmp(shown.screen, screen_.data(), platform::ScreenBytes) != 0 ||
+        std::memcmp(shown.dac, dac_.data(), platform::DacBytes) != 0) {
+        std::copy(shown.screen, shown.screen + platform::ScreenBytes, screen_.begin());
+        std::copy(shown.dac, shown.dac + platform::DacBytes, dac_.begin());
+        frameChanged_ = true;
+    }
     haveFrame_ = true;
     lastRefresh_ = shown.refresh;
     if (audioRunning_ && ++refreshesWithoutAudio_ > 8) audioRunning_ = false;
@@ -228,22 +318,6 @@ void WindowHost::present()
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (mode_ == 0x13 && haveFrame_) {
-        uint8_t rgb[platform::DacBytes];
-        dacToRgb(dac_.data(), rgb);
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i)
-            colours[i] = 0xFF000000u | uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(screenTexture_, nullptr, &pixels, &pitch) == 0) {
-            for (int y = 0; y < platform::ScreenHeight; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-                const uint8_t* src = screen_.data() + y * platform::ScreenWidth;
-                for (int x = 0; x < platform::ScreenWidth; ++x) row[x] = colours[src[x]];
-            }
-            SDL_UnlockTexture(screenTexture_);
-        }
-
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
         // The 4:3 picture, centred, as large as the window allows.
@@ -254,28 +328,77 @@ void WindowHost::present()
             dst.h = static_cast<int>((int64_t{outW} * 3 + 2) / 4);
         dst.x = (outW - dst.w) / 2;
         dst.y = (outH - dst.h) / 2;
-
-        const int kx = std::max(1, dst.w / platform::ScreenWidth);
-        const int ky = std::max(1, dst.h / platform::ScreenHeight);
-        if (kx != prescaledWidth_ / platform::ScreenWidth || ky != prescaledHeight_ / platform::ScreenHeight ||
-            !prescaled_) {
-            if (prescaled_) SDL_DestroyTexture(prescaled_);
-            prescaledWidth_ = platform::ScreenWidth * kx;
-            prescaledHeight_ = platform::ScreenHeight * ky;
-            prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                           prescaledWidth_, prescaledHeight_);
-            if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-        }
-        if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-            SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
-        } else {
-            // No render targets on this renderer: plain nearest-neighbour.
-            SDL_RenderCopy(renderer_, screenTexture_, nullptr, &dst);
+        if (dst.w > 0 && dst.h > 0) {
+            if (cpuScaling_)
+                drawScaledOnCpu(dst);
+            else
+                drawScaledByRenderer(dst);
         }
     }
     SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::drawScaledOnCpu(const SDL_Rect& dst)
+{
+    if (!scaler_ || scaler_->width() != dst.w || scaler_->height() != dst.h || !windowTexture_) {
+        if (windowTexture_) SDL_DestroyTexture(windowTexture_);
+        // 0x00RRGGBB: the window surface's own format, copied without conversion.
+        windowTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
+        if (!windowTexture_) return;
+        scaler_ = std::make_unique<Scaler>(dst.w, dst.h);
+        windowTextureStale_ = true;
+    }
+    // The texture keeps its picture: the scaling runs again only for a new one.
+    if (windowTextureStale_ || frameChanged_) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(windowTexture_, nullptr, &pixels, &pitch) != 0) return;
+        scaler_->scaleXrgb(screen_.data(), dac_.data(), static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch));
+        SDL_UnlockTexture(windowTexture_);
+        windowTextureStale_ = false;
+        frameChanged_ = false;
+    }
+    SDL_RenderCopy(renderer_, windowTexture_, nullptr, &dst);
+}
+
+void WindowHost::drawScaledByRenderer(const SDL_Rect& dst)
+{
+    uint8_t rgb[platform::DacBytes];
+    dacToRgb(dac_.data(), rgb);
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = 0xFF000000u | uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screenTexture_, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < platform::ScreenHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            const uint8_t* src = screen_.data() + y * platform::ScreenWidth;
+            for (int x = 0; x < platform::ScreenWidth; ++x) row[x] = colours[src[x]];
+        }
+        SDL_UnlockTexture(screenTexture_);
+    }
+
+    const int kx = std::max(1, dst.w / platform::ScreenWidth);
+    const int ky = std::max(1, dst.h / platform::ScreenHeight);
+    if (kx != prescaledWidth_ / platform::ScreenWidth || ky != prescaledHeight_ / platform::ScreenHeight ||
+        !prescaled_) {
+        if (prescaled_) SDL_DestroyTexture(prescaled_);
+        prescaledWidth_ = platform::ScreenWidth * kx;
+        prescaledHeight_ = platform::ScreenHeight * ky;
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       prescaledWidth_, prescaledHeight_);
+        if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    }
+    if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+        SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+    } else {
+        // No render targets on this renderer: plain nearest-neighbour.
+        SDL_RenderCopy(renderer_, screenTexture_, nullptr, &dst);
+    }
 }
 
 void WindowHost::audio(const int16_t* stereo, size_t frames)
@@ -406,8 +529,28 @@ void WindowHost::onKey(int sym, int mod, bool repeat)
 void WindowHost::toggleFullscreen()
 {
     if (!window_) return;
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (windowManagerRunning(window_)) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    // No window manager: the window itself goes borderless over the whole
+    // display, and back to where and how large it was.
+    if (!coversDisplay_) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    }
+    coversDisplay_ = !coversDisplay_;
+    SDL_RaiseWindow(window_);
 }
 
 std::string WindowHost::saveScreenshot()

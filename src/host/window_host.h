@@ -23,16 +23,25 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/scaler.h"
 #include "platform/host.h"
 
 struct SDL_Window;
 union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace host {
 
 struct WindowOptions {
+    // How the picture reaches the window's size: by the renderer, in two
+    // passes on the graphics card; or once on the CPU, straight into a texture
+    // of the window's size. The automatic choice takes the CPU where the
+    // renderer itself draws on the CPU (software OpenGL, SDL's own software
+    // renderer), and the renderer where there is a graphics card.
+    enum class Scaling { Automatic, Renderer, Cpu };
+    Scaling scaling = Scaling::Automatic;
     bool fullscreen = false;
     bool screenshotRaw = false;   // F12 saves 320x200 instead of 1600x1200
     std::string screenshotDir = ".";
@@ -61,6 +70,8 @@ public:
     // for the window with it.
     unsigned long nativeWindowId() const;
     bool windowOpen() const { return window_ != nullptr; }
+    // Whether the picture is scaled on the CPU (see WindowOptions::Scaling).
+    bool scalesOnCpu() const { return cpuScaling_; }
     // How far the sound trails the picture: what waits in the queue plus the
     // device's own buffer, in milliseconds (0 without a device).
     double audioLatencyMilliseconds() const;
@@ -78,6 +89,9 @@ private:
     void onKey(int sym, int mod, bool repeat);
     void toggleFullscreen();
     void present();
+    void drawScaledOnCpu(const SDL_Rect& dst);
+    void drawScaledByRenderer(const SDL_Rect& dst);
+    bool createRenderer();
     void followAudioDevice();
 
     WindowOptions options_;
@@ -88,6 +102,17 @@ private:
     SDL_Texture* prescaled_ = nullptr;      // an integer multiple, drawn linear
     int prescaledWidth_ = 0;
     int prescaledHeight_ = 0;
+    bool cpuScaling_ = false;
+    SDL_Texture* windowTexture_ = nullptr;  // the CPU's picture, at the window's size
+    std::unique_ptr<Scaler> scaler_;
+    bool windowTextureStale_ = true;
+    bool frameChanged_ = true;
+    // Fullscreen without a window manager: the window over the display, and
+    // where it was before.
+    bool coversDisplay_ = false;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } windowed_;
     uint32_t audioDevice_ = 0;
     bool audioRunning_ = false;
     uint32_t refreshesWithoutAudio_ = 0;

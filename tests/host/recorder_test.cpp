@@ -249,6 +249,92 @@ TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
     EXPECT_TRUE(found);
 }
 
+// At a common frame rate each frame shows the refresh a 70.086 Hz monitor is
+// showing at that frame's instant; the sound stays the show's own.
+TEST(Recorder, CommonFrameRatesShowTheRefreshOnScreenAtEachInstant)
+{
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
+    x11_support::HeavyTestLock lock;
+    constexpr uint32_t Refreshes = 150;
+    constexpr int W = 320;
+    constexpr int H = 240;
+    for (const int fps : {60, 50}) {
+        SCOPED_TRACE(fps);
+        TempDir dir;
+        const fs::path file = dir.path / "site.mkv";
+        host::RecorderOptions options;
+        options.path = file.string();
+        options.width = W;
+        options.height = H;
+        options.fps = fps;
+        options.quiet = true;
+        std::string error;
+        auto recorder = host::Recorder::open(options, error);
+        ASSERT_TRUE(recorder) << error;
+        SyntheticShow show;
+        show.play(*recorder, Refreshes, 20);
+        recorder->finish();
+        ASSERT_TRUE(recorder->succeeded());
+        // As many frames as the show's duration holds, the last one started
+        // before the show ended.
+        const uint64_t expectedFrames = (uint64_t{Refreshes} * 1796 * fps + 125875 - 1) / 125875;
+        EXPECT_EQ(recorder->framesWritten(), expectedFrames);
+
+        auto p = probe(file);
+        EXPECT_EQ(p["streams.stream.0.r_frame_rate"], std::to_string(fps) + "/1");
+        EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(expectedFrames));
+        const std::string frames = decode(file, "-map 0:v -f rawvideo -pix_fmt rgb24");
+        const size_t frameBytes = size_t{W} * H * 3;
+        ASSERT_EQ(frames.size(), frameBytes * expectedFrames);
+        host::Scaler scaler(W, H);
+        SyntheticShow again;
+        std::vector<uint32_t> shownRefreshes;
+        for (uint64_t k = 0; k < expectedFrames; ++k) {
+            const auto refresh = static_cast<uint32_t>(k * 125875 / (uint64_t{1796} * fps));
+            again.drawRefresh(refresh);
+            const std::vector<uint8_t> expected = scaler.scale(again.screen.data(), again.dac.data());
+            ASSERT_EQ(0, std::memcmp(frames.data() + k * frameBytes, expected.data(), frameBytes)) << "frame " << k;
+            shownRefreshes.push_back(refresh);
+        }
+        // Some refreshes are never shown, none twice.
+        EXPECT_GT(shownRefreshes.back() - shownRefreshes.front() + 1 - shownRefreshes.size(), 0u);
+        EXPECT_TRUE(std::adjacent_find(shownRefreshes.begin(), shownRefreshes.end()) == shownRefreshes.end());
+
+        const std::string pcm = decode(file, "-map 0:a -f s16le");
+        EXPECT_EQ(pcm.size() / 4, uint64_t{Refreshes} * 48000 * 1796 / 125875);
+    }
+}
+
+TEST(Recorder, QualityGoesWithMp4AndSetsTheRateFactor)
+{
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
+    x11_support::HeavyTestLock lock;
+    TempDir dir;
+    host::RecorderOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.quiet = true;
+    std::string error;
+    options.path = (dir.path / "lossless.mkv").string();
+    options.quality = 30;
+    EXPECT_FALSE(host::Recorder::open(options, error));
+    EXPECT_NE(error.find("lossless"), std::string::npos) << error;
+
+    // A higher factor, a smaller file of the same frames.
+    std::map<int, uintmax_t> sizes;
+    for (const int quality : {10, 40}) {
+        options.path = (dir.path / ("q" + std::to_string(quality) + ".mp4")).string();
+        options.quality = quality;
+        auto recorder = host::Recorder::open(options, error);
+        ASSERT_TRUE(recorder) << error;
+        SyntheticShow().play(*recorder, 40, 0);
+        recorder->finish();
+        ASSERT_TRUE(recorder->succeeded());
+        sizes[quality] = fs::file_size(options.path);
+    }
+    EXPECT_LT(sizes[40] * 2, sizes[10]);
+}
+
 TEST(Recorder, RefusesToReplaceAFileUnlessForced)
 {
     if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
@@ -331,6 +417,32 @@ TEST(Recorder, AnUnfinishedRecordingLeavesNoFile)
         },
         testing::KilledBySignal(SIGTERM), "");
     EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(Recorder, RateAndQualityOptionsTakeWholeNumbersInRange)
+{
+    struct Case {
+        const char* text;
+        bool fpsOk;
+        int fps;
+        bool qualityOk;
+        int quality;
+    };
+    for (const Case& c : {Case{"60", true, 60, false, 0}, Case{"50", true, 50, true, 50}, Case{"native", true, 0, false, 0},
+                          Case{"0", false, 0, true, 0}, Case{"51", true, 51, true, 51}, Case{"52", true, 52, false, 0},
+                          Case{"240", true, 240, false, 0}, Case{"241", false, 0, false, 0}, Case{"-1", false, 0, false, 0},
+                          Case{"+20", false, 0, false, 0}, Case{" 20", false, 0, false, 0}, Case{"20.5", false, 0, false, 0},
+                          Case{"", false, 0, false, 0}, Case{"99999999999999999999", false, 0, false, 0}}) {
+        int fps = -7, quality = -7;
+        EXPECT_EQ(host::parseRecordFps(c.text, fps), c.fpsOk) << c.text;
+        if (c.fpsOk) {
+            EXPECT_EQ(fps, c.fps) << c.text;
+        }
+        EXPECT_EQ(host::parseRecordQuality(c.text, quality), c.qualityOk) << c.text;
+        if (c.qualityOk) {
+            EXPECT_EQ(quality, c.quality) << c.text;
+        }
+    }
 }
 
 TEST(Recorder, RecordSizeTakesEvenSidesOnly)

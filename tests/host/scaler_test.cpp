@@ -138,3 +138,30 @@ TEST(Scaler, FourThreeFitsInsideAndKeepsSidesEven)
 }
 
 }  // namespace
+
+namespace {
+
+// The window's 32-bit pixels are the very RGB the recorder and screenshots get,
+// at whole multiples, in-between and odd window sizes, with a padded stride.
+TEST(Scaler, XrgbPixelsAreTheRgbPixels)
+{
+    Checker c;
+    for (int i = 0; i < W * H; i += 7) c.screen[i] = static_cast<uint8_t>(i % 4);
+    for (auto [w, h] : {std::pair{1280, 960}, std::pair{1600, 1200}, std::pair{1066, 799}, std::pair{333, 250}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        host::Scaler scaler(w, h);
+        const std::vector<uint8_t> rgb = scaler.scale(c.screen.data(), c.dac.data());
+        const size_t stride = static_cast<size_t>(w) * 4 + 64;
+        std::vector<uint32_t> xrgb(stride / 4 * h, 0xDEADBEEFu);
+        scaler.scaleXrgb(c.screen.data(), c.dac.data(), xrgb.data(), stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
+                ASSERT_EQ(xrgb[y * stride / 4 + x], uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2])
+                    << x << "," << y;
+            }
+        EXPECT_EQ(xrgb[stride / 4 - 1], 0xDEADBEEFu) << "the padding stays untouched";
+    }
+}
+
+}  // namespace

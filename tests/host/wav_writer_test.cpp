@@ -59,6 +59,31 @@ TEST(WavWriter, WritesAHeaderWithTheSizesAndLittleEndianSamples)
     EXPECT_EQ(data, (std::vector<uint8_t>{0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00}));
 }
 
+// More than the writer holds in memory, handed over in uneven pieces: every
+// sample arrives, in order, across the buffer's refills.
+TEST(WavWriter, LongStreamsArriveWholeAcrossBufferRefills)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("long.wav");
+    host::WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+    std::vector<int16_t> sent;
+    uint32_t seed = 1;
+    for (size_t piece = 1; sent.size() < 2 * 700000; piece = piece * 7 % 4099 + 1) {
+        std::vector<int16_t> chunk(piece * 2);
+        for (int16_t& v : chunk) v = static_cast<int16_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        wav.write(chunk.data(), piece);
+        sent.insert(sent.end(), chunk.begin(), chunk.end());
+    }
+    ASSERT_TRUE(wav.close(error)) << error;
+    const std::vector<uint8_t> b = readAll(path);
+    ASSERT_EQ(b.size(), 44 + sent.size() * 2);
+    EXPECT_EQ(le32(b, 40), sent.size() * 2);
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(static_cast<int16_t>(b[44 + 2 * i] | (b[45 + 2 * i] << 8)), sent[i]) << i;
+}
+
 TEST(WavWriter, UnwritablePlaceIsAnErrorAndLeavesNothing)
 {
     ScratchDir dir;

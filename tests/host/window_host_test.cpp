@@ -60,9 +60,11 @@ protected:
     {
         if (!shots_.empty()) fs::remove_all(shots_);
     }
-    std::unique_ptr<host::WindowHost> openHost()
+    std::unique_ptr<host::WindowHost> openHost(
+        host::WindowOptions::Scaling scaling = host::WindowOptions::Scaling::Automatic)
     {
         host::WindowOptions options;
+        options.scaling = scaling;
         options.screenshotDir = shots_.string();
         std::string error;
         auto window = host::WindowHost::open(options, error);
@@ -78,44 +80,99 @@ protected:
     HeavyTestLock lock_;
 };
 
-TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree)
+// How much of a grab holds exactly the scaler's pixels, and the worst miss.
+struct Match {
+    double exact = 0.0;
+    int worst = 0;
+};
+Match compare(const Grab& grab, const TestFrame& frame)
 {
-    if (!have("xwd")) SKIP_OUTSIDE_CI("xwd not installed");
-    auto window = openHost();
-    ASSERT_TRUE(window);
-    // The refresh measurement: into mode 13h and out again, with no retrace.
-    window->setVideoMode(0x13);
-    window->setVideoMode(0x03);
-    EXPECT_FALSE(window->windowOpen());
-
-    window->setVideoMode(0x13);
-    TestFrame frame;
-    uint32_t refresh = 0;
-    refreshes(*window, frame, refresh, 20);
-    ASSERT_TRUE(window->windowOpen());
-
-    const Grab grab = grabWindow(window->nativeWindowId());
-    ASSERT_EQ(grab.width, 1280);
-    ASSERT_EQ(grab.height, 960);
     host::Scaler scaler(grab.width, grab.height);
     const std::vector<uint8_t> expected = scaler.scale(frame.screen.data(), frame.dac.data());
-    // The renderer's linear filter may round differently from ours at the
-    // block edges; everywhere else the window must hold exactly our pixels.
+    Match m;
+    if (grab.rgb.size() != expected.size()) return m;
     size_t exact = 0;
-    int worst = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
         const int d = std::abs(int(grab.rgb[i]) - int(expected[i]));
         exact += d == 0;
-        worst = std::max(worst, d);
+        m.worst = std::max(m.worst, d);
     }
-    EXPECT_GT(double(exact) / expected.size(), 0.95);
-    EXPECT_LE(worst, 40);
+    m.exact = double(exact) / expected.size();
+    return m;
+}
 
-    // Back to text mode: black.
-    window->setVideoMode(0x03);
-    const Grab black = grabWindow(window->nativeWindowId());
-    ASSERT_EQ(black.rgb.size(), expected.size());
-    EXPECT_TRUE(std::all_of(black.rgb.begin(), black.rgb.end(), [](uint8_t v) { return v == 0; }));
+TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree)
+{
+    if (!have("xwd")) SKIP_OUTSIDE_CI("xwd not installed");
+    using Scaling = host::WindowOptions::Scaling;
+    for (const Scaling scaling : {Scaling::Renderer, Scaling::Cpu, Scaling::Automatic}) {
+        SCOPED_TRACE(int(scaling));
+        auto window = openHost(scaling);
+        ASSERT_TRUE(window);
+        // The refresh measurement: into mode 13h and out again, with no retrace.
+        window->setVideoMode(0x13);
+        window->setVideoMode(0x03);
+        EXPECT_FALSE(window->windowOpen());
+
+        window->setVideoMode(0x13);
+        TestFrame frame;
+        uint32_t refresh = 0;
+        refreshes(*window, frame, refresh, 20);
+        ASSERT_TRUE(window->windowOpen());
+        // Xvfb has no graphics card: the automatic choice scales on the CPU.
+        EXPECT_EQ(window->scalesOnCpu(), scaling != Scaling::Renderer);
+
+        const Grab grab = grabWindow(window->nativeWindowId());
+        ASSERT_EQ(grab.width, 1280);
+        ASSERT_EQ(grab.height, 960);
+        const Match m = compare(grab, frame);
+        if (window->scalesOnCpu()) {
+            // Scaled by our own scaler: exactly its pixels.
+            EXPECT_EQ(m.exact, 1.0);
+        } else {
+            // The renderer's linear filter may round differently from ours at
+            // the block edges; everywhere else the window must hold exactly our
+            // pixels.
+            EXPECT_GT(m.exact, 0.95);
+            EXPECT_LE(m.worst, 40);
+        }
+
+        // Back to text mode: black.
+        window->setVideoMode(0x03);
+        const Grab black = grabWindow(window->nativeWindowId());
+        ASSERT_EQ(black.rgb.size(), grab.rgb.size());
+        EXPECT_TRUE(std::all_of(black.rgb.begin(), black.rgb.end(), [](uint8_t v) { return v == 0; }));
+    }
+}
+
+// Xvfb runs with no window manager: SDL itself moves and sizes the window for
+// fullscreen, and the picture must follow it there and back.
+TEST_F(WindowHostTest, FullscreenAndBackWithoutAWindowManager)
+{
+    if (!have("xwd") || !have("xdotool")) SKIP_OUTSIDE_CI("xwd or xdotool not installed");
+    using Scaling = host::WindowOptions::Scaling;
+    for (const Scaling scaling : {Scaling::Renderer, Scaling::Cpu}) {
+        SCOPED_TRACE(int(scaling));
+        auto window = openHost(scaling);
+        ASSERT_TRUE(window);
+        window->setVideoMode(0x13);
+        TestFrame frame;
+        uint32_t refresh = 0;
+        refreshes(*window, frame, refresh, 10);
+        const std::string id = std::to_string(window->nativeWindowId());
+        for (const auto& [width, height] : {std::pair{1600, 1200}, std::pair{1280, 960}, std::pair{1600, 1200},
+                                           std::pair{1280, 960}}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            std::system(("xdotool windowfocus --sync " + id + " key F11 >/dev/null 2>&1").c_str());
+            refreshes(*window, frame, refresh, 20);
+            const Grab grab = grabWindow(window->nativeWindowId());
+            ASSERT_EQ(grab.width, width);
+            ASSERT_EQ(grab.height, height);
+            const Match m = compare(grab, frame);
+            EXPECT_GT(m.exact, 0.95);
+            EXPECT_LE(m.worst, 40);
+        }
+    }
 }
 
 TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)

@@ -5,6 +5,7 @@
 
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
+#include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
 #include "soundkit_support.h"
 
@@ -139,6 +140,37 @@ TEST_F(KitModule, ErrorRoutinePrintsAndEndsWithStatus255)
     const ChildResult child = runInChild([] { platform::soundError(platform::SoundErrorCorruptModule); });
     EXPECT_EQ(child.status, 255);
     EXPECT_EQ(child.out, "MIDAS Error: Corrupt module file\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The level measured aside (on its own thread, on a second copy of the module)
+// is the very level measured in place, for quiet and loud songs alike.
+TEST(XmPlayerLevel, MeasuredAsideEqualsMeasuredInPlace)
+{
+    std::set<int> gains;
+    for (const int level : {50, 90, 127}) {
+        SCOPED_TRACE(level);
+        xm_fixture::Module m;
+        m.orders = {0, 0};
+        m.squareLevel = static_cast<int8_t>(level);
+        m.patterns = {{16, {{0, 0, 49, 1, 0x40, 0, 0}, {8, 1, 61, 1, 0x30, 0, 0}}}};
+        const std::vector<uint8_t> bytes = xm_fixture::write(m);
+        platform::XmPlayer here;
+        platform::XmPlayer aside;
+        ASSERT_EQ(here.load(bytes), platform::XmLoadResult::Ok);
+        ASSERT_EQ(aside.load(bytes), platform::XmLoadResult::Ok);
+        here.measureLevel();
+        aside.measureLevelAside(bytes);
+        // Starting takes the measured level, whether the scan is done or not.
+        ASSERT_TRUE(aside.start(48000, false, false));
+        EXPECT_GT(here.gain(), 0);
+        EXPECT_EQ(aside.gain(), here.gain());
+        gains.insert(here.gain());
+    }
+    EXPECT_EQ(gains.size(), 3u) << "each song's own level";
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
                                "--sound", "--no-refresh-sync", "--wav", "--help", "--version", "--screenshot-dir", "-h,",
-                               "-V,"})
+                               "-V,", "--record-fps", "--record-quality", "--window-scaling"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find("default"), std::string::npos);
 }
@@ -55,7 +55,9 @@ TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
 {
     TempDir dir;
     for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark",
-                             "--fullscreen=maybe", "-x"}) {
+                             "--fullscreen=maybe", "-x", "--record x.mp4 --record-fps 0",
+                             "--record x.mp4 --record-quality 52", "--record-fps 60",
+                             "--record x.mkv --record-quality 20", "--window-scaling fast"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;

@@ -447,9 +447,10 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         case XmLoadResult::OutOfMemory: return SoundErrorOutOfMemory;
         }
         // Heard through a card, the module plays at the loudest level at which
-        // it does not clip; measured now, while nothing runs to the clock.
+        // it does not clip. The measurement plays the whole song, so it runs
+        // aside while the title fades in and out; playing waits for its level.
         if (kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio())
-            loaded->player.measureLevel();
+            loaded->player.measureLevelAside(loaded->file);
         *module = loaded.get();
         kit.modules.push_back(std::move(loaded));
     } catch (const std::bad_alloc&) {

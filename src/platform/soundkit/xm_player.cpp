@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -52,10 +53,34 @@ void applyLevel(xmp_context context, int gain)
     xmp_set_player(context, XMP_PLAYER_VOLUME, level.volume);
 }
 
+// Plays the song through once at the scan rate on a context that holds it and
+// returns the gain that brings its loudest sample to the target peak.
+int scanForGain(xmp_context context, int channels)
+{
+    const int scanGain = worstCaseGain(channels);
+    if (xmp_start_player(context, ScanRate, 0) != 0) return 0;
+    xmp_set_player(context, XMP_PLAYER_MIX, 100);
+    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+    applyLevel(context, scanGain);
+    // At the worst-case level nothing clips, so the peak seen is the real one.
+    int peak = 0;
+    xmp_frame_info info;
+    for (int tick = 0; tick < MaxScanTicks && xmp_play_frame(context) == 0; ++tick) {
+        xmp_get_frame_info(context, &info);
+        if (info.loop_count > 0) break;
+        const auto* samples = static_cast<const int16_t*>(info.buffer);
+        for (int i = 0; i < info.buffer_size / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    }
+    xmp_end_player(context);
+    return peak > 0 ? std::clamp(static_cast<int>(static_cast<int64_t>(scanGain) * TargetPeak / peak), scanGain, MaxGain)
+                    : scanGain;
+}
+
 }  // namespace
 
 XmPlayer::~XmPlayer()
 {
+    if (scan_.joinable()) scan_.join();
     stop();
     if (context_) {
         if (loaded_) xmp_release_module(ctx(context_));
@@ -84,6 +109,7 @@ XmLoadResult XmPlayer::load(std::span<const uint8_t> file)
 bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
 {
     if (!loaded_) return false;
+    awaitScan();
     stop();
     int format = 0;
     if (mono) format |= XMP_FORMAT_MONO;
@@ -104,24 +130,52 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
 void XmPlayer::measureLevel()
 {
     if (!loaded_) return;
+    awaitScan();
     stop();
-    const int scanGain = worstCaseGain(channels_);
-    if (xmp_start_player(ctx(context_), ScanRate, 0) != 0) return;
-    xmp_set_player(ctx(context_), XMP_PLAYER_MIX, 100);
-    xmp_set_player(ctx(context_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    applyLevel(ctx(context_), scanGain);
-    // At the worst-case level nothing clips, so the peak seen is the real one.
-    int peak = 0;
-    xmp_frame_info info;
-    for (int tick = 0; tick < MaxScanTicks && xmp_play_frame(ctx(context_)) == 0; ++tick) {
-        xmp_get_frame_info(ctx(context_), &info);
-        if (info.loop_count > 0) break;
-        const auto* samples = static_cast<const int16_t*>(info.buffer);
-        for (int i = 0; i < info.buffer_size / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    if (const int gain = scanForGain(ctx(context_), channels_); gain > 0) gain_ = gain;
+}
+
+void XmPlayer::measureLevelAside(std::span<const uint8_t> file)
+{
+    if (!loaded_) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A WebAssembly build without threads: measured now, in place.
+    (void)file;
+    measureLevel();
+    return;
+#endif
+    awaitScan();
+    scanResult_ = 0;
+    const int channels = channels_;
+    try {
+        scan_ = std::thread([this, file, channels] {
+            xmp_context copy = xmp_create_context();
+            if (!copy) return;
+            if (xmp_load_module_from_memory(copy, file.data(), static_cast<long>(file.size())) == 0) {
+                scanResult_ = scanForGain(copy, channels);
+                xmp_release_module(copy);
+            }
+            xmp_free_context(copy);
+        });
+    } catch (const std::system_error&) {
+        measureLevel();  // no thread to be had: measure now
     }
-    xmp_end_player(ctx(context_));
-    gain_ = peak > 0 ? std::clamp(static_cast<int>(static_cast<int64_t>(scanGain) * TargetPeak / peak), scanGain, MaxGain)
-                     : scanGain;
+}
+
+void XmPlayer::awaitScan()
+{
+    if (!scan_.joinable()) return;
+    scan_.join();
+    if (scanResult_ > 0)
+        gain_ = scanResult_;
+    else
+        measureLevel();  // the copy could not be made: measure on the module itself
+}
+
+int XmPlayer::gain()
+{
+    awaitScan();
+    return gain_;
 }
 
 bool XmPlayer::playTick(XmTick& tick)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <thread>
 
 namespace platform {
 
@@ -43,9 +44,15 @@ public:
     // its loudest sample just under full scale. Without it the level is the one
     // at which every channel at full scale fits, whatever the module plays.
     void measureLevel();
+    // The same measurement on a thread of its own, with a second copy of the
+    // module made from `file` (the bytes load() took, kept alive by the
+    // caller until the scan is over): the scan runs while the show goes on,
+    // and start() or gain() waits for it only if it has not finished yet. The
+    // level comes out the same as measureLevel's.
+    void measureLevelAside(std::span<const uint8_t> file);
     // Gain in percent of the library's amplification 0 at volume 100%; 0
     // before measureLevel.
-    int gain() const { return gain_; }
+    int gain();
     // rate in Hz; mono / eightBit select libxmp's output format. A silent
     // player still plays every tick but mixes nothing worth hearing.
     bool start(int rate, bool mono, bool eightBit, bool silent = false);
@@ -56,12 +63,17 @@ public:
     int channels() const { return channels_; }
 
 private:
+    // Takes the result of a scan begun by measureLevelAside.
+    void awaitScan();
+
     void* context_ = nullptr;  // xmp_context
     bool loaded_ = false;
     bool playing_ = false;
     int channels_ = 0;
     int gain_ = 0;
     int loops_ = 0;
+    std::thread scan_;
+    int scanResult_ = 0;  // the gain, or 0 when the copy could not be made
 };
 
 }  // namespace platform

@@ -1,0 +1,62 @@
+#!/bin/sh
+# The recorder against the bound its encoder sets: the same frames encoded by
+# ffmpeg's x264 from raw YUV, same preset, rate factor and key-frame distance,
+# measured in one run on the same machine. Not run in CI.
+#
+#   bench/record_vs_raw.sh [BUILD_DIR]      (default: build)
+#
+# 1. A clip (music position 36 to the end): the recorder's .mp4, then x264
+#    reading the clip's frames from a raw file. The recorder first runs the
+#    show up to position 36 without output; that run-up is timed on its own
+#    (headless, with the sound mixed, to position 36) and given as well.
+# 2. The whole show: the recorder's .mp4, then x264 reading the same frames
+#    raw through a pipe from a decoder (as a file they would take 52 GB); the
+#    decoder alone is timed as well, to show that it is not what limits.
+set -eu
+build=$(cd "${1:-build}" && pwd)
+data="$build/share/dadado"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/record-vs-raw-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+size=1440x1080
+rate=125875/1796
+x264="-c:v libx264 -preset superfast -crf 18 -g 70 -pix_fmt yuv420p"
+
+now() { date +%s.%N; }
+elapsed() { echo "scale=2; ($2 - $1) / 1" | bc; }
+ratio() { echo "scale=2; $1 / $2" | bc; }
+
+echo "recorder against raw x264, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+
+t0=$(now)
+"$build/bin/dadado" --data "$data" --from 36 --record "$tmp/clip.mp4" --quiet >/dev/null
+t1=$(now)
+ffmpeg -v error -i "$tmp/clip.mp4" -f rawvideo -pix_fmt yuv420p -y "$tmp/clip.yuv"
+frames=$(( $(stat -c %s "$tmp/clip.yuv") / (1440 * 1080 * 3 / 2) ))
+cat "$tmp/clip.yuv" >/dev/null  # into the page cache
+t2=$(now)
+ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s $size -r $rate -i "$tmp/clip.yuv" $x264 -y "$tmp/clip-raw.mp4"
+t3=$(now)
+rm -f "$tmp/clip.yuv"
+t4=$(now)
+"$build/bin/dadado" --data "$data" --headless --wav "$tmp/runup.wav" --to 36 >/dev/null
+t5=$(now)
+clipRecord=$(elapsed "$t0" "$t1")
+clipRaw=$(elapsed "$t2" "$t3")
+runUp=$(elapsed "$t4" "$t5")
+echo "clip from position 36, $frames frames: recorder $clipRecord s (run-up to position 36: $runUp s)," \
+     "raw x264 $clipRaw s, recorder at $(ratio "$clipRaw" "$clipRecord")x the raw speed," \
+     "$(ratio "$clipRaw" "$(echo "$clipRecord - $runUp" | bc)")x without the run-up"
+
+t0=$(now)
+"$build/bin/dadado" --data "$data" --record "$tmp/show.mp4" --quiet >/dev/null
+t1=$(now)
+ffmpeg -v error -i "$tmp/show.mp4" -f rawvideo -pix_fmt yuv420p - |
+    ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s $size -r $rate -i - $x264 -y "$tmp/show-raw.mp4"
+t2=$(now)
+ffmpeg -v error -i "$tmp/show.mp4" -f rawvideo -pix_fmt yuv420p -y /dev/null
+t3=$(now)
+showRecord=$(elapsed "$t0" "$t1")
+showRaw=$(elapsed "$t1" "$t2")
+echo "whole show: recorder $showRecord s, raw x264 $showRaw s (its decoder alone $(elapsed "$t2" "$t3") s)," \
+     "recorder at $(ratio "$showRaw" "$showRecord")x the raw speed," \
+     "$(ratio 319.5 "$showRecord")x real time"

@@ -21,6 +21,7 @@
 #include "core/timeline.h"
 #include "data/archive.h"
 #include "host/fast_forward.h"
+#include "host/forwarding_host.h"
 #include "host/host_modules.h"
 #include "host/null_host.h"
 #include "host/recorder.h"
@@ -301,12 +302,11 @@ double cpuSeconds()
 
 // --benchmark: counts the refreshes and notes when the first one (the title's)
 // was reached; everything else goes to the host it wraps.
-class BenchmarkHost final : public platform::Host {
+class BenchmarkHost final : public host::ForwardingHost {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit BenchmarkHost(platform::Host& inner) : inner_(inner) {}
+    explicit BenchmarkHost(platform::Host& inner) : ForwardingHost(inner) {}
 
-    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
     void retrace(const platform::ScanOut& shown) override
     {
         if (refreshes == 0) {
@@ -316,21 +316,10 @@ public:
         ++refreshes;
         inner_.retrace(shown);
     }
-    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
-    bool wantsAudio() const override { return inner_.wantsAudio(); }
-    int audioRate() const override { return inner_.audioRate(); }
-    void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
-    bool nextKey(int& key) override { return inner_.nextKey(key); }
-    void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
-    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
-    void finish() override { inner_.finish(); }
 
     uint64_t refreshes = 0;
     Clock::time_point firstWall{};
     double firstCpu = 0;
-
-private:
-    platform::Host& inner_;
 };
 
 void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_point start)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/startup.h"
+#include "host/forwarding_host.h"
 #include "host/null_host.h"
 #include "host/run_limit.h"
 #include "host/web_host.h"
@@ -26,26 +27,14 @@ namespace {
 
 // The null host, yielding at every retrace as the page does, so that a Node
 // run goes through the same unwinding and rewinding of the show's stack.
-class YieldingHost final : public platform::Host {
+class YieldingHost final : public host::ForwardingHost {
 public:
-    explicit YieldingHost(platform::Host& inner) : inner_(inner) {}
-    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
+    explicit YieldingHost(platform::Host& inner) : ForwardingHost(inner) {}
     void retrace(const platform::ScanOut& shown) override
     {
         inner_.retrace(shown);
         host::webWait(shown.refresh);
     }
-    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
-    bool wantsAudio() const override { return inner_.wantsAudio(); }
-    int audioRate() const override { return inner_.audioRate(); }
-    void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
-    bool nextKey(int& key) override { return inner_.nextKey(key); }
-    void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
-    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
-    void finish() override { inner_.finish(); }
-
-private:
-    platform::Host& inner_;
 };
 
 int runHeadless(int argc, char** argv)

@@ -104,13 +104,13 @@ bool ShowPoint::reachedBy(const platform::ScanOut& shown) const
            static_cast<uint32_t>(shown.musicPosition) * 64 + static_cast<uint32_t>(shown.musicRow) >= musicKey();
 }
 
-FastForward::FastForward(platform::Host& inner, int32_t position, int32_t row) : inner_(inner)
+FastForward::FastForward(platform::Host& inner, int32_t position, int32_t row) : ForwardingHost(inner)
 {
     point_.position = position;
     point_.row = row;
 }
 
-FastForward::FastForward(platform::Host& inner, const ShowPoint& point) : inner_(inner), point_(point) {}
+FastForward::FastForward(platform::Host& inner, const ShowPoint& point) : ForwardingHost(inner), point_(point) {}
 
 void FastForward::retrace(const platform::ScanOut& shown)
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/forwarding_host.h"
 #include "platform/host.h"
 
 namespace host {
@@ -32,26 +33,18 @@ struct ShowPoint {
 // A music position or a time as above; false for anything else.
 bool parseShowPoint(const char* text, ShowPoint& point);
 
-class FastForward final : public platform::Host {
+class FastForward final : public ForwardingHost {
 public:
     FastForward(platform::Host& inner, int32_t position, int32_t row);
     FastForward(platform::Host& inner, const ShowPoint& point);
 
-    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
     void retrace(const platform::ScanOut& shown) override;
-    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
-    bool wantsAudio() const override { return inner_.wantsAudio(); }
-    int audioRate() const override { return inner_.audioRate(); }
     void audio(const int16_t* stereo, size_t frames) override;
-    bool nextKey(int& key) override { return inner_.nextKey(key); }
-    void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
-    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
     void finish() override;
 
     bool reached() const { return reached_; }
 
 private:
-    platform::Host& inner_;
     ShowPoint point_;
     bool reached_ = false;
     bool finished_ = false;

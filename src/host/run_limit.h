@@ -16,26 +16,18 @@ struct RunLimitOptions {
     bool endWithMusic = false;  // end when the module has ended or looped
 };
 
-class RunLimit final : public platform::Host {
+class RunLimit final : public ForwardingHost {
 public:
-    RunLimit(platform::Host& inner, RunLimitOptions options) : inner_(inner), options_(std::move(options)) {}
+    RunLimit(platform::Host& inner, RunLimitOptions options) : ForwardingHost(inner), options_(std::move(options)) {}
 
-    void setVideoMode(int mode) override { inner_.setVideoMode(mode); }
     void retrace(const platform::ScanOut& shown) override;
-    bool hasAudioOutput() const override { return inner_.hasAudioOutput(); }
-    bool wantsAudio() const override { return inner_.wantsAudio(); }
-    int audioRate() const override { return inner_.audioRate(); }
-    void audio(const int16_t* stereo, size_t frames) override { inner_.audio(stereo, frames); }
     bool nextKey(int& key) override;
     void musicEnded(int32_t position, int32_t row) override;
-    bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
-    void finish() override { inner_.finish(); }
 
     // Whether this host has asked the show to end.
     bool ending() const { return ending_; }
 
 private:
-    platform::Host& inner_;
     RunLimitOptions options_;
     bool ending_ = false;
     bool keySent_ = false;

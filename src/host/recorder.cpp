@@ -706,8 +706,12 @@ void Recorder::padAudioTo(uint64_t samples)
 void Recorder::retrace(const platform::ScanOut& shown)
 {
     lastRefresh_ = shown.refresh;
-    lastPosition_ = shown.musicPosition;
-    lastRow_ = shown.musicRow;
+    // Once the module has ended or gone back, the bar keeps the last place it
+    // played rather than where it went back to.
+    if (!musicEnded_) {
+        lastPosition_ = shown.musicPosition;
+        lastRow_ = shown.musicRow;
+    }
     if (startKey_ < 0 && shown.musicPosition >= 0) startKey_ = int64_t{shown.musicPosition} * 64 + shown.musicRow;
     if (finished_ || workerFailed()) return;
     // The kit counts its samples per refresh with a carry of its own; allow it a
@@ -762,6 +766,14 @@ std::string clockTime(double seconds)
 }
 
 }  // namespace
+
+void Recorder::musicEnded(int32_t position, int32_t row)
+{
+    musicEnded_ = true;
+    lastPosition_ = position;
+    lastRow_ = row;
+    if (progressShown_ && !options_.quiet && isatty(2)) std::fputc('\n', stderr);
+}
 
 void Recorder::progress(bool last)
 {

@@ -68,6 +68,8 @@ public:
     bool nextKey(int&) override { return false; }
     // The music fades out after the show instead of stopping mid-note.
     bool wantsAudioTail() const override { return true; }
+    // Ends the progress bar's line, so the report that follows stands on its own.
+    void musicEnded(int32_t position, int32_t row) override;
     // Flushes the encoders, closes the file and gives it its name.
     void finish() override;
 
@@ -143,6 +145,7 @@ private:
     uint32_t lastRefresh_ = 0;
     int32_t lastPosition_ = -1;
     int32_t lastRow_ = -1;
+    bool musicEnded_ = false;
     int64_t startKey_ = -1;  // the music key of the first recorded refresh with music
 };
 

@@ -223,7 +223,7 @@ TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
 // until it is pressed again, and the refreshes after it keep their pace.
 TEST_F(WindowHostTest, DesktopKeysAreIgnoredAndPausePauses)
 {
-    if (!have("xdotool")) GTEST_SKIP() << "xdotool not installed";
+    if (!have("xdotool")) SKIP_OUTSIDE_CI("xdotool not installed");
     auto window = openHost();
     ASSERT_TRUE(window);
     window->setVideoMode(0x13);

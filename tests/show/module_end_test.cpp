@@ -9,6 +9,7 @@
 
 #include "platform/xm_fixture.h"
 #include "show/run_program.h"
+#include "support/ci.h"
 // Last, for Xlib's macros.
 #include "host/x11_support.h"
 
@@ -84,7 +85,7 @@ uint64_t framesFor(uint64_t refreshes) { return refreshes * 48000 * 1796 / 12587
 
 TEST(ModuleEnd, HeadlessAndWavRunsEndWhereTheModuleEnds)
 {
-    if (!haveDefaultArchive()) GTEST_SKIP() << "default data not built";
+    if (!haveDefaultArchive()) SKIP_OUTSIDE_CI("default data not built");
     for (const ModuleCase& c : Cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -116,17 +117,22 @@ TEST(ModuleEnd, HeadlessAndWavRunsEndWhereTheModuleEnds)
 
 TEST(ModuleEnd, RecordingEndsWithPictureAndSoundTogether)
 {
-    if (!haveDefaultArchive()) GTEST_SKIP() << "default data not built";
-    if (!x11_support::have("ffprobe")) GTEST_SKIP() << "ffmpeg not installed";
+    if (!haveDefaultArchive()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     const ModuleCase& c = Cases[1];
     TempDir dir;
     prepare(dir, c);
     const auto wav = runProgram(dir.path(), "--headless --wav out.wav --frame-log wav.log");
     ASSERT_EQ(wav.status, 0) << wav.err;
-    const auto recorded = runProgram(dir.path(), "--quiet --record out.mkv --record-size 320x240");
+    const auto recorded = runProgram(dir.path(), "--record out.mkv --record-size 320x240");
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_NE(recorded.err.find("the module ended"), std::string::npos) << recorded.err;
+    // The last progress line names the place the module ended, not where it
+    // went back to.
+    const size_t last = recorded.err.rfind("recording out.mkv: 100%");
+    ASSERT_NE(last, std::string::npos) << recorded.err;
+    EXPECT_NE(recorded.err.find("music position 19 row 31", last), std::string::npos) << recorded.err.substr(last);
     const std::string file = (dir.path() / "out.mkv").string();
     const std::string frames = x11_support::run(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                                             "stream=nb_read_frames -of csv=p=0 '") + file + "'");
@@ -139,7 +145,7 @@ TEST(ModuleEnd, RecordingEndsWithPictureAndSoundTogether)
 // --to, by music position and by show time, and --from by show time.
 TEST(ModuleEnd, ToAndFromTakePositionsAndTimes)
 {
-    if (!std::filesystem::exists(std::string(DADADO_DATA_DIR) + "/module.xm")) GTEST_SKIP() << "no default data";
+    if (!std::filesystem::exists(std::string(DADADO_DATA_DIR) + "/module.xm")) SKIP_OUTSIDE_CI("no default data");
     TempDir dir;
     const std::string data = std::string("--data '") + DADADO_DATA_DIR + "' --headless";
     struct Case {

@@ -24,30 +24,31 @@ bool parseRecordSize(const char* text, int& width, int& height)
     return true;
 }
 
-bool parseRecordFps(const char* text, int& fps)
+namespace {
+
+// A whole number written in plain digits, from lo to hi.
+bool parseWholeInRange(const char* text, long lo, long hi, int& value)
 {
-    if (!text) return false;
-    if (std::strcmp(text, "native") == 0) {
-        fps = 0;
-        return true;
-    }
+    if (!text || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || !std::isdigit(static_cast<unsigned char>(text[0])) || v < 1 || v > 240) return false;
-    fps = static_cast<int>(v);
+    if (*end != '\0' || errno != 0 || v < lo || v > hi) return false;
+    value = static_cast<int>(v);
     return true;
 }
 
-bool parseRecordQuality(const char* text, int& quality)
+}  // namespace
+
+bool parseRecordFps(const char* text, int& fps)
 {
-    if (!text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || !std::isdigit(static_cast<unsigned char>(text[0])) || v < 0 || v > 51) return false;
-    quality = static_cast<int>(v);
-    return true;
+    if (text && std::strcmp(text, "native") == 0) {
+        fps = 0;
+        return true;
+    }
+    return parseWholeInRange(text, 1, 240, fps);
 }
+
+bool parseRecordQuality(const char* text, int& quality) { return parseWholeInRange(text, 0, 51, quality); }
 
 }  // namespace host

@@ -295,15 +295,26 @@ bool scxToPng(const std::vector<uint8_t>& scx, std::vector<uint8_t>& png, std::s
     return encodePngIndexed(p.width, p.height, palette8.data(), p.pixels.data(), png, error);
 }
 
-bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>& scx, std::string& error)
+namespace {
+
+// A PNG that an SCX picture can hold.
+bool decodePngForScx(const std::vector<uint8_t>& png, PngImage& image, std::string& error)
 {
-    PngImage image;
     if (!decodePng(png, image, error)) return false;
     if (image.width > data::PictureSizeLimit || image.height > data::PictureSizeLimit) {
         error = "picture size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                 " is larger than an SCX picture can be";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>& scx, std::string& error)
+{
+    PngImage image;
+    if (!decodePngForScx(png, image, error)) return false;
     const size_t count = static_cast<size_t>(image.width) * image.height;
     data::Picture p;
     p.width = image.width;
@@ -358,12 +369,7 @@ bool pngToScxWithPalette(const std::vector<uint8_t>& png, const std::vector<uint
         return false;
     }
     PngImage image;
-    if (!decodePng(png, image, error)) return false;
-    if (image.width > data::PictureSizeLimit || image.height > data::PictureSizeLimit) {
-        error = "picture size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                " is larger than an SCX picture can be";
-        return false;
-    }
+    if (!decodePngForScx(png, image, error)) return false;
     const size_t count = static_cast<size_t>(image.width) * image.height;
     const size_t entries = image.palette.size() / 3;
     if (image.indexed) {

@@ -43,6 +43,9 @@ std::string avError(int code)
     return text;
 }
 
+// The most threads the H.264 encoder gets.
+constexpr unsigned EncoderThreadLimit = 8;
+
 bool endsWith(const std::string& s, const char* suffix)
 {
     const size_t n = std::strlen(suffix);
@@ -178,6 +181,14 @@ bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality,
         video_->gop_size = fps > 0 ? fps : 70;
         av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "crf", std::to_string(quality).c_str(), 0);
+        // Left to itself x264 starts one and a half threads a core, each with
+        // frames of its own in hand, and looks ahead as far as its preset
+        // says: on a machine with many cores a large recording took gigabytes.
+        // A few threads keep it about as fast, and a short lookahead is all
+        // constant-quality encoding needs.
+        video_->thread_count =
+            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, EncoderThreadLimit));
+        av_dict_set(&options, "x264-params", "rc-lookahead=10", 0);
     } else {
         video_->pix_fmt = AV_PIX_FMT_BGR0;
         video_->gop_size = 1;

@@ -6,7 +6,7 @@
 #   bench/memory.sh [BUILD_DIR]      (default: build)
 #
 # 1. The default show, headless.
-# 2. A 30 KB archive whose every picture claims the most pixels a picture may
+# 2. An archive whose every picture claims the most pixels a picture may
 #    have (16 MiB), its bodies cut short: the pictures cost only what the file
 #    holds. Target: under 64 MB above the default show.
 # 3. dadado-pack list and contact on a 16 MB archive of 40 members that all
@@ -59,7 +59,7 @@ cp "$data/module.xm" "$tmp/hostile-data/"
 echo "hostile archive: $(wc -c <"$tmp/hostile-data/dadado") bytes; overlapping archive: $(wc -c <"$tmp/overlap") bytes"
 
 peak "default show, headless" "$build/bin/dadado" --data "$data" --headless
-peak "30 KB archive, every picture claiming 16 MiB, headless" "$build/bin/dadado" --data "$tmp/hostile-data" --headless
+peak "hostile archive, every picture claiming 16 MiB, headless" "$build/bin/dadado" --data "$tmp/hostile-data" --headless
 peak "dadado-pack list, 40 members at offset 0 of 16 MB" "$build/bin/dadado-pack" list "$tmp/overlap"
 peak "dadado-pack contact, the same" "$build/bin/dadado-pack" contact "$tmp/overlap" "$tmp/sheet.png"
 peak "recording, 1440x1080 (default), first 20 s" "$build/bin/dadado" --data "$data" --quiet --to 20s \

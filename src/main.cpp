@@ -351,7 +351,8 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
 // always did; this says where it looked and how to point elsewhere.
 void reportMissingArchive()
 {
-    const std::string reason = data::describeUnreadable("dadado");
+    std::string reason = data::describeUnreadable("dadado");
+    if (reason.empty()) reason = "its directory cannot be read";
     char* here = getcwd(nullptr, 0);
     // The show's message has no line end; on a terminal this starts a line.
     std::fprintf(stderr,

@@ -48,7 +48,7 @@ std::string describeUnreadable(const char* path)
     std::string what;
     if (std::FILE* file = openRegularFile(path, &what)) {
         std::fclose(file);
-        return "it cannot be read";
+        return {};
     }
     return what;
 }

@@ -16,7 +16,8 @@ namespace data {
 std::FILE* openRegularFile(const char* path, std::string* what = nullptr);
 
 // What stands at a path, for a message after a file could not be opened:
-// "no such file", "a folder", "a FIFO", ... or the system's reason.
+// "no such file", "a folder", "a FIFO", ... or the system's reason; empty
+// when it is a regular file that opens.
 std::string describeUnreadable(const char* path);
 
 // Reads a whole regular file of at most `limit` bytes; false with a message

@@ -18,6 +18,6 @@ first() {  # options; prints the median CPU in ms
 }
 
 silent=$(first)
-sound=$(first --wav "$tmp/show.wav")
+sound=$(first --force --wav "$tmp/show.wav")
 echo "first title refresh: ${sound} ms of CPU with sound, ${silent} ms without" \
      "($(echo "scale=2; $sound / $silent" | bc)x)"

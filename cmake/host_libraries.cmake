@@ -9,9 +9,9 @@ target_link_libraries(dadado_host PRIVATE PkgConfig::SDL2 PkgConfig::LIBAV)
 # beside the executable, loaded only when a run asks for one (host_modules.h).
 # The tests and benchmarks keep linking dadado_host, with everything in.
 set(DADADO_WINDOW_MODULE_SOURCES src/host/window_module.cpp src/host/window_host.cpp
-    src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp)
+    src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp src/data/output_file.cpp)
 set(DADADO_RECORDER_MODULE_SOURCES src/host/recorder_module.cpp src/host/recorder.cpp
-    src/host/scaler.cpp)
+    src/host/scaler.cpp src/data/output_file.cpp)
 set(DADADO_HOST_LITE_SOURCES ${DADADO_HOST_SOURCES})
 list(REMOVE_ITEM DADADO_HOST_LITE_SOURCES
   ${CMAKE_SOURCE_DIR}/src/host/window_host.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder.cpp

@@ -25,7 +25,7 @@ fi
 echo "ci-web: the whole show under Node against tests/data/golden/default-show.frames" >&2
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-(cd build/share/dadado && node "$root/build-web/node/dadado.js" --headless --frame-log "$log" >/dev/null)
+(cd build/share/dadado && node "$root/build-web/node/dadado.js" --headless --force --frame-log "$log" >/dev/null)
 if ! cmp -s "$log" tests/data/golden/default-show.frames; then
   echo "ci-web: the Node build's frames differ from the golden log; first difference:" >&2
   diff "$log" tests/data/golden/default-show.frames | head -5 >&2 || true

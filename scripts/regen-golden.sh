@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build --preset default >/dev/null
 golden="$PWD/tests/data/golden"
-(cd build/share/dadado && ../../bin/dadado --headless --frame-log "$golden/default-show.frames" >/dev/null)
+(cd build/share/dadado && ../../bin/dadado --headless --force --frame-log "$golden/default-show.frames" >/dev/null)
 # The sound and sync files are written by the tests that compare them.
 if ! log=$(DADADO_WRITE_GOLDEN=1 build/bin/dadado_tests \
     --gtest_filter='GoldenRun.DefaultShowSound*:GoldenRun.DefaultModuleSync*' 2>&1); then

@@ -20,6 +20,8 @@
 #include "core/startup.h"
 #include "core/timeline.h"
 #include "data/archive.h"
+#include "data/input_file.h"
+#include "data/terminal.h"
 #include "host/fast_forward.h"
 #include "host/forwarding_host.h"
 #include "host/host_modules.h"
@@ -43,6 +45,7 @@ struct Options {
     host::NullHostOptions null;
     std::string dataDir;
     std::string wavPath;
+    bool forceWav = false;
     platform::SoundkitSettings sound;
     host::WindowOptions window;
     host::RecorderOptions record;
@@ -93,13 +96,15 @@ void printHelp()
         "                             (default: auto, the CPU where OpenGL runs in software)\n"
         "      --record FILE          render headless into FILE: .mp4 (H.264 + AAC) or\n"
         "                             .mkv (lossless FFV1 + FLAC) (default: none)\n"
-        "      --record-size WxH      frame size of --record, even sides (default: 1440x1080)\n"
+        "      --record-size WxH      frame size of --record, even sides, up to 3840x2160\n"
+        "                             (default: 1440x1080)\n"
         "      --record-fps N         frames per second of --record, 1 to 240, each showing\n"
         "                             the refresh on screen at its instant; 60 or 50 for\n"
         "                             video sites (default: native, one per refresh, 70.086)\n"
         "      --record-quality N     H.264 constant rate factor of an .mp4 recording, 0 to\n"
         "                             51, lower is better and larger (default: 18)\n"
-        "      --force                let --record replace an existing file (default: off)\n"
+        "      --force                let --record, --wav, --frame-log and --capture replace\n"
+        "                             existing files (default: off: they are kept)\n"
         "      --quiet                no progress line while recording (default: off)\n"
         "      --from POS[:ROW]       run ahead without output to that music position, then\n"
         "                             show or record from there (default: from the start)\n"
@@ -249,7 +254,7 @@ Options parseOptions(int argc, char** argv)
         case Record: options.record.path = optarg; break;
         case RecordSize:
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
-                usageError(std::string("bad frame size '") + optarg + "' (WxH, both even)");
+                usageError(std::string("bad frame size '") + optarg + "' (" + host::RecordSizeRule + ")");
             break;
         case RecordFps:
             if (!host::parseRecordFps(optarg, options.record.fps))
@@ -259,7 +264,7 @@ Options parseOptions(int argc, char** argv)
             if (!host::parseRecordQuality(optarg, options.record.quality))
                 usageError(std::string("bad quality '") + optarg + "' (0 to 51)");
             break;
-        case Force: options.record.force = true; break;
+        case Force: options.record.force = options.null.replace = options.forceWav = true; break;
         case Quiet: options.record.quiet = true; break;
         case From:
             if (!host::parseShowPoint(optarg, options.fromPoint)) badShowPoint(optarg);
@@ -347,11 +352,8 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
 // always did; this says where it looked and how to point elsewhere.
 void reportMissingArchive()
 {
-    std::string reason = "its directory cannot be read";
-    if (std::FILE* file = std::fopen("dadado", "rb"))
-        std::fclose(file);
-    else
-        reason = std::strerror(errno);
+    std::string reason = data::describeUnreadable("dadado");
+    if (reason.empty()) reason = "its directory cannot be read";
     char* here = getcwd(nullptr, 0);
     // The show's message has no line end; on a terminal this starts a line.
     std::fprintf(stderr,
@@ -366,6 +368,8 @@ void reportMissingArchive()
 int main(int argc, char** argv)
 {
     const auto startWall = BenchmarkHost::Clock::now();
+    data::openClosedStandardDescriptors();
+    data::checkStandardOutputAtExit("dadado");
     Options options = parseOptions(argc, argv);
 
     // The window's defaults: the configuration file, then the command line.
@@ -415,7 +419,7 @@ int main(int argc, char** argv)
     // sound system ends the program through its error routine.
     static host::WavWriter wav;
     if (!options.wavPath.empty()) {
-        if (!wav.open(options.wavPath, 48000, error)) {
+        if (!wav.open(options.wavPath, 48000, error, options.forceWav)) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
             return 1;
         }

@@ -21,7 +21,7 @@ namespace {
 [[noreturn]] void usageError(const std::string& message)
 {
     std::fprintf(stderr, "dadado: %s\n", message.c_str());
-    std::fprintf(stderr, "usage: dadado [--headless [--frame-log FILE] [--key-at N]... [--data DIR]]\n");
+    std::fprintf(stderr, "usage: dadado [--headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]]\n");
     std::exit(2);
 }
 
@@ -46,6 +46,10 @@ int runHeadless(int argc, char** argv)
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--headless") continue;
+        if (arg == "--force") {
+            options.replace = true;
+            continue;
+        }
         if ((arg == "--frame-log" || arg == "--key-at" || arg == "--data") && !hasValue)
             usageError("option '" + arg + "' needs a value");
         if (arg == "--frame-log") {
@@ -90,6 +94,10 @@ int runHeadless(int argc, char** argv)
     const int status = core::runShow();
     yielding.finish();
     platform::pcSetHost(nullptr);
+    if (!nullHost.writeError().empty()) {
+        std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
+        return status ? status : 1;
+    }
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "data/input_file.h"
 #include "platform/console.h"
 
 namespace data {
@@ -64,7 +65,9 @@ long directoryStart(std::FILE* file, long& fileSize)
 bool openArchive(const char* name)
 {
     if (!name || std::strlen(name) > ArchiveNameLimit) return false;
-    std::FILE* file = std::fopen(name, "rb");
+    // Only a regular file: a folder has no size to reckon with, and a FIFO
+    // would hold the show for ever.
+    std::FILE* file = openRegularFile(name);
     if (!file) return false;
     long fileSize = 0;
     const long start = directoryStart(file, fileSize);
@@ -102,7 +105,7 @@ MemberHandle* openMember(const char* name)
             platform::consolePrint("\ndFILE: Too many openfiles!");
             continue;
         }
-        std::FILE* stream = std::fopen(archiveName.data(), "rb");
+        std::FILE* stream = openRegularFile(archiveName.data());
         if (!stream) {
             platform::consolePrint("\nWhadda hell!?");
             continue;
@@ -215,35 +218,53 @@ bool buildArchive(const std::vector<ArchiveMember>& members, std::vector<uint8_t
     return true;
 }
 
-bool parseArchive(const std::vector<uint8_t>& image, std::vector<ArchiveMember>& members, std::string& error)
+bool hasArchiveTrailer(std::span<const uint8_t> image)
+{
+    if (image.size() < static_cast<size_t>(ArchiveTrailerBytes)) return false;
+    const auto distance = static_cast<int32_t>(readLe32(image.data() + image.size() - 4));
+    const long long start = static_cast<long long>(image.size()) + distance;
+    return start >= 0 && start + ArchiveDirectoryBytes <= static_cast<long long>(image.size());
+}
+
+bool parseArchiveView(std::span<const uint8_t> image, std::vector<ArchiveMemberView>& members, std::string& error)
 {
     members.clear();
     if (image.size() < static_cast<size_t>(ArchiveTrailerBytes)) {
         error = "file too short to be an archive";
         return false;
     }
-    const auto distance = static_cast<int32_t>(readLe32(image.data() + image.size() - 4));
-    const long long start = static_cast<long long>(image.size()) + distance;
-    if (start < 0 || start + ArchiveDirectoryBytes > static_cast<long long>(image.size())) {
+    if (!hasArchiveTrailer(image)) {
         error = "the trailer does not point at a directory inside the file";
         return false;
     }
+    const auto distance = static_cast<int32_t>(readLe32(image.data() + image.size() - 4));
+    const auto start = static_cast<size_t>(static_cast<long long>(image.size()) + distance);
     for (int i = 0; i < ArchiveEntryCount; ++i) {
         const ArchiveEntry entry = decodeEntry(image.data() + start + i * ArchiveEntrySize);
         const size_t length = strnlen(entry.name, ArchiveNameField);
         if (length == 0) continue;
         if (length == ArchiveNameField) {
             error = "directory entry " + std::to_string(i) + " has an unterminated name";
+            members.clear();
             return false;
         }
         const uint64_t end = static_cast<uint64_t>(entry.offset) + entry.size;
         if (end > image.size()) {
             error = "member \"" + std::string(entry.name, length) + "\" lies outside the file";
+            members.clear();
             return false;
         }
-        members.push_back({std::string(entry.name, length),
-                           std::vector<uint8_t>(image.begin() + entry.offset, image.begin() + static_cast<long>(end))});
+        members.push_back({std::string(entry.name, length), image.subspan(entry.offset, entry.size)});
     }
+    return true;
+}
+
+bool parseArchive(const std::vector<uint8_t>& image, std::vector<ArchiveMember>& members, std::string& error)
+{
+    members.clear();
+    std::vector<ArchiveMemberView> views;
+    if (!parseArchiveView(image, views, error)) return false;
+    for (const ArchiveMemberView& v : views) members.push_back({v.name, std::vector<uint8_t>(v.bytes.begin(), v.bytes.end())});
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,5 +77,15 @@ bool buildArchive(const std::vector<ArchiveMember>& members, std::vector<uint8_t
 // Reads every named member of an archive image in memory; entries whose range
 // lies outside the image are reported as an error.
 bool parseArchive(const std::vector<uint8_t>& image, std::vector<ArchiveMember>& members, std::string& error);
+// The same, each member a view of the image (which must outlive them): members
+// that overlap, or all start at 0, cost nothing more than the image itself.
+struct ArchiveMemberView {
+    std::string name;
+    std::span<const uint8_t> bytes;
+};
+bool parseArchiveView(std::span<const uint8_t> image, std::vector<ArchiveMemberView>& members, std::string& error);
+// Whether the image ends in a trailer that points at a whole directory: an
+// archive, even when its directory fails parseArchive.
+bool hasArchiveTrailer(std::span<const uint8_t> image);
 
 }  // namespace data

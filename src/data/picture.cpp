@@ -1,7 +1,10 @@
 #include "data/picture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/archive.h"
@@ -12,7 +15,37 @@ namespace {
 
 int16_t readLe16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
+// From this size on, buffers are mapped pages of their own: untouched pages
+// cost nothing until written, whatever the allocator did with earlier blocks.
+constexpr size_t MappedFrom = size_t{1} << 20;
+
 }  // namespace
+
+void* allocateZeroed(size_t bytes)
+{
+#if !defined(__EMSCRIPTEN__)
+    if (bytes >= MappedFrom) {
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        return memory;
+    }
+#endif
+    void* memory = std::calloc(bytes ? bytes : 1, 1);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void releaseZeroed(void* memory, size_t bytes)
+{
+    if (!memory) return;
+#if !defined(__EMSCRIPTEN__)
+    if (bytes >= MappedFrom) {
+        munmap(memory, bytes);
+        return;
+    }
+#endif
+    std::free(memory);
+}
 
 void loadPicture(Picture& picture, const char* memberName)
 {
@@ -34,7 +67,8 @@ void loadPicture(Picture& picture, const char* memberName)
 
     std::vector<uint8_t> palette(ScxPaletteBytes, 0);
     readMember(palette.data(), ScxPaletteBytes, 1, member.get());
-    std::vector<uint8_t> pixels(static_cast<size_t>(pixelCount), 0);
+    // Zero until read: only the part the file holds is ever written.
+    PixelBuffer pixels(static_cast<size_t>(pixelCount));
     if (pixelCount > 0) readMember(pixels.data(), static_cast<size_t>(pixelCount), 1, member.get());
 
     picture.width = width;
@@ -112,7 +146,7 @@ std::vector<uint8_t> encodeScx(int width, int height, const uint8_t* palette, co
     return out;
 }
 
-bool decodeScx(const std::vector<uint8_t>& bytes, Picture& picture, std::string& error)
+bool decodeScx(std::span<const uint8_t> bytes, Picture& picture, std::string& error)
 {
     if (bytes.size() < static_cast<size_t>(ScxHeaderBytes + ScxPaletteBytes)) {
         error = "too short for an SCX header and palette";

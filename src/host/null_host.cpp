@@ -29,17 +29,13 @@ NullHost::NullHost(NullHostOptions options) : options_(std::move(options)), cloc
     std::sort(options_.keyAt.begin(), options_.keyAt.end());
 }
 
-NullHost::~NullHost()
-{
-    if (log_) std::fclose(log_);
-}
+NullHost::~NullHost() = default;  // an unfinished log is removed with log_
 
 bool NullHost::open(std::string& error)
 {
     if (!options_.frameLog.empty()) {
-        log_ = std::fopen(options_.frameLog.c_str(), "w");
-        if (!log_) {
-            error = "cannot write frame log " + options_.frameLog + ": " + std::strerror(errno);
+        if (!log_.open(options_.frameLog, options_.replace, error)) {
+            error = "frame log: " + error;
             return false;
         }
     }
@@ -58,20 +54,22 @@ void NullHost::retrace(const platform::ScanOut& shown)
 {
     clock_.waitFor(shown.refresh);
     refreshes_ = shown.refresh + 1;
-    if (log_) {
+    if (log_.isOpen()) {
         char position[16] = "-";
         char row[16] = "-";
         if (shown.musicPosition >= 0) {
             std::snprintf(position, sizeof position, "%d", shown.musicPosition);
             std::snprintf(row, sizeof row, "%d", shown.musicRow);
         }
-        std::fprintf(log_, "%" PRIu32 " %s %s %016" PRIx64 "\n", shown.refresh, position, row, scanOutHash(shown));
+        if (std::fprintf(log_.stream(), "%" PRIu32 " %s %s %016" PRIx64 "\n", shown.refresh, position, row,
+                         scanOutHash(shown)) < 0)
+            log_.fail(errno);
     }
     if (options_.captures.count(shown.refresh)) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06" PRIu32 ".png", shown.refresh);
         std::string error;
-        if (!writeScreenPng(options_.captureDir + "/" + name, shown.screen, shown.dac, error) && writeError_.empty())
+        if (!writeScreenPng(options_.captureDir + "/" + name, shown.screen, shown.dac, error, options_.replace) && writeError_.empty())
             writeError_ = error;
     }
 }
@@ -109,9 +107,9 @@ void NullHost::finish()
                          refreshes_ - 1, list.c_str());
         options_.captures.erase(late, options_.captures.end());
     }
-    if (log_) {
-        std::fclose(log_);
-        log_ = nullptr;
+    if (log_.isOpen()) {
+        std::string error;
+        if (!log_.commit(error) && writeError_.empty()) writeError_ = "frame log: " + error;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/output_file.h"
 #include "host/clock.h"
 #include "platform/host.h"
 
@@ -28,6 +29,7 @@ struct NullHostOptions {
     std::string frameLog;             // empty: none
     std::set<uint32_t> captures;      // refreshes to write as PNG
     std::string captureDir = ".";
+    bool replace = false;             // --force: the log and captures may replace files
     std::vector<uint32_t> keyAt;      // refreshes at which a key arrives
     bool audioOutput = true;          // a headless run always finds a card
     AudioSink* audioSink = nullptr;   // where the samples go, if anywhere
@@ -41,7 +43,8 @@ public:
     // False with a message when an output named in the options cannot be
     // opened. The capture folder is made if it is not there.
     bool open(std::string& error);
-    // The first error met while writing (a capture that could not be written).
+    // The first error met while writing (a capture or the frame log that could
+    // not be written); the frame log is complete only after finish.
     const std::string& writeError() const { return writeError_; }
 
     void setVideoMode(int) override {}
@@ -59,7 +62,7 @@ public:
 private:
     NullHostOptions options_;
     RefreshClock clock_;
-    std::FILE* log_ = nullptr;
+    data::OutputFile log_;
     uint32_t refreshes_ = 0;
     size_t nextKey_ = 0;
     std::string writeError_;

@@ -2,45 +2,40 @@
 
 #include <png.h>
 
+#include "data/output_file.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace host {
 
-bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error)
+bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
+                 bool replace)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    const std::string temp = path + ".part";
-    // The file is opened here, so that a failure can say why.
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+    data::OutputFile out;
+    if (!out.open(path, replace, error)) return false;
+    errno = 0;
+    if (png_image_write_to_stdio(&image, out.stream(), 0, rgb, width * 3, nullptr) == 0) {
+        const int why = std::ferror(out.stream()) ? errno : 0;
+        if (!why) {
+            // The encoder's own reason: nothing was wrong with the file.
+            error = "cannot write " + path + ": " + image.message;
+            out.discard();
+            return false;
+        }
+        out.fail(why);
     }
-    const bool written = png_image_write_to_stdio(&image, file, 0, rgb, width * 3, nullptr) != 0;
-    const int writeErrno = std::ferror(file) ? errno : 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + path + ": " +
-                (writeErrno || !closed ? std::strerror(writeErrno ? writeErrno : errno) : image.message);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
 
-bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_t* dac, std::string& error)
+bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_t* dac, std::string& error,
+                    bool replace)
 {
     std::vector<uint8_t> rgb(320 * 200 * 3);
     for (int i = 0; i < 320 * 200; ++i) {
@@ -49,7 +44,7 @@ bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_
         rgb[i * 3 + 1] = dacTo8(entry[1]);
         rgb[i * 3 + 2] = dacTo8(entry[2]);
     }
-    return writeRgbPng(path, rgb.data(), 320, 200, error);
+    return writeRgbPng(path, rgb.data(), 320, 200, error, replace);
 }
 
 }  // namespace host

@@ -18,7 +18,9 @@ bool parseRecordSize(const char* text, int& width, int& height)
     const char* rest = end + 1;
     const long h = std::strtol(rest, &end, 10);
     if (end == rest || *end != '\0' || errno != 0) return false;
-    if (w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) return false;
+    if (w < RecordSideMinimum || h < RecordSideMinimum || w > RecordWidthLimit || h > RecordHeightLimit || w % 2 ||
+        h % 2)
+        return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;

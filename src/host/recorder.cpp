@@ -43,6 +43,9 @@ std::string avError(int code)
     return text;
 }
 
+// The most threads the H.264 encoder gets.
+constexpr unsigned EncoderThreadLimit = 8;
+
 bool endsWith(const std::string& s, const char* suffix)
 {
     const size_t n = std::strlen(suffix);
@@ -50,76 +53,6 @@ bool endsWith(const std::string& s, const char* suffix)
     for (size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
     return true;
-}
-
-// The temporary file of the recording in progress. The program can end without
-// unwinding (the sound kit's error routine calls exit, a terminal sends
-// SIGINT), so removal is also wired to atexit and to the usual signals; the
-// path sits in a plain array the signal handler can read.
-char activeTempPath[4096];
-bool cleanupInstalled = false;
-struct sigaction previousActions[4];
-constexpr int CleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-void removeActiveTemp()
-{
-    if (activeTempPath[0]) unlink(activeTempPath);
-    activeTempPath[0] = '\0';
-}
-
-void onFatalSignal(int sig)
-{
-    if (activeTempPath[0]) unlink(activeTempPath);
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void guardTemp(const std::string& path)
-{
-    if (!cleanupInstalled) {
-        std::atexit(removeActiveTemp);
-        cleanupInstalled = true;
-    }
-    std::snprintf(activeTempPath, sizeof activeTempPath, "%s", path.c_str());
-    struct sigaction action {};
-    action.sa_handler = onFatalSignal;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &action, &previousActions[i]);
-}
-
-void releaseTemp(bool remove)
-{
-    if (remove) removeActiveTemp();
-    activeTempPath[0] = '\0';
-    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &previousActions[i], nullptr);
-}
-
-// Gives the finished file its name; without `replace` an existing file is never
-// overwritten, not even one that appeared while the show ran.
-bool moveIntoPlace(const std::string& from, const std::string& to, bool replace, std::string& error)
-{
-    if (replace) {
-        if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-        error = std::strerror(errno);
-        return false;
-    }
-    if (link(from.c_str(), to.c_str()) == 0) {
-        unlink(from.c_str());
-        return true;
-    }
-    if (errno == EEXIST) {
-        error = "it exists (use --force to replace it)";
-        return false;
-    }
-    // A file system without hard links: check, then rename.
-    struct stat st {};
-    if (stat(to.c_str(), &st) == 0) {
-        error = "it exists (use --force to replace it)";
-        return false;
-    }
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = std::strerror(errno);
-    return false;
 }
 
 // RGB24 to BT.709 limited-range YUV 4:2:0, chroma from the mean of each 2x2
@@ -248,6 +181,14 @@ bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality,
         video_->gop_size = fps > 0 ? fps : 70;
         av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "crf", std::to_string(quality).c_str(), 0);
+        // Left to itself x264 starts one and a half threads a core, each with
+        // frames of its own in hand, and looks ahead as far as its preset
+        // says: on a machine with many cores a large recording took gigabytes.
+        // A few threads keep it about as fast, and a short lookahead is all
+        // constant-quality encoding needs.
+        video_->thread_count =
+            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, EncoderThreadLimit));
+        av_dict_set(&options, "x264-params", "rc-lookahead=10", 0);
     } else {
         video_->pix_fmt = AV_PIX_FMT_BGR0;
         video_->gop_size = 1;
@@ -458,7 +399,7 @@ Recorder::~Recorder()
     for (AVFrame*& picture : freePictures_) av_frame_free(&picture);
     if (!finished_) {
         file_.reset();
-        releaseTemp(true);
+        out_.discard();
     }
 }
 
@@ -469,8 +410,10 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
         error = options.path + ": the name must end in .mp4 or .mkv";
         return nullptr;
     }
-    if (options.width < 16 || options.height < 16 || options.width % 2 || options.height % 2) {
-        error = "the frame size must be even on both sides";
+    if (options.width < RecordSideMinimum || options.height < RecordSideMinimum || options.width > RecordWidthLimit ||
+        options.height > RecordHeightLimit || options.width % 2 || options.height % 2) {
+        error = std::string("bad frame size ") + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                " (" + RecordSizeRule + ")";
         return nullptr;
     }
     if (options.fps < 0 || options.fps > 240) {
@@ -481,28 +424,18 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
         error = mp4 ? "the quality must be 0 to 51" : "an .mkv is lossless: the quality goes with .mp4 only";
         return nullptr;
     }
-    struct stat st {};
-    if (!options.force && stat(options.path.c_str(), &st) == 0) {
-        error = options.path + " exists (use --force to replace it)";
-        return nullptr;
-    }
-
     std::unique_ptr<Recorder> recorder(new Recorder(options));
-    // Next to the final file, so the rename stays on one file system.
-    recorder->tempPath_ = options.path + ".partial-" + std::to_string(getpid());
-    const int fd = ::open(recorder->tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) {
-        error = "cannot write " + recorder->tempPath_ + ": " + std::strerror(errno);
+    // The muxer writes the temporary file by its name; the output writer
+    // made it, and names it at the end.
+    if (!recorder->out_.open(options.path, options.force, error) || !recorder->out_.closeStream(error)) {
         recorder->finished_ = true;
         return nullptr;
     }
-    ::close(fd);
-    guardTemp(recorder->tempPath_);
 
     av_log_set_level(AV_LOG_ERROR);
     recorder->file_ = std::make_unique<VideoFile>();
     const int quality = options.quality >= 0 ? options.quality : DefaultRecordQuality;
-    if (!recorder->file_->open(recorder->tempPath_, mp4, options.width, options.height, options.fps, quality,
+    if (!recorder->file_->open(recorder->out_.tempPath(), mp4, options.width, options.height, options.fps, quality,
                                error)) {
         error = options.path + ": " + error;
         return nullptr;  // the destructor removes the temporary file
@@ -687,7 +620,7 @@ void Recorder::fail(const std::string& message)
                  options_.path.c_str(), message.c_str());
     progressShown_ = false;
     file_.reset();
-    releaseTemp(true);
+    out_.discard();
 }
 
 void Recorder::padAudioTo(uint64_t samples)
@@ -848,12 +781,11 @@ void Recorder::finish()
     stopWorker(false);
     std::string error;
     if (!workerFailed() && !file_->finish(error)) fail(error);
-    if (!failed_ && !moveIntoPlace(tempPath_, options_.path, options_.force, error))
-        fail("cannot name it: " + error);
+    // The muxer closes the file before it is named.
+    file_.reset();
+    if (!failed_ && !out_.commit(error)) fail(error);
     finished_ = true;
     if (failed_) return;
-    file_.reset();
-    releaseTemp(false);
     if (!options_.quiet) {
         progress(true);
         std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames)\n", isatty(2) ? "\n" : "",

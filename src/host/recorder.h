@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/output_file.h"
 #include "platform/host.h"
 
 struct AVFrame;
@@ -41,7 +42,14 @@ struct RecorderOptions {
     uint32_t endKey = 0;
 };
 
-// "WxH" with both sides even and within reason; false otherwise.
+// The frame sizes a recording takes: what video sites take, up to 3840 wide
+// and 2160 high (4:3 up to 2880x2160), both sides even.
+inline constexpr int RecordSideMinimum = 16;
+inline constexpr int RecordWidthLimit = 3840;
+inline constexpr int RecordHeightLimit = 2160;
+// The rule in words, for messages.
+inline constexpr const char* RecordSizeRule = "WxH, even sides from 16x16 up to 3840x2160; 4:3 up to 2880x2160";
+// "WxH" by that rule; false otherwise.
 bool parseRecordSize(const char* text, int& width, int& height);
 // --record-fps: a whole number of frames per second, 1 to 240, or "native".
 bool parseRecordFps(const char* text, int& fps);
@@ -116,7 +124,7 @@ private:
     void workerFail(const std::string& error);
 
     RecorderOptions options_;
-    std::string tempPath_;
+    data::OutputFile out_;  // declared before file_, so that it outlives it
     std::unique_ptr<VideoFile> file_;
     std::thread encoder_;
     std::vector<std::thread> converters_;

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/input_file.h"
+#include "data/terminal.h"
+
 namespace host {
 
 namespace {
@@ -39,15 +42,11 @@ std::string configHome(const Environment& env)
 
 bool readSmallFile(const std::string& path, std::string& text)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > ConfigSizeLimit) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return static_cast<bool>(in) || in.eof();
+    std::vector<uint8_t> bytes;
+    std::string ignored;
+    if (!data::readWholeFile(path, bytes, ConfigSizeLimit, ignored)) return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 }  // namespace
@@ -78,7 +77,8 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
         if (hash != std::string::npos) line.erase(hash);
         line = trim(line);
         if (line.empty()) continue;
-        const std::string where = fileName + ":" + std::to_string(number) + ": ";
+        // What the file says is quoted shortened, and never raw to the terminal.
+        const std::string where = data::printable(fileName, 1000) + ":" + std::to_string(number) + ": ";
         const size_t equals = line.find('=');
         if (equals == std::string::npos) {
             warnings.push_back(where + "not a \"setting = value\" line; left out");
@@ -89,7 +89,7 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
         if (key == "fullscreen" || key == "screenshot-raw") {
             const std::optional<bool> v = parseYesNo(value);
             if (!v) {
-                warnings.push_back(where + key + " takes yes or no, not \"" + value + "\"; left out");
+                warnings.push_back(where + key + " takes yes or no, not \"" + data::printable(value, 60) + "\"; left out");
                 continue;
             }
             (key == "fullscreen" ? config.fullscreen : config.screenshotRaw) = v;
@@ -115,7 +115,7 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
             }
             config.screenshotDir = dir;
         } else {
-            warnings.push_back(where + "unknown setting \"" + key + "\"; left out");
+            warnings.push_back(where + "unknown setting \"" + data::printable(key, 60) + "\"; left out");
         }
     }
     return config;
@@ -127,7 +127,7 @@ UserConfig loadUserConfig(const std::string& path, const Environment& env, std::
     if (path.empty() || !fs::exists(path, ec)) return {};
     std::string text;
     if (!readSmallFile(path, text)) {
-        warnings.push_back(path + ": cannot be read as a configuration (not a file, unreadable, or over 64 KiB); "
+        warnings.push_back(data::printable(path, 1000) + ": cannot be read as a configuration (not a file, unreadable, or over 64 KiB); "
                            "left out");
         return {};
     }

@@ -1,13 +1,9 @@
 #include "host/wav_writer.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace host {
@@ -54,66 +50,19 @@ void put64(uint8_t* at, uint64_t value)
     put32(at + 4, static_cast<uint32_t>(value >> 32));
 }
 
-// The temporary file of the WAV being written. A terminal's Ctrl+C or a
-// SIGTERM ends the program without unwinding, so the handler removes the file
-// itself; the path sits in a plain array it can read.
-char activeTempPath[4096];
-constexpr int CleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction previousActions[4];
-bool guarded = false;
-
-void onFatalSignal(int sig)
-{
-    if (activeTempPath[0]) unlink(activeTempPath);
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void guardTemp(const std::string& path)
-{
-    std::snprintf(activeTempPath, sizeof activeTempPath, "%s", path.c_str());
-    if (guarded) return;
-    struct sigaction action {};
-    action.sa_handler = onFatalSignal;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &action, &previousActions[i]);
-    guarded = true;
-}
-
-void releaseTemp()
-{
-    activeTempPath[0] = '\0';
-    if (!guarded) return;
-    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &previousActions[i], nullptr);
-    guarded = false;
-}
-
 }  // namespace
 
-WavWriter::~WavWriter()
-{
-    if (file_) {
-        std::fclose(file_);
-        std::error_code ec;
-        std::filesystem::remove(tempPath_, ec);
-        releaseTemp();
-    }
-}
+WavWriter::~WavWriter() = default;  // an unfinished file is removed with out_
 
-bool WavWriter::open(const std::string& path, int rate, std::string& error)
+bool WavWriter::open(const std::string& path, int rate, std::string& error, bool replace)
 {
     if (rate <= 0) {
         error = "invalid audio rate";
         return false;
     }
     path_ = path;
-    tempPath_ = path + ".tmp";
-    file_ = std::fopen(tempPath_.c_str(), "w+b");
-    if (!file_) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    guardTemp(tempPath_);
+    if (!out_.open(path, replace, error)) return false;
+    file_ = out_.stream();
     uint8_t bytes[HeaderBytes];
     header(bytes, rate, 0);
     failed_ = std::fwrite(bytes, 1, HeaderBytes, file_) != HeaderBytes;
@@ -172,23 +121,13 @@ bool WavWriter::close(std::string& error)
         ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(bytes, 1, HeaderBytes, file_) == HeaderBytes;
         if (!ok) failure_ = errno;
     }
-    if (std::fclose(file_) != 0 && ok) {
-        ok = false;
-        failure_ = errno;
-    }
     file_ = nullptr;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(tempPath_, path_, ec);
-        ok = !ec;
-        if (ec) failure_ = ec.value();
-    }
     if (!ok) {
-        std::filesystem::remove(tempPath_, ec);
-        error = "cannot write " + path_ + ": " + (failure_ ? std::strerror(failure_) : "unknown error");
+        out_.fail(failure_ ? failure_ : EIO);
+        out_.commit(error);
+        return false;
     }
-    releaseTemp();
-    return ok;
+    return out_.commit(error);
 }
 
 bool WavWriter::makeRf64()

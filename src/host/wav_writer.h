@@ -1,7 +1,7 @@
-// The show's audio as a WAV file (16-bit PCM, interleaved stereo). Written to a
-// temporary name next to the target and renamed on close, so a run that fails
-// or is interrupted (Ctrl+C, SIGTERM) leaves no half file under the name asked
-// for, and no temporary one either. Audio past what a RIFF file's 32-bit sizes
+// The show's audio as a WAV file (16-bit PCM, interleaved stereo). Written
+// through the program's one output writer (data/output_file.h), so a run that
+// fails or is interrupted leaves no half file under the name asked for, and no
+// temporary one either. Audio past what a RIFF file's 32-bit sizes
 // hold (4 GiB) makes the file RF64, the same layout with 64-bit sizes.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/output_file.h"
 #include "host/null_host.h"
 
 namespace host {
@@ -26,13 +27,16 @@ public:
     WavWriter& operator=(const WavWriter&) = delete;
     ~WavWriter() override;
 
-    // False with a message when the file cannot be created.
-    bool open(const std::string& path, int rate, std::string& error);
+    // False with a message when the file cannot be created. `replace`: an
+    // existing file may be replaced (--force).
+    bool open(const std::string& path, int rate, std::string& error, bool replace = false);
     void write(const int16_t* stereo, size_t frames) override;
     // Fills in the sizes and renames the file into place; false with a message
     // when anything on the way failed (the temporary file is then removed).
     bool close(std::string& error);
     bool isOpen() const { return file_ != nullptr; }
+    // Where the samples go until close renames it into place (tests).
+    const std::string& tempPath() const { return out_.tempPath(); }
     uint64_t framesWritten() const { return frames_; }
 
 private:
@@ -40,11 +44,11 @@ private:
     bool flush();
     bool makeRf64();
 
+    data::OutputFile out_;
     std::FILE* file_ = nullptr;
     std::vector<uint8_t> buffer_;
     size_t buffered_ = 0;
     std::string path_;
-    std::string tempPath_;
     uint64_t frames_ = 0;
     int rate_ = 0;
     bool failed_ = false;

@@ -4,13 +4,13 @@
 
 namespace host {
 
-bool writeScreenPng(const std::string& path, const uint8_t*, const uint8_t*, std::string& error)
+bool writeScreenPng(const std::string& path, const uint8_t*, const uint8_t*, std::string& error, bool)
 {
     error = "cannot write " + path + ": PNG captures need the native build";
     return false;
 }
 
-bool writeRgbPng(const std::string& path, const uint8_t*, int, int, std::string& error)
+bool writeRgbPng(const std::string& path, const uint8_t*, int, int, std::string& error, bool)
 {
     error = "cannot write " + path + ": PNG captures need the native build";
     return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gfx/screen.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
@@ -37,7 +39,7 @@ TEST_F(PictureTest, FullScreenPictureFillsTheBackBuffer)
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 200);
     drawPicture(p);
-    EXPECT_EQ(back, p.pixels);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), p.pixels.begin(), p.pixels.end()));
     EXPECT_EQ(p.palette[5 * 3 + 1], 2);
 }
 

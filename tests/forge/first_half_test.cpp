@@ -265,7 +265,7 @@ TEST_F(FirstHalf, ChromeHoldsTrueBlackAndWhiteForTheCredits)
 
 TEST_F(FirstHalf, GlowsAreBrightInTheMiddleAndBlackAtTheEdges)
 {
-    std::vector<std::vector<uint8_t>> seen;
+    std::vector<data::PixelBuffer> seen;
     for (int n = 1; n <= 4; ++n) {
         const data::Picture g = picture("kivot\\kivo" + std::to_string(n) + ".scx");
         for (int x = 0; x < g.width; ++x) {

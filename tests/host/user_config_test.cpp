@@ -74,6 +74,19 @@ TEST(UserConfig, SettingsAndWhatIsLeftOut)
     EXPECT_EQ(warnings.size(), 1u);
 }
 
+// What a warning quotes from the file reaches the terminal escaped and cut
+// short: a binary line or a huge value is not echoed as it stands.
+TEST(UserConfig, WarningsQuoteTheFileEscapedAndShort)
+{
+    const FakeEnvironment env{{{"HOME", "/home/u"}}};
+    std::vector<std::string> warnings;
+    host::parseUserConfig("\x1b]0;title\x07 = 1\nfullscreen = " + std::string(60000, 'y') + "\n", "dadado.conf",
+                          env.get(), warnings);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "dadado.conf:1: unknown setting \"\\x1b]0;title\\x07\"; left out");
+    EXPECT_EQ(warnings[1], "dadado.conf:2: fullscreen takes yes or no, not \"" + std::string(60, 'y') + "…\"; left out");
+}
+
 TEST(UserConfig, FilesAndThePicturesFolder)
 {
     const fs::path home = testing_support::tempPath("home");

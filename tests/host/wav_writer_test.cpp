@@ -1,5 +1,8 @@
 // The --wav file: a plain 16-bit stereo WAV, complete only once closed, and
 // the same bytes for two runs of the same module.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,7 +42,7 @@ TEST(WavWriter, WritesAHeaderWithTheSizesAndLittleEndianSamples)
     wav.write(samples, 3);
     EXPECT_FALSE(std::filesystem::exists(path)) << "only complete files carry the name";
     ASSERT_TRUE(wav.close(error)) << error;
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1) << "the temporary is gone";
 
     const std::vector<uint8_t> b = readAll(path);
     ASSERT_EQ(b.size(), 44u + 12u);
@@ -57,6 +60,45 @@ TEST(WavWriter, WritesAHeaderWithTheSizesAndLittleEndianSamples)
     EXPECT_EQ(le32(b, 40), 12u);
     const std::vector<uint8_t> data(b.begin() + 44, b.end());
     EXPECT_EQ(data, (std::vector<uint8_t>{0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00}));
+}
+
+// The last steps can fail as well: the close, when the file system takes no
+// more (the last buffer goes out there), and the rename, when the temporary
+// file went away. Each is reported; neither leaves a file under the name.
+TEST(WavWriter, AFailedCloseOrRenameIsReported)
+{
+    ScratchDir dir;
+    const std::vector<int16_t> samples(2 * 1000, 7);
+    std::string error;
+    {
+        const std::string path = dir.file("gone.wav");
+        host::WavWriter wav;
+        ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+        wav.write(samples.data(), 1000);
+        ASSERT_TRUE(std::filesystem::remove(wav.tempPath()));
+        EXPECT_FALSE(wav.close(error));
+        EXPECT_NE(error.find("cannot write " + path + ": No such file"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    {
+        const std::string path = dir.file("full.wav");
+        host::WavWriter wav;
+        ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+        wav.write(samples.data(), 1000);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool closed = wav.close(error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        EXPECT_FALSE(closed);
+        EXPECT_NE(error.find("cannot write " + path + ": File too large"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 0) << "no temporary left";
 }
 
 // More than the writer holds in memory, handed over in uneven pieces: every

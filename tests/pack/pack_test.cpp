@@ -253,7 +253,9 @@ TEST_F(PackFiles, WritersMakeTheirFoldersAndCreateRefusesBadPictures)
     const std::vector<uint8_t> big = fixtureScx(640, 400);
     ASSERT_TRUE(pack::scxToPng(big, png, error)) << error;
     testing_support::writeBytes(path("big.png"), png);
-    ASSERT_EQ(run({"png2scx", path("big.png"), path("art/graffa/river.scx")}), 0) << errors_;
+    ASSERT_EQ(run({"png2scx", path("big.png"), path("art/graffa/river.scx")}), 1);
+    EXPECT_NE(errors_.find("river.scx exists (use --force to replace it)"), std::string::npos) << errors_;
+    ASSERT_EQ(run({"png2scx", "--force", path("big.png"), path("art/graffa/river.scx")}), 0) << errors_;
     EXPECT_EQ(run({"create", path("mine/dadado"), path("art")}), 1);
     EXPECT_NE(errors_.find("graffa\\river.scx (the landscape): 640x400, but the show expects 320x200"),
               std::string::npos)
@@ -321,10 +323,10 @@ TEST_F(PackFiles, PaletteFromMapsOntoTheGivenPalette)
     ASSERT_EQ(run({"png2scx", "--palette-from", path("set.scx"), path("new.png"), path("out/new.scx")}), 0) << errors_;
     data::Picture p = decoded("out/new.scx");
     EXPECT_EQ(p.palette, palette);
-    EXPECT_EQ(p.pixels, (std::vector<uint8_t>{1, 2, 0, 2}));
+    EXPECT_EQ(p.pixels, (data::PixelBuffer{1, 2, 0, 2}));
     ASSERT_EQ(run({"png2scx", "--keyed", "--palette-from", path("set.scx"), path("new.png"), path("keyed.scx")}), 0)
         << errors_;
-    EXPECT_EQ(decoded("keyed.scx").pixels, (std::vector<uint8_t>{1, 2, 9, 2}));
+    EXPECT_EQ(decoded("keyed.scx").pixels, (data::PixelBuffer{1, 2, 9, 2}));
     ASSERT_EQ(run({"png2scx", "--keyed", "--palette-from", path("set.scx"), path("set.png"), path("k2.scx")}), 0);
-    EXPECT_EQ(decoded("k2.scx").pixels, indices);  // painted with the very palette: kept
+    EXPECT_EQ(decoded("k2.scx").pixels, data::PixelBuffer(indices.begin(), indices.end()));  // painted with the very palette: kept
 }

@@ -86,7 +86,8 @@ TEST(Cli, DamagedModuleEndsWithTheKitsErrorAndLeavesNoAudioFile)
     EXPECT_NE(run.out.find("MIDAS Error: "), std::string::npos);
     EXPECT_EQ(run.out.find("breeding"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.wav.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "dadado" || entry.path().filename() == "module.xm") << entry.path();
 }
 
 // Captures go into a folder made for them; refreshes the show never reached
@@ -116,18 +117,27 @@ TEST(Cli, FromPastTheEndFailsInEveryMode)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-// Ctrl+C or a SIGTERM during --wav leaves neither the file nor its temporary.
+// Ctrl+C, Ctrl+\\, a SIGTERM or a hang-up during --wav leave neither the file
+// nor its temporary.
 TEST(Cli, InterruptedWavLeavesNoFile)
 {
-    TempDir dir;
-    for (const char* sig : {"INT", "TERM"}) {
+    TempDir dir, scripts;
+    for (const char* sig : {"INT", "TERM", "QUIT", "HUP"}) {
         SCOPED_TRACE(sig);
         const std::string out = (dir.path() / "out.wav").string();
-        const std::string command = "'" + std::string(DADADO_BIN) + "' --data '" + DADADO_DATA_DIR +
-                                    "' --headless --wav '" + out + "' </dev/null >/dev/null 2>&1 & pid=$!; "
-                                    "for i in $(seq 100); do [ -s '" + out + ".tmp' ] && break; sleep 0.05; done; "
-                                    "kill -" + sig + " $pid; wait $pid; echo $?";
-        FILE* shell = popen(command.c_str(), "r");
+        // With job control on, a program started in the background takes
+        // Ctrl+C and Ctrl+\\ as a terminal's foreground job would (without it,
+        // the shell has it ignore them).
+        const std::string script = (scripts.path() / (std::string(sig) + ".sh")).string();
+        {
+            std::ofstream file(script);
+            file << "set -m\n'" << DADADO_BIN << "' --data '" << DADADO_DATA_DIR << "' --headless --wav '" << out
+                 << "' </dev/null >/dev/null 2>&1 & pid=$!\n"
+                 << "for i in $(seq 100); do [ -n \"$(find '" << dir.path().string()
+                 << "' -name 'out.wav.tmp-*' -size +0)\" ] && break; sleep 0.05; done\n"
+                 << "kill -" << sig << " $pid; wait $pid; echo $?\n";
+        }
+        FILE* shell = popen(("bash '" + script + "'").c_str(), "r");
         ASSERT_NE(shell, nullptr);
         char status[16] = "";
         ASSERT_NE(std::fgets(status, sizeof status, shell), nullptr);
@@ -143,7 +153,7 @@ TEST(Cli, BenchmarkReportsTheRefreshesShown)
 {
     TempDir dir;
     const auto log = dir.path() / "frames.txt";
-    const std::string args = "--headless --key-at 300 --frame-log '" + log.string() + "'";
+    const std::string args = "--headless --force --key-at 300 --frame-log '" + log.string() + "'";
     const auto plain = runProgram(DADADO_DATA_DIR, args);
     const auto measured = runProgram(DADADO_DATA_DIR, args + " --benchmark");
     ASSERT_EQ(measured.status, 0) << measured.err;

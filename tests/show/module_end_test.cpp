@@ -157,7 +157,7 @@ TEST(ModuleEnd, ToAndFromTakePositionsAndTimes)
     for (const Case& c : {Case{"--to 10s", 0, 701, nullptr}, Case{"--from 0:10s --to 0:10.1s", 701, 708, nullptr},
                           Case{"--to 3", 0, 0, " 3 0 "}, Case{"--from 1:00s --to 20:16", 4206, 0, " 20 16 "}}) {
         SCOPED_TRACE(c.args);
-        const auto run = runProgram(dir.path(), data + " --frame-log log " + c.args);
+        const auto run = runProgram(dir.path(), data + " --force --frame-log log " + c.args);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("Q: What was that?"), std::string::npos);
         std::ifstream in(dir.path() / "log");

@@ -1,5 +1,8 @@
 #include "pack/pack.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,9 +12,11 @@
 #include <map>
 
 #include "data/archive.h"
+#include "data/input_file.h"
+#include "data/output_file.h"
 #include "data/picture.h"
+#include "data/terminal.h"
 #include "forge/canvas.h"
-#include "forge/output.h"
 #include "pack/check.h"
 #include "pack/png_io.h"
 
@@ -29,40 +34,60 @@ const char Usage[] =
     "  list ARCHIVE                  names and sizes of the members\n"
     "  extract [--force] ARCHIVE DIR every member to DIR (graffa\\river.scx to DIR/graffa/river.scx);\n"
     "                                a file there that differs is kept unless --force\n"
-    "  create ARCHIVE DIR            an archive of the files under DIR, named the same way, once\n"
+    "  create [--force] ARCHIVE DIR  an archive of the files under DIR, named the same way, once\n"
     "                                every picture passes the show's checks (size, see-through\n"
     "                                index 0, shared palettes)\n"
-    "  scx2png IN.scx OUT.png        an SCX picture as a palette PNG\n"
-    "  png2scx [--keyed] [--palette-from FILE.scx] IN.png OUT.scx\n"
+    "  scx2png [--force] IN.scx OUT.png\n"
+    "                                an SCX picture as a palette PNG\n"
+    "  png2scx [--force] [--keyed] [--palette-from FILE.scx] IN.png OUT.scx\n"
     "                                a PNG as an SCX picture: a palette PNG keeps its indices and\n"
     "                                palette, other PNGs keep up to 256 colours and are reduced\n"
     "                                beyond that (--keyed: see-through pixels become index 0;\n"
     "                                --palette-from: the picture is mapped onto FILE's palette)\n"
-    "  contact ARCHIVE OUT.png       a contact sheet of the archive's pictures, shown 4:3\n"
+    "  contact [--force] ARCHIVE OUT.png\n"
+    "                                a contact sheet of the archive's pictures, shown 4:3\n"
+    "  An existing output file is replaced only with --force.\n"
     "  help, --help, -h              this text; --version, -V: the version\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
+    return data::readWholeFile(path, bytes, FileSizeLimit, error);
+}
+
+// The folders from `root` down to the file's, made where missing. None of them
+// may be a symbolic link (or anything else but a folder): a file is written
+// only where the command put it.
+bool makeFoldersBelow(const fs::path& root, const fs::path& relative, std::string& error)
+{
+    // The folder named on the command line is taken as it stands.
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        error = path + ": no such file";
+    if (!fs::is_directory(root, ec) && !fs::create_directories(root, ec) && ec) {
+        error = root.string() + ": cannot make the folder (" + ec.message() + ")";
         return false;
     }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > FileSizeLimit) {
-        error = path + (ec ? ": cannot read its size" : ": file too large");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(static_cast<size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        error = path + ": cannot read";
-        return false;
+    fs::path at = root;
+    for (const fs::path& part : relative.parent_path()) {
+        at /= part;
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0) {
+            if (errno != ENOENT || (mkdir(at.c_str(), 0777) != 0 && errno != EEXIST)) {
+                error = at.string() + ": cannot make the folder (" + std::strerror(errno) + ")";
+                return false;
+            }
+            if (lstat(at.c_str(), &st) != 0) {
+                error = at.string() + ": cannot make the folder (" + std::strerror(errno) + ")";
+                return false;
+            }
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            error = at.string() + ": " + data::describeFileType(st) + ", not a folder; nothing written under it";
+            return false;
+        }
     }
     return true;
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+bool writeFile(const std::string& path, std::span<const uint8_t> bytes, bool replace, std::string& error)
 {
     // The folders it goes into are made first.
     const fs::path parent = fs::path(path).parent_path();
@@ -74,13 +99,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
             return false;
         }
     }
-    errno = 0;
-    if (!forge::writeFileAtomically(path, bytes)) {
-        const int reason = errno;
-        error = path + ": cannot write" + (reason ? std::string(" (") + std::strerror(reason) + ")" : std::string());
-        return false;
-    }
-    return true;
+    return data::writeWholeFile(path, bytes.data(), bytes.size(), replace, error);
 }
 
 // "FILE: a PNG picture, not an archive" when it is plainly something else;
@@ -88,17 +107,21 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
 std::string notA(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& wanted,
                  const std::string& reason)
 {
+    // An archive's first member may well be a picture: the trailer tells.
+    if (wanted == "a dadado archive" && data::hasArchiveTrailer(bytes))
+        return path + ": an archive with a damaged directory (" + reason + ")";
     const std::string kind = describeFile(bytes);
     if (!kind.empty()) return path + ": " + kind + ", not " + wanted;
     if (bytes.empty()) return path + ": an empty file, not " + wanted;
     return path + ": not " + wanted + " (" + reason + ")";
 }
 
-bool readArchive(const std::string& path, std::vector<data::ArchiveMember>& members, std::string& error)
+// The members are views of `image`.
+bool readArchive(const std::string& path, std::vector<uint8_t>& image, std::vector<data::ArchiveMemberView>& members,
+                 std::string& error)
 {
-    std::vector<uint8_t> image;
     if (!readFile(path, image, error)) return false;
-    if (!data::parseArchive(image, members, error)) {
+    if (!data::parseArchiveView(image, members, error)) {
         error = notA(path, image, "a dadado archive", error);
         return false;
     }
@@ -107,7 +130,8 @@ bool readArchive(const std::string& path, std::vector<data::ArchiveMember>& memb
 
 int fail(std::FILE* err, const std::string& message)
 {
-    std::fprintf(err, "dadado-pack: %s\n", message.c_str());
+    // Messages carry names from files: nothing in them reaches the terminal raw.
+    std::fprintf(err, "dadado-pack: %s\n", data::printable(message, 4000).c_str());
     return 1;
 }
 
@@ -121,44 +145,63 @@ struct Args {
 
 int commandList(const Args& a, std::FILE* out, std::FILE* err)
 {
-    std::vector<data::ArchiveMember> members;
+    std::vector<uint8_t> image;
+    std::vector<data::ArchiveMemberView> members;
     std::string error;
-    if (!readArchive(a.files[0], members, error)) return fail(err, error);
-    for (const auto& m : members) std::fprintf(out, "%-20s %10zu\n", m.name.c_str(), m.bytes.size());
+    if (!readArchive(a.files[0], image, members, error)) return fail(err, error);
+    for (const auto& m : members) std::fprintf(out, "%-20s %10zu\n", data::printable(m.name).c_str(), m.bytes.size());
     std::fprintf(out, "%zu members\n", members.size());
     return 0;
 }
 
 int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
 {
-    std::vector<data::ArchiveMember> members;
+    std::vector<uint8_t> image;
+    std::vector<data::ArchiveMemberView> members;
     std::string error;
-    if (!readArchive(a.files[0], members, error)) return fail(err, error);
+    if (!readArchive(a.files[0], image, members, error)) return fail(err, error);
     int status = 0;
     for (const auto& m : members) {
         const std::string rel = memberPath(m.name);
         if (rel.empty()) {
-            status = fail(err, "member \"" + m.name + "\" would land outside " + a.files[1] + "; skipped");
+            const bool control = std::any_of(m.name.begin(), m.name.end(),
+                                              [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+            status = fail(err, "member \"" + m.name + "\"" +
+                                   (control ? " has control characters in its name" : " would land outside " + a.files[1]) +
+                                   "; skipped");
             continue;
         }
         const fs::path target = fs::path(a.files[1]) / rel;
-        std::error_code ec;
-        if (fs::exists(target, ec) && !a.force) {
-            // What is there may be someone's work: only the same bytes pass.
-            std::vector<uint8_t> there;
-            std::string ignored;
-            if (readFile(target.string(), there, ignored) && there == m.bytes) {
-                std::fprintf(out, "%s (unchanged)\n", target.string().c_str());
-                continue;
-            }
-            status = fail(err, target.string() + ": exists and differs from the archive's; kept (--force replaces it)");
-            continue;
-        }
-        if (!writeFile(target.string(), m.bytes, error)) {
+        const std::string shown = data::printable(target.string(), 4000);
+        if (!makeFoldersBelow(a.files[1], rel, error)) {
             status = fail(err, error);
             continue;
         }
-        std::fprintf(out, "%s\n", target.string().c_str());
+        struct stat st {};
+        if (lstat(target.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                // Never written through: a link may point anywhere.
+                status = fail(err, target.string() + ": " + data::describeFileType(st) + " stands there; kept");
+                continue;
+            }
+            if (!a.force) {
+                // What is there may be someone's work: only the same bytes pass.
+                std::vector<uint8_t> there;
+                std::string ignored;
+                if (readFile(target.string(), there, ignored) &&
+                    std::equal(there.begin(), there.end(), m.bytes.begin(), m.bytes.end())) {
+                    std::fprintf(out, "%s (unchanged)\n", shown.c_str());
+                    continue;
+                }
+                status = fail(err, target.string() + ": exists and differs from the archive's; kept (--force replaces it)");
+                continue;
+            }
+        }
+        if (!data::writeWholeFile(target.string(), m.bytes.data(), m.bytes.size(), a.force, error)) {
+            status = fail(err, error);
+            continue;
+        }
+        std::fprintf(out, "%s\n", shown.c_str());
     }
     return status;
 }
@@ -192,8 +235,8 @@ int commandCreate(const Args& a, std::FILE* out, std::FILE* err)
                              (check.problems.size() > 1 ? "s" : "") + " above as garbage");
     std::vector<uint8_t> image;
     if (!data::buildArchive(members, image, error)) return fail(err, error);
-    if (!writeFile(archive, image, error)) return fail(err, error);
-    std::fprintf(out, "%s: %zu members\n", archive.c_str(), members.size());
+    if (!writeFile(archive, image, a.force, error)) return fail(err, error);
+    std::fprintf(out, "%s: %zu members\n", data::printable(archive, 4000).c_str(), members.size());
     return 0;
 }
 
@@ -219,7 +262,7 @@ int commandScx2Png(const Args& a, std::FILE*, std::FILE* err)
     if (!readFile(a.files[0], scx, error)) return fail(err, error);
     if (describeFile(scx) != "an SCX picture") return fail(err, notA(a.files[0], scx, "an SCX picture", "no SCX header"));
     if (!scxToPng(scx, png, error)) return fail(err, a.files[0] + ": " + error);
-    if (!writeFile(a.files[1], png, error)) return fail(err, error);
+    if (!writeFile(a.files[1], png, a.force, error)) return fail(err, error);
     return 0;
 }
 
@@ -243,20 +286,20 @@ int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
         done = pngToScx(png, a.keyed, scx, error);
     }
     if (!done) return fail(err, in + ": " + error);
-    if (!writeFile(a.files[1], scx, error)) return fail(err, error);
+    if (!writeFile(a.files[1], scx, a.force, error)) return fail(err, error);
     return 0;
 }
 
 int commandContact(const Args& a, std::FILE*, std::FILE* err)
 {
-    std::vector<data::ArchiveMember> members;
+    std::vector<data::ArchiveMemberView> members;
     std::vector<uint8_t> image, png;
     std::string error;
     if (!readFile(a.files[0], image, error)) return fail(err, error);
-    if (!data::parseArchive(image, members, error))
+    if (!data::parseArchiveView(image, members, error))
         return fail(err, notA(a.files[0], image, "a dadado archive", error));
     if (!contactSheet(image, png, error)) return fail(err, a.files[0] + ": " + error);
-    if (!writeFile(a.files[1], png, error)) return fail(err, error);
+    if (!writeFile(a.files[1], png, a.force, error)) return fail(err, error);
     return 0;
 }
 
@@ -321,7 +364,7 @@ bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>&
     p.height = image.height;
     if (image.indexed) {
         p.palette = forge::palette8To6(image.palette.data(), static_cast<int>(image.palette.size() / 3));
-        p.pixels = image.pixels;
+        p.pixels.assign(image.pixels.begin(), image.pixels.end());
     } else {
         // Few enough colours: keep them exactly, in order of first use.
         std::map<uint32_t, int> index;
@@ -345,7 +388,7 @@ bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>&
         }
         if (fits) {
             p.palette = forge::palette8To6(palette8.data(), 256);
-            p.pixels = std::move(pixels);
+            p.pixels.assign(pixels.begin(), pixels.end());
         } else {
             forge::Canvas c(image.width, image.height);
             c.shade([&](int x, int y) {
@@ -415,19 +458,20 @@ bool pngToScxWithPalette(const std::vector<uint8_t>& png, const std::vector<uint
 
 bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png, std::string& error)
 {
-    std::vector<data::ArchiveMember> members;
-    if (!data::parseArchive(archive, members, error)) return false;
-    struct Shown {
-        std::string name;
-        data::Picture picture;
-    };
-    std::vector<Shown> shown;
-    for (const auto& m : members) {
+    std::vector<data::ArchiveMemberView> members;
+    if (!data::parseArchiveView(archive, members, error)) return false;
+    // The pictures are decoded one at a time, drawn and let go: a first pass
+    // only counts them, for the size of the sheet.
+    auto decoded = [](const data::ArchiveMemberView& m, data::Picture& picture) {
         const std::string& n = m.name;
-        if (n.size() < 4 || n.compare(n.size() - 4, 4, ".scx") != 0) continue;
-        Shown s{n, {}};
+        if (n.size() < 4 || n.compare(n.size() - 4, 4, ".scx") != 0) return false;
         std::string ignored;
-        if (data::decodeScx(m.bytes, s.picture, ignored) && !s.picture.empty()) shown.push_back(std::move(s));
+        return data::decodeScx(m.bytes, picture, ignored) && !picture.empty();
+    };
+    std::vector<const data::ArchiveMemberView*> shown;
+    for (const auto& m : members) {
+        data::Picture picture;
+        if (decoded(m, picture)) shown.push_back(&m);
     }
     if (shown.empty()) {
         error = "no pictures in the archive";
@@ -439,7 +483,8 @@ bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png
     forge::Canvas sheet(CellW * Columns, CellH * rows);
     sheet.clear(forge::hex(0x202024));
     for (size_t k = 0; k < shown.size(); ++k) {
-        const data::Picture& p = shown[k].picture;
+        data::Picture p;
+        decoded(*shown[k], p);
         const double f = std::min({1.0, double(AreaW) / p.width, double(AreaH) / (p.height * forge::PixelAspect)});
         const int dw = std::max(1, static_cast<int>(std::lround(p.width * f)));
         const int dh = std::max(1, static_cast<int>(std::lround(p.height * forge::PixelAspect * f)));
@@ -454,7 +499,7 @@ bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png
                                {forge::to8(p.palette[i * 3]) / 255.0, forge::to8(p.palette[i * 3 + 1]) / 255.0,
                                 forge::to8(p.palette[i * 3 + 2]) / 255.0, 1});
             }
-        const std::string label = shown[k].name + "  " + std::to_string(p.width) + "x" + std::to_string(p.height);
+        const std::string label = data::printable(shown[k]->name) + "  " + std::to_string(p.width) + "x" + std::to_string(p.height);
         sheet.textPath(label, static_cast<int>(k % Columns) * CellW + 8,
                        static_cast<int>(k / Columns) * CellH + CellH - 8, 12, false, "DejaVu Sans Mono");
         sheet.fill(forge::hex(0xe0e0e0));
@@ -476,10 +521,10 @@ int runPack(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
     static const Command commands[] = {
         {"list", 1, "", commandList},
         {"extract", 2, "--force ", commandExtract},
-        {"create", 2, "", commandCreate},
-        {"scx2png", 2, "", commandScx2Png},
-        {"png2scx", 2, "--keyed --palette-from ", commandPng2Scx},
-        {"contact", 2, "", commandContact},
+        {"create", 2, "--force ", commandCreate},
+        {"scx2png", 2, "--force ", commandScx2Png},
+        {"png2scx", 2, "--force --keyed --palette-from ", commandPng2Scx},
+        {"contact", 2, "--force ", commandContact},
     };
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         std::fputs(Usage, args.empty() ? err : out);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/input_file.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/soundkit/drivers.h"
@@ -275,7 +276,8 @@ SoundEnvironment environmentNow()
 
 int readModuleFile(const char* fileName, std::vector<uint8_t>& bytes)
 {
-    std::FILE* file = std::fopen(fileName, "rb");
+    // A FIFO or a folder in its place is refused rather than waited on.
+    std::FILE* file = data::openRegularFile(fileName);
     if (!file) return errno == ENOENT ? SoundErrorFileNotFound : SoundErrorFileRead;
     int result = SoundOk;
     uint8_t chunk[65536];

@@ -1,0 +1,82 @@
+#include "data/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "data/output_file.h"
+
+namespace data {
+
+std::FILE* openRegularFile(const char* path, std::string* what)
+{
+    if (!path) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Non-blocking, so that a FIFO nobody writes to does not hold the open.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (what) *what = errno == ENOENT ? "no such file" : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (what) *what = describeFileType(st);
+        ::close(fd);
+        errno = why;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        const int why = errno;
+        if (what) *what = std::strerror(why);
+        ::close(fd);
+        errno = why;
+    }
+    return file;
+}
+
+std::string describeUnreadable(const char* path)
+{
+    std::string what;
+    if (std::FILE* file = openRegularFile(path, &what)) {
+        std::fclose(file);
+        return {};
+    }
+    return what;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t limit, std::string& error)
+{
+    std::string what;
+    std::FILE* file = openRegularFile(path.c_str(), &what);
+    if (!file) {
+        error = path + ": " + what;
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) {
+        std::fclose(file);
+        error = path + ": file too large";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    const int why = errno;
+    std::fclose(file);
+    if (failed || got != bytes.size()) {
+        error = path + ": cannot read" + (failed ? std::string(" (") + std::strerror(why) + ")" : " (it got shorter)");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace data

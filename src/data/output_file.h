@@ -1,0 +1,70 @@
+// Every file the program and its tools write goes through here: a unique
+// temporary file beside the target, every write, flush and close checked, and
+// a rename at the end. An existing target is replaced only when asked (the
+// --force of the command line), and never when it is not a regular file. The
+// temporary file is removed on every error, when the program exits without
+// finishing it, and on the signals that end a program from outside.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct stat;
+
+namespace data {
+
+// What stands at a path that is not a regular file, for messages: "a folder",
+// "a FIFO", "a device", "a socket", "a symbolic link", "not a regular file".
+// Empty for a regular file.
+std::string describeFileType(const struct stat& st);
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Checks the target and makes the temporary file. `replace`: an existing
+    // regular file may be replaced. False with a message that names the path.
+    bool open(const std::string& path, bool replace, std::string& error);
+    bool isOpen() const { return slot_ >= 0; }
+    // The stream of the temporary file, for fprintf, fseek and the like. A
+    // writer that uses it directly reports its failures with `fail`, or they
+    // are found by ferror when the file is committed.
+    std::FILE* stream() const { return stream_; }
+    const std::string& path() const { return path_; }
+    const std::string& tempPath() const { return tempPath_; }
+
+    // Writes and remembers the first failure; false once anything failed.
+    bool write(const void* bytes, size_t size);
+    // A failure seen by the caller (errno style); the first one is kept.
+    void fail(int error);
+    bool failed() const { return failure_ != 0; }
+
+    // Closes the stream only, for writers that reopen the temporary file by
+    // its name (a library writing it); commit then renames what they wrote.
+    bool closeStream(std::string& error);
+    // Flushes, closes and renames into place: true only when all of it worked.
+    // On failure the temporary file is gone and the message says why.
+    bool commit(std::string& error);
+    // Drops the temporary file; the target stays as it was.
+    void discard();
+
+private:
+    std::string message(int error) const;
+
+    std::FILE* stream_ = nullptr;
+    std::string path_;
+    std::string tempPath_;
+    bool replace_ = false;
+    int failure_ = 0;
+    int slot_ = -1;
+};
+
+// A whole file in one go, by the same rules.
+bool writeWholeFile(const std::string& path, const void* bytes, size_t size, bool replace, std::string& error);
+
+}  // namespace data

@@ -1,0 +1,97 @@
+#include "data/terminal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace data {
+namespace {
+
+// The length of the UTF-8 sequence at `at`, or 0 when it is none (or a C1
+// control character, which a terminal would act on).
+size_t utf8Length(std::string_view text, size_t at)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    else return 0;
+    if (at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    const unsigned char second = byte(at + 1);
+    if (lead == 0xC2 && second < 0xA0) return 0;                 // C1 controls
+    if (lead == 0xE0 && second < 0xA0) return 0;                 // overlong
+    if (lead == 0xED && second >= 0xA0) return 0;                // surrogates
+    if (lead == 0xF0 && second < 0x90) return 0;                 // overlong
+    if (lead == 0xF4 && second >= 0x90) return 0;                // past U+10FFFF
+    return length;
+}
+
+const char* programName = "";
+
+void checkStandardOutput()
+{
+    errno = 0;
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    const int why = errno;
+    if (!failed || why == EPIPE) return;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName,
+                 std::strerror(why ? why : EIO));
+    _exit(1);
+}
+
+}  // namespace
+
+std::string printable(std::string_view text, size_t limit)
+{
+    std::string out;
+    size_t shown = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (shown == limit) {
+            out += "…";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t n = c >= 0x80 ? utf8Length(text, i) : 0; n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+            ++i;
+        }
+        ++shown;
+    }
+    return out;
+}
+
+void openClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // open takes the lowest free descriptor, which is this one.
+        if (opened >= 0 && opened != fd) ::close(opened);
+    }
+}
+
+void checkStandardOutputAtExit(const char* program)
+{
+    programName = program;
+    static bool registered = false;
+    if (!registered) std::atexit(checkStandardOutput);
+    registered = true;
+}
+
+}  // namespace data

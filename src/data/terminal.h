@@ -1,0 +1,25 @@
+// What the programs print about the files they read, and the standard streams
+// they print on.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace data {
+
+// Text from a file made safe for a terminal: control characters and bytes that
+// are not UTF-8 as \xNN, and anything past `limit`
+// characters cut off with "…".
+std::string printable(std::string_view text, size_t limit = 200);
+
+// Descriptors 0 to 2 that are closed are opened on /dev/null, so that no file
+// the program opens takes their place.
+void openClosedStandardDescriptors();
+
+// At exit, standard output is flushed and checked: a write error on it ends the
+// program with status 1 and a message on standard error. A reader that went
+// away (EPIPE) is no error.
+void checkStandardOutputAtExit(const char* program);
+
+}  // namespace data

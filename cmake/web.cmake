@@ -27,18 +27,20 @@ target_compile_options(dadado_core PUBLIC -include "${CMAKE_SOURCE_DIR}/src/host
 
 # The hosts the web builds use: the browser's, and the null host for Node.
 add_library(dadado_web_host STATIC src/host/web_host.cpp src/host/null_host.cpp src/host/clock.cpp
-  src/host/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp)
+  src/host/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp src/host/scene_marks.cpp
+  src/host/web_seek.cpp)
 target_link_libraries(dadado_web_host PUBLIC dadado_core)
 
 set(DADADO_WEB_LINK_OPTIONS
-  -sASYNCIFY -sASYNCIFY_IMPORTS=[dadado_web_wait]
+  -sASYNCIFY -sASYNCIFY_IMPORTS=[dadado_web_wait,dadado_web_seeking]
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sEXIT_RUNTIME=1
-  "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/web_host.js")
+  "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/web_host.js"
+  "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/seek_host.js")
 
 add_executable(dadado_page src/web_main.cpp)
 target_link_libraries(dadado_page PRIVATE dadado_web_host)
 target_link_options(dadado_page PRIVATE ${DADADO_WEB_LINK_OPTIONS}
-  -sINVOKE_RUN=0 -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createDadado
+  -sINVOKE_RUN=0 -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createDadado
   -sEXPORTED_RUNTIME_METHODS=[FS,callMain])
 set_target_properties(dadado_page PROPERTIES OUTPUT_NAME dadado SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)

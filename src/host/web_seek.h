@@ -14,7 +14,9 @@ namespace host {
 class WebSeek final : public ForwardingHost {
 public:
     // `ahead` is the FastForward between this host and the page's.
-    explicit WebSeek(FastForward& ahead) : ForwardingHost(ahead), ahead_(ahead) {}
+    // (Handed on as a Host: as a ForwardingHost it would be copied, and this
+    // host would wrap the one behind it.)
+    explicit WebSeek(FastForward& ahead) : ForwardingHost(static_cast<platform::Host&>(ahead)), ahead_(ahead) {}
 
     void retrace(const platform::ScanOut& shown) override;
 

@@ -9,7 +9,7 @@ namespace host {
 namespace {
 // Long enough that yielding costs nothing worth measuring, short enough that
 // the page still answers a click.
-constexpr auto SeekSlice = std::chrono::milliseconds(40);
+constexpr auto SeekSlice = std::chrono::milliseconds(100);
 }  // namespace
 
 void WebSeek::retrace(const platform::ScanOut& shown)

@@ -147,11 +147,19 @@ const DadadoControls = (() => {
       option.textContent = `${marks[i].name} · ${DadadoLinks.clock(from)}`;
       sceneSelect.appendChild(option);
     }
+    nameMarks();
     seek.max = String(Math.max(1, length - 1));
     seek.disabled = length === 0;
     sceneSelect.disabled = marks.length === 0;
     shownRefresh = null;
   }
+
+  // A scene too short on this screen for its name keeps only its mark (the
+  // name is in its tooltip and in the scene list).
+  function nameMarks() {
+    for (const segment of marksBox.children) segment.classList.toggle('unnamed', segment.offsetWidth < 34);
+  }
+  window.addEventListener('resize', nameMarks);
 
   // The scenes of the files now loaded, as the survey found them.
   function setScenes(found, refreshes) {
@@ -198,6 +206,7 @@ const DadadoControls = (() => {
   });
   // Arrows go 5 s, Page Up and Page Down a scene; a few presses in a row make
   // one seek.
+  let pendingTarget = null;
   seek.addEventListener('keydown', (e) => {
     const now = pendingTarget !== null ? pendingTarget : Math.max(0, host.refresh());
     const step = Math.round((SEEK_STEP_S * 125875) / 1796);
@@ -219,7 +228,6 @@ const DadadoControls = (() => {
     showPreview(pendingTarget);
     seekSoon(pendingTarget, 300);
   });
-  let pendingTarget = null;
 
   sceneSelect.addEventListener('change', () => {
     const mark = marks[Number(sceneSelect.value)];
@@ -238,7 +246,12 @@ const DadadoControls = (() => {
   function say(text, forMs) {
     status.textContent = text;
     if (statusTimer) clearTimeout(statusTimer);
-    statusTimer = forMs ? setTimeout(() => update(true), forMs) : null;
+    statusTimer = forMs
+      ? setTimeout(() => {
+          statusTimer = null;
+          update(true);
+        }, forMs)
+      : null;
   }
 
   async function copyLink() {
@@ -280,6 +293,8 @@ const DadadoControls = (() => {
     if (!host) return;
     const state = host.state();
     const refresh = host.refresh();
+    const text = host.statusText() || statusWords[state];
+    if (!statusTimer && status.textContent !== text) status.textContent = text;
     if (!force && refresh === shownRefresh && state === shownState) return;
     if (state !== shownState || force) {
       playButton.disabled = state === 'idle' || state === 'ended';
@@ -287,8 +302,6 @@ const DadadoControls = (() => {
       playButton.setAttribute('aria-label', state === 'paused' ? 'Play' : 'Pause');
       playButton.title = state === 'paused' ? 'Play (Pause key)' : 'Pause (Pause key)';
       endButton.disabled = state !== 'playing' && state !== 'paused';
-      linkButton.disabled = refresh < 0;
-      if (!statusTimer && host.statusText) status.textContent = host.statusText() || statusWords[state];
       if (state !== shownState) show();
     }
     shownState = state;

@@ -161,6 +161,7 @@
     panel.classList.toggle('narrow', narrow);
     panel.style.fontSize = `${narrow ? READABLE_PX : scaled}px`;
     panel.style.lineHeight = narrow ? '1.3' : `${fontPx}px`;
+    stage.classList.toggle('tall', narrow && !panel.hidden);
   }
 
   function draw(heap, screen, dac) {
@@ -521,6 +522,8 @@
   function showMode(graphics) {
     canvas.hidden = !graphics;
     panel.hidden = graphics;
+    const wasTall = stage.classList.contains('tall');
+    if (stage.classList.toggle('tall', !graphics && panel.classList.contains('narrow')) !== wasTall) fitCanvas();
   }
 
   // Builds the program, gives it the files, and runs it: from the start, or,

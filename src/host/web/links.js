@@ -56,9 +56,8 @@ const DadadoLinks = (() => {
   // This page's address at refresh n, without the test's parameters.
   function linkTo(refresh, href) {
     const url = new URL(href);
-    url.search = '';
+    url.search = `?t=${timeOf(refresh)}`;
     url.hash = '';
-    url.searchParams.set('t', timeOf(refresh));
     return url.toString();
   }
 

@@ -482,7 +482,7 @@
             (byte) => {
               if (byte === null || byte === 10) {
                 if (errorLine) console.warn(errorLine);
-                if (errorLine) holder.lastError = errorLine;
+                if (errorLine.startsWith('dadado: ')) holder.lastError = errorLine;
                 errorLine = '';
               } else {
                 errorLine += String.fromCharCode(byte);
@@ -809,6 +809,31 @@
     compiled.then((module) => worker.postMessage({ module, files: set.map(([name, bytes]) => [name, bytes.slice()]) }));
   }
 
+  // The site kept for offline play (sw.js). A new build waits until no page
+  // plays the old one, or takes over at once from a page still on its start
+  // screen, which then loads anew.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    let controlled = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (controlled && playerState() === 'idle') location.reload();
+      controlled = true;
+    });
+    navigator.serviceWorker
+      .register('sw.js')
+      .then((registration) => {
+        const offer = () => {
+          if (registration.waiting && playerState() === 'idle') registration.waiting.postMessage('take-over');
+        };
+        registration.addEventListener('updatefound', () => {
+          const installing = registration.installing;
+          if (installing) installing.addEventListener('statechange', () => installing.state === 'installed' && offer());
+        });
+        offer();
+      })
+      .catch((e) => console.warn('dadado: no offline copy:', e));
+  }
+
   DadadoControls.attach(playerApi);
   fitCanvas();
   requestAnimationFrame(frame);
@@ -817,7 +842,6 @@
     DadadoControls.update(true);
     survey();
   });
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('dadado: no offline copy:', e));
+  keepOffline();
   if (autostart) start(DadadoLinks.programArgs(wanted));
 })();

@@ -21,11 +21,12 @@
 #include "host/web_host.h"
 #include "host/web_seek.h"
 #include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
 
 // Implemented by the page's survey worker (web/seek_host.js).
 extern "C" {
 void dadado_web_scene(const char* name, uint32_t refresh);
-void dadado_web_survey_end(uint32_t refreshes);
+void dadado_web_survey_end(uint32_t refreshes, int level);
 }
 
 namespace {
@@ -109,16 +110,26 @@ int runHeadless(int argc, char** argv)
 }
 
 // The page's own arguments say where the show starts: --from POINT (the forms
-// of the native --from), --from-refresh N, or --scene NAME.
+// of the native --from), --from-refresh N, or --scene NAME; and --level N, the
+// music's level as the survey of the same files measured it, saves measuring
+// it again.
 int runPage(int argc, char** argv)
 {
     std::optional<host::ShowPoint> from;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--from" && arg != "--from-refresh" && arg != "--scene") usageError("unknown option '" + arg + "'");
+        if (arg != "--from" && arg != "--from-refresh" && arg != "--scene" && arg != "--level")
+            usageError("unknown option '" + arg + "'");
         if (i + 1 >= argc) usageError("option '" + arg + "' needs a value");
         const char* text = argv[++i];
         host::ShowPoint point;
+        if (arg == "--level") {
+            char* end = nullptr;
+            const long level = std::strtol(text, &end, 10);
+            if (end == text || *end || level <= 0 || level > 1000000) usageError(std::string("bad level '") + text + "'");
+            platform::soundKnowLevel(static_cast<int>(level));
+            continue;
+        }
         if (arg == "--from") {
             if (!host::parseShowPoint(text, point))
                 usageError(std::string("'") + text + "' is neither a time (83.5s, 1:23.5s) nor a music position (12:32)");
@@ -158,12 +169,18 @@ int runPage(int argc, char** argv)
     return status;
 }
 
-// No output, no sound, nobody pressing keys: the first refresh of each scene
-// with the archive and module in the current folder, and the show's length.
+// No output, nobody pressing keys: the first refresh of each scene with the
+// archive and module in the current folder, the show's length, and the level
+// the music is mixed at (mixed, and not heard).
 int runSurvey()
 {
+    class Unheard final : public host::AudioSink {
+    public:
+        void write(const int16_t*, size_t) override {}
+    } unheard;
     host::NullHostOptions options;
     options.clock = host::RefreshClock::Mode::Lockstep;
+    options.audioSink = &unheard;
     host::NullHost nullHost(options);
     std::string error;
     if (!nullHost.open(error)) {
@@ -179,7 +196,7 @@ int runSurvey()
     survey.finish();
     platform::pcSetHost(nullptr);
     for (const host::SceneMark& mark : survey.marks()) dadado_web_scene(mark.name, mark.refresh);
-    dadado_web_survey_end(survey.refreshes());
+    dadado_web_survey_end(survey.refreshes(), platform::soundMixLevel());
     return status;
 }
 

@@ -42,6 +42,8 @@ public:
     SceneSurvey(platform::Host& inner, std::vector<SceneStart> scenes);
 
     void retrace(const platform::ScanOut& shown) override;
+    // The show as a player plays it: no fading tail after the end.
+    bool wantsAudioTail() const override { return false; }
 
     // The scenes found so far, in show order.
     const std::vector<SceneMark>& marks() const { return marks_; }

@@ -562,6 +562,7 @@
     module.FS.chdir('/home/web_user');
     for (const [name, data] of files) module.FS.writeFile(name, data);
     if (!seeking) message = null;
+    args = args.concat(knownLevel());
     // The program returns from main through the end of the show; with the
     // stack unwound at every wait, callMain comes back at the first one.
     try {
@@ -584,6 +585,16 @@
     show.seekTarget = null;
     showMode(false);
     againButton.hidden = false;
+  }
+
+  // The music's level, as the survey measured it for these very files: the
+  // run need not play the whole song through to measure it again.
+  let levelOf = null; // { set: the files surveyed, level }
+  function knownLevel() {
+    if (!levelOf || !(levelOf.level > 0)) return [];
+    const set = [...files.entries()];
+    const same = levelOf.set.length === set.length && levelOf.set.every(([n, b], i) => set[i][0] === n && set[i][1] === b);
+    return same ? ['--level', String(levelOf.level)] : [];
   }
 
   function playerState() {
@@ -802,7 +813,8 @@
         console.warn('dadado: the scenes could not be found:', e.data.error);
         return;
       }
-      hook.survey = { scenes: e.data.scenes, refreshes: e.data.refreshes };
+      hook.survey = { scenes: e.data.scenes, refreshes: e.data.refreshes, level: e.data.level };
+      levelOf = { set, level: e.data.level };
       DadadoControls.setScenes(e.data.scenes, e.data.refreshes);
       if (e.data.refreshes > 0) lengthText.textContent = DadadoLinks.clock(e.data.refreshes);
     };

@@ -9,7 +9,7 @@ mergeInto(LibraryManager.library, {
   dadado_web_scene: function (name, refresh) {
     Module['dadadoSurvey'].scene(UTF8ToString(name), refresh >>> 0);
   },
-  dadado_web_survey_end: function (refreshes) {
-    Module['dadadoSurvey'].end(refreshes >>> 0);
+  dadado_web_survey_end: function (refreshes, level) {
+    Module['dadadoSurvey'].end(refreshes >>> 0, level);
   },
 });

@@ -1,7 +1,8 @@
 // Runs the program once through the show with no output, beside the page, to
 // find where each scene starts with the files the page has: the page posts
 // { module (the compiled program), files: [[name, bytes]...] } and gets
-// { scenes: [{ name, refresh }], refreshes } back, or { error }.
+// { scenes: [{ name, refresh }], refreshes, level } back, or { error }: the
+// level the music is mixed at, which a run of the same files may be handed.
 'use strict';
 
 importScripts('dadado.js');
@@ -9,6 +10,7 @@ importScripts('dadado.js');
 onmessage = async (e) => {
   const scenes = [];
   let refreshes = 0;
+  let level = 0;
   try {
     const program = await createDadado({
       print: () => {},
@@ -21,8 +23,9 @@ onmessage = async (e) => {
         scene(name, refresh) {
           scenes.push({ name, refresh });
         },
-        end(n) {
+        end(n, mixLevel) {
           refreshes = n;
+          level = mixLevel;
         },
       },
     });
@@ -33,7 +36,7 @@ onmessage = async (e) => {
     } catch (x) {
       if (!(x && x.name === 'ExitStatus')) throw x;
     }
-    postMessage({ scenes, refreshes });
+    postMessage({ scenes, refreshes, level });
   } catch (x) {
     postMessage({ error: String(x) });
   }

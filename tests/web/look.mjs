@@ -1,10 +1,10 @@
 // Pictures of the page as a visitor sees it, for a look by eye and for the
 // README:
-//   node tests/web/look.mjs OUTDIR
-// writes start-WxH.png (the start screen) and controls-WxH.png (the show
-// paused at the fight with the controls shown) for a desktop window and a
-// phone held upright. Serves build-web/site itself; uses chromium on PATH (or
-// CHROMIUM).
+//   node tests/web/look.mjs OUTDIR [WxH | phone | phone-sideways]...
+// writes start-NAME.png (the start screen), controls-NAME.png (the show paused
+// at the fight with the controls shown) and ended-NAME.png (the closing text)
+// for each view: by default a 1280x960 window and a phone upright and on its
+// side. Serves build-web/site itself; uses chromium on PATH (or CHROMIUM).
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -17,11 +17,18 @@ const site = path.join(root, 'build-web/site');
 const profile = mkdtempSync(path.join(tmpdir(), 'dadado-look-'));
 mkdirSync(out, { recursive: true });
 
-const views = [
-  { name: '1280x960', viewport: { width: 1280, height: 960, deviceScaleFactor: 1 } },
-  { name: '390x844', viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true } },
-  { name: '844x390', viewport: { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true } },
-];
+const phone = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const named = {
+  phone: { name: '390x844', viewport: phone },
+  'phone-sideways': { name: '844x390', viewport: { ...phone, width: 844, height: 390 } },
+};
+function view(arg) {
+  if (named[arg]) return named[arg];
+  const m = /^(\d+)x(\d+)$/.exec(arg);
+  if (!m) throw new Error(`not a view: ${arg}`);
+  return { name: arg, viewport: { width: Number(m[1]), height: Number(m[2]), deviceScaleFactor: 1 } };
+}
+const views = (process.argv.length > 3 ? process.argv.slice(3) : ['1280x960', 'phone', 'phone-sideways']).map(view);
 
 const { server, port } = await serve(site);
 const browser = await launch(profile, null, ['--autoplay-policy=no-user-gesture-required']);

@@ -100,8 +100,10 @@ const DadadoControls = (() => {
 
   function keepShown() {
     const state = host ? host.state() : 'idle';
+    // Focus from a click stays on the button; only the keyboard's keeps the
+    // bar up.
     return state === 'idle' || state === 'paused' || state === 'ended' || dragging || bar.matches(':hover') ||
-      bar.contains(document.activeElement);
+      !!bar.querySelector(':focus-visible');
   }
 
   function hide() {

@@ -313,8 +313,12 @@ const DadadoControls = (() => {
     if (state !== 'seeking') pendingTarget = null;
     const at = Math.max(0, refresh);
     if (pendingTarget === null) seek.value = String(at);
-    timeText.textContent = `${DadadoLinks.clock(at)} / ${DadadoLinks.clock(length)}`;
     const scene = sceneAt(at);
+    const time = `${DadadoLinks.clock(at)} / ${DadadoLinks.clock(length)}`;
+    if (timeText.textContent !== time) {
+      timeText.textContent = time;
+      seek.setAttribute('aria-valuetext', `${DadadoLinks.clock(at)}${scene >= 0 ? `, ${marks[scene].name}` : ''}`);
+    }
     if (scene >= 0 && document.activeElement !== sceneSelect) sceneSelect.value = String(scene);
   }
 

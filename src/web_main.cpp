@@ -53,6 +53,35 @@ public:
     }
 };
 
+// The show on `outer`, which wraps the hosts below it: from the start to the
+// end of the program.
+int runOn(platform::Host& outer)
+{
+    platform::pcSetHost(&outer);
+    const int status = core::runShow();
+    outer.finish();
+    platform::pcSetHost(nullptr);
+    return status;
+}
+
+// The show in lockstep on the null host, with nobody pressing keys: a module
+// that ends or loops ends the run. `watch` makes the outer host over it and
+// runs the show on that.
+template <class Watch>
+int runUnattended(const host::NullHostOptions& options, Watch watch)
+{
+    host::NullHost nullHost(options);
+    std::string error;
+    if (!nullHost.open(error)) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        return 1;
+    }
+    host::RunLimitOptions limit;
+    limit.endWithMusic = true;
+    host::RunLimit limited(nullHost, limit);
+    return watch(static_cast<platform::Host&>(limited));
+}
+
 int runHeadless(int argc, char** argv)
 {
     host::NullHostOptions options;
@@ -91,22 +120,10 @@ int runHeadless(int argc, char** argv)
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", dataDir.c_str(), std::strerror(errno));
         return 1;
     }
-    host::NullHost nullHost(options);
-    std::string error;
-    if (!nullHost.open(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return 1;
-    }
-    // Nobody presses keys here: a module that ends or loops ends the run.
-    host::RunLimitOptions limit;
-    limit.endWithMusic = true;
-    host::RunLimit limited(nullHost, limit);
-    YieldingHost yielding(limited);
-    platform::pcSetHost(&yielding);
-    const int status = core::runShow();
-    yielding.finish();
-    platform::pcSetHost(nullptr);
-    return status;
+    return runUnattended(options, [](platform::Host& limited) {
+        YieldingHost yielding(limited);
+        return runOn(yielding);
+    });
 }
 
 // The page's own arguments say where the show starts: --from POINT (the forms
@@ -161,10 +178,7 @@ int runPage(int argc, char** argv)
         seek.emplace(*ahead);
         chosen = &*seek;
     }
-    platform::pcSetHost(chosen);
-    int status = core::runShow();
-    chosen->finish();
-    platform::pcSetHost(nullptr);
+    int status = runOn(*chosen);
     if (ahead && !ahead->reached() && status == 0) status = 1;
     return status;
 }
@@ -181,23 +195,13 @@ int runSurvey()
     host::NullHostOptions options;
     options.clock = host::RefreshClock::Mode::Lockstep;
     options.audioSink = &unheard;
-    host::NullHost nullHost(options);
-    std::string error;
-    if (!nullHost.open(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return 1;
-    }
-    host::RunLimitOptions limit;
-    limit.endWithMusic = true;
-    host::RunLimit limited(nullHost, limit);
-    host::SceneSurvey survey(limited, host::showScenes());
-    platform::pcSetHost(&survey);
-    const int status = core::runShow();
-    survey.finish();
-    platform::pcSetHost(nullptr);
-    for (const host::SceneMark& mark : survey.marks()) dadado_web_scene(mark.name, mark.refresh);
-    dadado_web_survey_end(survey.refreshes(), platform::soundMixLevel());
-    return status;
+    return runUnattended(options, [](platform::Host& limited) {
+        host::SceneSurvey survey(limited, host::showScenes());
+        const int status = runOn(survey);
+        for (const host::SceneMark& mark : survey.marks()) dadado_web_scene(mark.name, mark.refresh);
+        dadado_web_survey_end(survey.refreshes(), platform::soundMixLevel());
+        return status;
+    });
 }
 
 }  // namespace

@@ -212,10 +212,11 @@ test('a link to this moment opens on the same refresh', async () => {
   await again.close();
 });
 
-test('links that name no time or scene of the show say so', async () => {
+test('links to no time or scene of the show, or past its end, say so', async () => {
   for (const [query, words] of [
     ['?t=2:75s', /neither a time/],
     ['?scene=intermission', /no scene called 'intermission'/],
+    ['?t=9:00s', /ended before 9:00s/],
   ]) {
     const page = await open(`${query}&autostart`);
     await page.waitForFunction(() => window.dadado.ended, { timeout: 30000 });

@@ -494,9 +494,9 @@
       // The end of main, and the sound system's error routine.
       onExit: (code) => {
         if (audioNode) audioNode.port.postMessage('stop');
-        // The program's word on arguments it cannot use: a link's time or
-        // scene that is not in the show.
-        if (code === 2 && holder.lastError) message = holder.lastError.replace(/^dadado: /, '');
+        // The program's word on what went wrong: a link's time or scene that
+        // is not in the show, or past its end, a file it cannot use.
+        if (code !== 0 && holder.lastError) message = holder.lastError.replace(/^dadado: /, '');
         if (holder.show) ended(holder.show);
       },
     });

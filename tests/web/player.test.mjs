@@ -148,6 +148,27 @@ test('pause holds the frame for 2 s, and play goes on from the next refresh', as
   await page.close();
 });
 
+test('in fullscreen the bar lies over the picture and hides after 2 s until the pointer moves', async () => {
+  const page = await open('?autostart');
+  await page.waitForFunction(() => window.dadado.refresh > 30, { timeout: 60000 });
+  const bar = () => page.evaluate(() => window.dadado.controlsShown());
+  assert.ok(await bar());
+  await sleep(2600);
+  assert.ok(await bar(), 'the bar under the picture hid');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('player'), { timeout: 5000 });
+  await page.mouse.move(20, 20);
+  await sleep(1000);
+  assert.ok(await bar());
+  await sleep(1600);
+  assert.equal(await bar(), false);
+  await page.mouse.move(300, 300);
+  await sleep(100);
+  assert.ok(await bar());
+  assert.equal(await page.evaluate(() => window.dadado.ended), false);
+  await page.close();
+});
+
 test('seeking to the fight lands on its first refresh with the golden frame', async () => {
   const page = await open(`?autostart&hold=${FIGHT}`);
   await page.waitForFunction(() => window.dadado.refresh > 10, { timeout: 60000 });

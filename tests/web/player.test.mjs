@@ -302,8 +302,23 @@ test('the site plays offline after the first visit, and a new build replaces the
     });
     const first = await cacheOf(page);
     assert.equal(first.names.length, 1);
-    for (const file of ['/index.html', '/dadado.wasm', '/dadado', '/module.xm', '/page.js', '/icon-192.png'])
+    for (const file of ['/index.html', '/dadado.wasm', '/dadado', '/module.xm', '/page.js'])
       assert.ok(first.files.includes(file), `${file} is not kept`);
+    // Installable: the manifest's icons are the forged PNGs at their sizes.
+    const icons = await page.evaluate(async () => {
+      const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      return Promise.all(
+        manifest.icons.map(async (icon) => {
+          const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+          return { sizes: icon.sizes, src: icon.src, got: `${bitmap.width}x${bitmap.height}` };
+        }),
+      );
+    });
+    assert.ok(icons.length >= 2);
+    for (const icon of icons) {
+      assert.equal(icon.got, icon.sizes);
+      assert.ok(first.files.includes(`/${icon.src}`), `${icon.src} is not kept`);
+    }
 
     // Offline, from the address of a link, the show still starts.
     await page.setOfflineMode(true);

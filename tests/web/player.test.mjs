@@ -3,10 +3,12 @@
 // the golden frame log, keys, a phone's taps, and the offline copy. Reports
 // the time to seek to the last scene.
 //
-// Environment: DADADO_SITE (default build-web/site), CHROMIUM (default:
-// chromium on PATH).
+// Environment: DADADO_SITE (default build-web/site), DADADO_NATIVE (default
+// build/bin/dadado), DADADO_DATA (default build/share/dadado), CHROMIUM
+// (default: chromium on PATH).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -16,6 +18,8 @@ import { launch, serve } from './chromium.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const site = path.resolve(process.env.DADADO_SITE || path.join(root, 'build-web/site'));
+const native = path.resolve(process.env.DADADO_NATIVE || path.join(root, 'build/bin/dadado'));
+const data = path.resolve(process.env.DADADO_DATA || path.join(root, 'build/share/dadado'));
 const RATE_NUMERATOR = 125875;
 const RATE_DENOMINATOR = 1796;
 
@@ -63,6 +67,21 @@ const at = (page, n) => page.waitForFunction((r) => window.dadado.refresh === r,
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const state = (page) =>
   page.evaluate(() => ({ refresh: window.dadado.refresh, hash: window.dadado.frameHash(), state: window.dadado.state() }));
+
+// `frames` stereo frames of the native program's sound from refresh n's
+// first sample on (refresh n starts at sample frame n x 48000 x 1796 / 125875).
+function nativeSamples(refresh, frames) {
+  const wavPath = path.join(work, 'show.wav');
+  execFileSync(native, ['--headless', '--wav', wavPath, '--force'], { cwd: data, stdio: 'ignore' });
+  const wav = readFileSync(wavPath);
+  rmSync(wavPath);
+  let at = 12;
+  while (at + 8 <= wav.length && wav.toString('ascii', at, at + 4) !== 'data') at += 8 + wav.readUInt32LE(at + 4);
+  const first = at + 8 + Number((BigInt(refresh) * 48000n * BigInt(RATE_DENOMINATOR)) / BigInt(RATE_NUMERATOR)) * 4;
+  const out = [];
+  for (let i = 0; i < frames * 2; ++i) out.push(wav.readInt16LE(first + i * 2));
+  return out;
+}
 
 async function survey(page) {
   await page.waitForFunction(() => window.dadado.survey, { timeout: 60000 });
@@ -169,7 +188,7 @@ test('in fullscreen the bar lies over the picture and hides after 2 s until the 
   await page.close();
 });
 
-test('seeking to the fight lands on its first refresh with the golden frame', async () => {
+test('seeking to the fight lands on its first refresh with the golden frame, and to the credits with their sound', async () => {
   const page = await open(`?autostart&hold=${FIGHT}`);
   await page.waitForFunction(() => window.dadado.refresh > 10, { timeout: 60000 });
   await pickScene(page, 'fight');
@@ -183,12 +202,17 @@ test('seeking to the fight lands on its first refresh with the golden frame', as
   for (let i = 0; i < 3; ++i) {
     await page.evaluate(() => {
       window.dadado.lastSeek = null;
+      window.dadado.seekAudio = null;
     });
     await pickScene(page, 'credits');
     await page.waitForFunction((n) => window.dadado.lastSeek && window.dadado.lastSeek.refresh === n, { timeout: 60000 }, CREDITS);
     times.push(await page.evaluate(() => window.dadado.lastSeek.ms));
     await sleep(300);
   }
+  // Its sound starts with the very samples the native program mixes there.
+  await page.waitForFunction(() => window.dadado.seekAudio, { timeout: 10000 });
+  const heard = await page.evaluate(() => window.dadado.seekAudio);
+  assert.deepEqual(heard, nativeSamples(CREDITS, heard.length / 2));
   times.sort((a, b) => a - b);
   console.log(
     `benchmark: seeking to the last scene (credits, refresh ${CREDITS}): median ${times[1].toFixed(0)} ms ` +

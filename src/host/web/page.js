@@ -103,6 +103,8 @@
     // The last seek: the refresh it went to and the milliseconds from the
     // request to that refresh's frame.
     lastSeek: null,
+    // The first samples of the last seek's show (interleaved stereo).
+    seekAudio: null,
     // The scenes of the files loaded, as the survey found them: [{ name,
     // refresh }], and the show's length in refreshes; null until it is done.
     survey: null,
@@ -342,6 +344,9 @@
     }
 
     audio(samples) {
+      // A seek's first samples, for the test: the sound from the very sample.
+      if (this.seekBegan !== null && !this.heard) hook.seekAudio = Array.from(samples);
+      this.heard = true;
       hook.audio = this.audioState();
       if (hook.audio !== 'running') {
         this.sounding = false;

@@ -30,8 +30,9 @@ if(DADADO_ASSETS)
     COMMAND dadado-forge ${DADADO_DATA_DIR}
     DEPENDS dadado-forge
     COMMENT "Forging the default archive and module")
-  # The desktop icon, at the sizes icon themes look for.
-  set(DADADO_ICON_SIZES 256 48)
+  # The desktop icon, at the sizes icon themes look for (192 and 512 for the
+  # web page's manifest).
+  set(DADADO_ICON_SIZES 256 48 192 512)
   set(DADADO_ICONS)
   foreach(size ${DADADO_ICON_SIZES})
     set(icon ${CMAKE_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps/dadado.png)

@@ -7,6 +7,7 @@
 # scripts/bootstrap-web.sh into DADADO_WASM_PREFIX.
 set(DADADO_WASM_PREFIX "${CMAKE_SOURCE_DIR}/.deps/wasm" CACHE PATH "Where the WebAssembly libxmp is installed")
 set(DADADO_ASSET_DIR "${CMAKE_SOURCE_DIR}/build/share/dadado" CACHE PATH "The forged default archive and module")
+set(DADADO_ICON_DIR "${CMAKE_SOURCE_DIR}/build/share/icons/hicolor" CACHE PATH "The forged icons, by size")
 
 if(NOT EXISTS "${DADADO_WASM_PREFIX}/lib/libxmp.a")
   message(FATAL_ERROR "no WebAssembly libxmp in ${DADADO_WASM_PREFIX}: run scripts/bootstrap.sh --web")
@@ -27,18 +28,20 @@ target_compile_options(dadado_core PUBLIC -include "${CMAKE_SOURCE_DIR}/src/host
 
 # The hosts the web builds use: the browser's, and the null host for Node.
 add_library(dadado_web_host STATIC src/host/web_host.cpp src/host/null_host.cpp src/host/clock.cpp
-  src/host/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp)
+  src/host/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp src/host/scene_marks.cpp
+  src/host/web_seek.cpp)
 target_link_libraries(dadado_web_host PUBLIC dadado_core)
 
 set(DADADO_WEB_LINK_OPTIONS
-  -sASYNCIFY -sASYNCIFY_IMPORTS=[dadado_web_wait]
+  -sASYNCIFY -sASYNCIFY_IMPORTS=[dadado_web_wait,dadado_web_seeking]
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sEXIT_RUNTIME=1
-  "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/web_host.js")
+  "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/web_host.js"
+  "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/seek_host.js")
 
 add_executable(dadado_page src/web_main.cpp)
 target_link_libraries(dadado_page PRIVATE dadado_web_host)
 target_link_options(dadado_page PRIVATE ${DADADO_WEB_LINK_OPTIONS}
-  -sINVOKE_RUN=0 -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createDadado
+  -sINVOKE_RUN=0 -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createDadado
   -sEXPORTED_RUNTIME_METHODS=[FS,callMain])
 set_target_properties(dadado_page PROPERTIES OUTPUT_NAME dadado SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
@@ -55,7 +58,8 @@ target_link_options(dadado_libm_check PRIVATE -sENVIRONMENT=node -sNODERAWFS -sS
 set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 
 # The page's own files and the default assets beside the program.
-set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js)
+set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js links.js controls.js survey-worker.js
+  manifest.webmanifest)
 set(DADADO_SITE_COPIES)
 foreach(f ${DADADO_PAGE_FILES})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${f}
@@ -69,4 +73,18 @@ foreach(f dadado module.xm)
     DEPENDS ${DADADO_ASSET_DIR}/${f})
   list(APPEND DADADO_SITE_COPIES ${CMAKE_BINARY_DIR}/site/${f})
 endforeach()
-add_custom_target(site ALL DEPENDS ${DADADO_SITE_COPIES} dadado_page)
+# The forged icon, at the sizes a web app's manifest asks for.
+foreach(size 192 512)
+  set(icon ${DADADO_ICON_DIR}/${size}x${size}/apps/dadado.png)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${CMAKE_BINARY_DIR}/site/icon-${size}.png
+    DEPENDS ${icon})
+  list(APPEND DADADO_SITE_COPIES ${CMAKE_BINARY_DIR}/site/icon-${size}.png)
+endforeach()
+# The service worker last, with every other file of the site in its list.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR}/site -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/host/web/sw.js.in
+    -DOUTPUT=${CMAKE_BINARY_DIR}/site/sw.js -P ${CMAKE_SOURCE_DIR}/cmake/web_site_worker.cmake
+  DEPENDS ${DADADO_SITE_COPIES} dadado_page ${CMAKE_SOURCE_DIR}/src/host/web/sw.js.in
+    ${CMAKE_SOURCE_DIR}/cmake/web_site_worker.cmake)
+add_custom_target(site ALL DEPENDS ${DADADO_SITE_COPIES} ${CMAKE_BINARY_DIR}/site/sw.js dadado_page)

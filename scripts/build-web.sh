@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/bootstrap.sh --web
 . scripts/web-env.sh
 jobs=${DADADO_JOBS:-6}
-if [ ! -f build/share/dadado/dadado ] || [ ! -f build/share/dadado/module.xm ]; then
+if [ ! -f build/share/dadado/dadado ] || [ ! -f build/share/dadado/module.xm ] ||
+   [ ! -f build/share/icons/hicolor/512x512/apps/dadado.png ]; then
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$jobs" --target assets
 fi

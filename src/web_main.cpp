@@ -1,27 +1,43 @@
-// dadado in WebAssembly. In the page (no arguments) the show runs on the
-// browser's host; under Node, `--headless` runs it in lockstep on the null host,
-// with the same frame log as the native program.
+// dadado in WebAssembly. In the page the show runs on the browser's host, from
+// the start or from a point the page names; `--survey` (in a worker beside the
+// page) runs it with no output to find where its scenes start; under Node,
+// `--headless` runs it in lockstep on the null host, with the same frame log
+// as the native program.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/startup.h"
+#include "host/fast_forward.h"
 #include "host/forwarding_host.h"
 #include "host/null_host.h"
 #include "host/run_limit.h"
+#include "host/scene_marks.h"
 #include "host/web_host.h"
+#include "host/web_seek.h"
 #include "platform/pc.h"
+#include "platform/soundkit/soundkit.h"
+
+// Implemented by the page's survey worker (web/seek_host.js).
+extern "C" {
+void dadado_web_scene(const char* name, uint32_t refresh);
+void dadado_web_survey_end(uint32_t refreshes, int level);
+}
 
 namespace {
 
 [[noreturn]] void usageError(const std::string& message)
 {
     std::fprintf(stderr, "dadado: %s\n", message.c_str());
-    std::fprintf(stderr, "usage: dadado [--headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]]\n");
+    std::fprintf(stderr,
+                 "usage: dadado [--from POINT | --from-refresh N | --scene NAME]    (in the page)\n"
+                 "       dadado --survey                                        (beside the page)\n"
+                 "       dadado --headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]\n");
     std::exit(2);
 }
 
@@ -36,6 +52,40 @@ public:
         host::webWait(shown.refresh);
     }
 };
+
+// The show on `outer`, which wraps the hosts below it: from the start to the
+// end of the program.
+int runOn(platform::Host& outer)
+{
+    platform::pcSetHost(&outer);
+    const int status = core::runShow();
+    outer.finish();
+    platform::pcSetHost(nullptr);
+    return status;
+}
+
+// The show in lockstep on the null host, with nobody pressing keys: a module
+// that ends or loops ends the run. `watch` makes the outer host over it and
+// runs the show on that.
+template <class Watch>
+int runUnattended(const host::NullHostOptions& options, Watch watch)
+{
+    host::NullHost nullHost(options);
+    std::string error;
+    if (!nullHost.open(error)) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        return 1;
+    }
+    host::RunLimitOptions limit;
+    limit.endWithMusic = true;
+    host::RunLimit limited(nullHost, limit);
+    const int status = watch(static_cast<platform::Host&>(limited));
+    if (!nullHost.writeError().empty()) {
+        std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
+        return status ? status : 1;
+    }
+    return status;
+}
 
 int runHeadless(int argc, char** argv)
 {
@@ -79,26 +129,88 @@ int runHeadless(int argc, char** argv)
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", dataDir.c_str(), std::strerror(errno));
         return 1;
     }
-    host::NullHost nullHost(options);
-    std::string error;
-    if (!nullHost.open(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return 1;
+    return runUnattended(options, [](platform::Host& limited) {
+        YieldingHost yielding(limited);
+        return runOn(yielding);
+    });
+}
+
+// The page's own arguments say where the show starts: --from POINT (the forms
+// of the native --from), --from-refresh N, or --scene NAME; and --level N, the
+// music's level as the survey of the same files measured it, saves measuring
+// it again.
+int runPage(int argc, char** argv)
+{
+    std::optional<host::ShowPoint> from;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--from" && arg != "--from-refresh" && arg != "--scene" && arg != "--level")
+            usageError("unknown option '" + arg + "'");
+        if (i + 1 >= argc) usageError("option '" + arg + "' needs a value");
+        const char* text = argv[++i];
+        host::ShowPoint point;
+        if (arg == "--level") {
+            char* end = nullptr;
+            const long level = std::strtol(text, &end, 10);
+            if (end == text || *end || level <= 0 || level > 1000000) usageError(std::string("bad level '") + text + "'");
+            platform::soundKnowLevel(static_cast<int>(level));
+            continue;
+        }
+        if (arg == "--from") {
+            if (!host::parseShowPoint(text, point))
+                usageError(std::string("'") + text + "' is neither a time (83.5s, 1:23.5s) nor a music position (12:32)");
+        } else if (arg == "--from-refresh") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long v = std::strtoul(text, &end, 10);
+            if (errno || end == text || *end || text[0] == '-' || v > 0xFFFFFFFFul)
+                usageError(std::string("bad refresh '") + text + "'");
+            point.isTime = true;
+            point.refresh = static_cast<uint32_t>(v);
+            point.text = std::string("refresh ") + text;
+        } else {
+            const auto scenes = host::showScenes();
+            const host::SceneStart* scene = host::findScene(scenes, text);
+            if (!scene) usageError(std::string("the show has no scene called '") + text + "'");
+            point = host::scenePoint(*scene);
+        }
+        from = point;
     }
-    // Nobody presses keys here: a module that ends or loops ends the run.
-    host::RunLimitOptions limit;
-    limit.endWithMusic = true;
-    host::RunLimit limited(nullHost, limit);
-    YieldingHost yielding(limited);
-    platform::pcSetHost(&yielding);
-    const int status = core::runShow();
-    yielding.finish();
-    platform::pcSetHost(nullptr);
-    if (!nullHost.writeError().empty()) {
-        std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
-        return status ? status : 1;
+    // The stack is unwound at every wait: what the show's hosts are must
+    // outlive any one frame of it.
+    static host::WebHost page;
+    static std::optional<host::FastForward> ahead;
+    static std::optional<host::WebSeek> seek;
+    platform::Host* chosen = &page;
+    if (from) {
+        ahead.emplace(page, *from);
+        seek.emplace(*ahead);
+        chosen = &*seek;
     }
+    int status = runOn(*chosen);
+    if (ahead && !ahead->reached() && status == 0) status = 1;
     return status;
+}
+
+// No output, nobody pressing keys: the first refresh of each scene with the
+// archive and module in the current folder, the show's length, and the level
+// the music is mixed at (mixed, and not heard).
+int runSurvey()
+{
+    class Unheard final : public host::AudioSink {
+    public:
+        void write(const int16_t*, size_t) override {}
+    } unheard;
+    host::NullHostOptions options;
+    options.clock = host::RefreshClock::Mode::Lockstep;
+    options.audioSink = &unheard;
+    return runUnattended(options, [](platform::Host& limited) {
+        host::SceneSurvey survey(limited, host::showScenes());
+        const int status = runOn(survey);
+        for (const host::SceneMark& mark : survey.marks()) dadado_web_scene(mark.name, mark.refresh);
+        dadado_web_survey_end(survey.refreshes(), platform::soundMixLevel());
+        return status;
+    });
 }
 
 }  // namespace
@@ -107,15 +219,7 @@ int runHeadless(int argc, char** argv)
 // the status leaves through exit().
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "--headless") != 0)
-            usageError("this build has no window: it runs in the page, or here with --headless");
-        std::exit(runHeadless(argc, argv));
-    }
-    static host::WebHost page;
-    platform::pcSetHost(&page);
-    const int status = core::runShow();
-    page.finish();
-    platform::pcSetHost(nullptr);
-    std::exit(status);
+    if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) std::exit(runHeadless(argc, argv));
+    if (argc == 2 && std::strcmp(argv[1], "--survey") == 0) std::exit(runSurvey());
+    std::exit(runPage(argc, argv));
 }

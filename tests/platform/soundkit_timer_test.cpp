@@ -286,6 +286,28 @@ TEST_F(KitTimer, TwoRunsHandTheSameAudio)
     EXPECT_GT(std::count_if(first.begin(), first.end(), [](int16_t s) { return s != 0; }), 100000);
 }
 
+// A level known from an earlier run of the same module is the level measured:
+// the same audio, with no scan; and it is the level taken, not measured anew.
+TEST_F(KitTimer, AKnownLevelMixesAsTheMeasuredOne)
+{
+    start(7);
+    run(600);
+    const std::vector<int16_t> measured = host.samples;
+    const int level = platform::soundMixLevel();
+    ASSERT_GT(level, 0);
+    for (const int known : {level, level / 2}) {
+        SetUp();
+        platform::soundKnowLevel(known);
+        start(7);
+        run(600);
+        EXPECT_EQ(platform::soundMixLevel(), known);
+        if (known == level)
+            EXPECT_EQ(host.samples, measured);
+        else
+            EXPECT_NE(host.samples, measured);
+    }
+}
+
 TEST_F(KitTimer, NoSoundAdvancesInTimeAndHandsSilence)
 {
     platform::SoundkitSettings settings;

@@ -1,7 +1,8 @@
-// The page around the show: the stage (canvas or text panel), the start and
-// fullscreen buttons, keys, dropped files, the sound output and the clock.
-// The show itself is the C++ program (dadado.js + dadado.wasm); it calls the
-// host below through web_host.js.
+// The page around the show: the stage (canvas or text panel), the start
+// screen, keys, dropped files, the sound output and the clock. The controls
+// bar is controls.js, the page's address links.js. The show itself is the C++
+// program (dadado.js + dadado.wasm); it calls the host below through
+// web_host.js and seek_host.js.
 'use strict';
 
 (() => {
@@ -19,19 +20,24 @@
   const RESYNC_MS = 500;
   const KEEP_STEPS = 4096;
 
-  const params = new URLSearchParams(location.search);
-  const autostart = params.has('autostart');
+  const wanted = DadadoLinks.read(location.search);
+  const autostart = wanted.autostart;
   // ?hold=N stops the clock at refresh N until a key arrives (for tests and
   // for looking at one frame).
-  const holdAt = params.has('hold') ? Number(params.get('hold')) : -1;
+  const holdAt = wanted.hold;
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
   const panel = document.getElementById('console');
+  const player = document.getElementById('player');
+  const intro = document.getElementById('intro');
   const startButton = document.getElementById('start');
   const hint = document.getElementById('drop-hint');
-  const status = document.getElementById('status');
-  const fullscreenButton = document.getElementById('fullscreen');
+  const lengthText = document.getElementById('length');
+  const againButton = document.getElementById('again');
+  const linkStart = document.getElementById('link-start');
+  // What the bar's status line says besides the show's state.
+  let message = 'loading…';
 
   // The files the show reads from its current folder: the site's defaults
   // until the user drops their own.
@@ -90,6 +96,21 @@
     medianDrawMs() {
       return median(draws);
     },
+    // 'idle', 'seeking', 'playing', 'paused' or 'ended'.
+    state() {
+      return playerState();
+    },
+    // The last seek: the refresh it went to and the milliseconds from the
+    // request to that refresh's frame.
+    lastSeek: null,
+    // The first samples of the last seek's show (interleaved stereo).
+    seekAudio: null,
+    // The scenes of the files loaded, as the survey found them: [{ name,
+    // refresh }], and the show's length in refreshes; null until it is done.
+    survey: null,
+    controlsShown() {
+      return DadadoControls.shown();
+    },
   };
   Object.defineProperty(window, 'dadado', { value: hook, writable: false });
 
@@ -128,9 +149,21 @@
       prescaled.width = 320 * fx;
       prescaled.height = 200 * fy;
     }
+    fitPanel(rect);
+  }
+
+  // The text panel holds 80 columns and 25 rows, scaled to the stage, while
+  // that keeps the letters readable; on a narrower stage (a phone upright)
+  // the letters keep a readable size and the lines wrap.
+  const READABLE_PX = 11;
+  function fitPanel(rect) {
     const fontPx = rect.height / 25;
-    panel.style.fontSize = `${Math.min(fontPx / 1.2, rect.width / 80 / 0.6)}px`;
-    panel.style.lineHeight = `${fontPx}px`;
+    const scaled = Math.min(fontPx / 1.2, rect.width / 80 / 0.6);
+    const narrow = scaled < READABLE_PX;
+    panel.classList.toggle('narrow', narrow);
+    panel.style.fontSize = `${narrow ? READABLE_PX : scaled}px`;
+    panel.style.lineHeight = narrow ? '1.3' : `${fontPx}px`;
+    stage.classList.toggle('tall', narrow && !panel.hidden);
   }
 
   function draw(heap, screen, dac) {
@@ -187,7 +220,7 @@
           numberOfOutputs: 1,
           outputChannelCount: [2],
         });
-        audioNode.connect(audioContext.destination);
+        audioNode.connect(DadadoControls.outputFor(audioContext));
         if (audioContext.state !== 'running') audioContext.resume().catch(() => {});
       } catch (e) {
         console.warn('dadado: no sound:', e);
@@ -213,6 +246,10 @@
       this.held = null;
       this.resumedAt = null;
       this.origin = null;
+      this.paused = false;
+      // A show started at a point runs there with no output first.
+      this.seekTarget = null;
+      this.seekBegan = null;
       // Sound bookkeeping: frames sent, frames the worklet reported played and
       // when, and the filtered distance of the queue from its target.
       this.sent = 0;
@@ -231,10 +268,10 @@
 
     mode(m) {
       this.graphics = m === 0x13;
-      canvas.hidden = !this.graphics;
-      panel.hidden = this.graphics;
       // Setting a mode clears the screen.
       if (!this.graphics) consoleClear();
+      // On the way to a point the stage keeps what it showed.
+      if (this.seekTarget === null) showMode(this.graphics);
     }
 
     present(heap, screen, dac, refresh) {
@@ -244,6 +281,26 @@
       this.dirty = true;
       hook.refresh = refresh;
       if (refresh === 0 && hook.firstFrameMs === null) hook.firstFrameMs = performance.now();
+      if (this.seekTarget !== null) {
+        hook.lastSeek = { refresh, ms: performance.now() - this.seekBegan };
+        this.seekTarget = null;
+        message = null;
+        showMode(this.graphics);
+      }
+    }
+
+    // On the way to a point: the page has a turn now and then.
+    seeking(refresh, wakeUp) {
+      if (this.stopped) return;
+      if (this.seekTarget) message = `going to ${DadadoLinks.clock(this.seekTarget)}… ${Math.floor((100 * refresh) / this.seekTarget)}%`;
+      yieldNow(() => {
+        if (this.stopped) return;
+        try {
+          wakeUp();
+        } catch (e) {
+          if (!(e && e.name === 'ExitStatus')) throw e;
+        }
+      });
     }
 
     wait(refresh, wakeUp) {
@@ -263,9 +320,11 @@
           if (!(e && e.name === 'ExitStatus')) throw e;
         }
       };
-      if (refresh === holdAt) {
+      if (refresh === holdAt || this.paused) {
         this.held = resume;
         this.origin = null;
+        // Paused, the sound stops with the picture, where it is.
+        if (this.paused && audioContext && audioContext.state === 'running') audioContext.suspend().catch(() => {});
         return;
       }
       if (this.origin === null) this.origin = now - refresh * REFRESH_MS;
@@ -285,6 +344,9 @@
     }
 
     audio(samples) {
+      // A seek's first samples, for the test: the sound from the very sample.
+      if (this.seekBegan !== null && !this.heard) hook.seekAudio = Array.from(samples);
+      this.heard = true;
       hook.audio = this.audioState();
       if (hook.audio !== 'running') {
         this.sounding = false;
@@ -333,11 +395,27 @@
 
     key(code) {
       this.keys.push(code);
+      this.release();
+    }
+
+    release() {
       if (this.held) {
         const resume = this.held;
         this.held = null;
         resume();
       }
+    }
+
+    // Takes effect at the next refresh: its frame stays on the screen.
+    pause() {
+      this.paused = true;
+    }
+
+    // Sound first, so that the next refresh's samples find it running.
+    async play() {
+      this.paused = false;
+      if (audioContext && audioContext.state === 'suspended') await audioContext.resume().catch(() => {});
+      if (!this.paused) this.release();
     }
 
     // The program is done with the PC: the closing text is on the panel.
@@ -388,15 +466,17 @@
       draws.push(performance.now() - begin);
       if (draws.length > KEEP_STEPS) draws.splice(0, draws.length - KEEP_STEPS);
     }
+    DadadoControls.update();
     requestAnimationFrame(frame);
   }
 
   // One instance of the program runs one show. The first is made while the
   // page loads, so that a click starts at once.
   function prepare() {
-    const holder = { show: null };
+    const holder = { show: null, lastError: '' };
     let errorLine = '';
     const instance = createDadado({
+      instantiateWasm,
       print: () => {},
       printErr: (text) => console.warn(text),
       preRun: [
@@ -407,6 +487,7 @@
             (byte) => {
               if (byte === null || byte === 10) {
                 if (errorLine) console.warn(errorLine);
+                if (errorLine.startsWith('dadado: ')) holder.lastError = errorLine;
                 errorLine = '';
               } else {
                 errorLine += String.fromCharCode(byte);
@@ -416,31 +497,64 @@
         },
       ],
       // The end of main, and the sound system's error routine.
-      onExit: () => {
+      onExit: (code) => {
         if (audioNode) audioNode.port.postMessage('stop');
+        // The program's word on what went wrong: a link's time or scene that
+        // is not in the show, or past its end, a file it cannot use.
+        if (code !== 0 && holder.lastError) message = holder.lastError.replace(/^dadado: /, '');
         if (holder.show) ended(holder.show);
       },
     });
     return { holder, instance };
   }
+
+  // The program is compiled once; every run is a new instance of it, which
+  // shares the compiled (and by then optimised) code.
+  const compiled = WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(fetch('dadado.wasm'))
+    : fetch('dadado.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+  function instantiateWasm(imports, receive) {
+    compiled
+      .then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
+      .catch((e) => {
+        console.error('dadado: cannot load the program:', e);
+        message = 'the program could not be loaded';
+      });
+    return {};
+  }
   let prepared = prepare();
 
-  // Builds the program, gives it the files, and runs it.
-  async function start() {
+  function showMode(graphics) {
+    canvas.hidden = !graphics;
+    panel.hidden = graphics;
+    const wasTall = stage.classList.contains('tall');
+    if (stage.classList.toggle('tall', !graphics && panel.classList.contains('narrow')) !== wasTall) fitCanvas();
+  }
+
+  // Builds the program, gives it the files, and runs it: from the start, or,
+  // with `args`, from where they say (links.js, or --from-refresh N).
+  async function start(args = [], { paused = false } = {}) {
+    const seeking = args.length > 0;
+    const keepPicture = seeking && current && !hook.ended && !canvas.hidden;
     if (current) current.stop();
-    startButton.hidden = true;
-    hint.hidden = true;
+    intro.hidden = true;
+    againButton.hidden = true;
     hook.ended = false;
     hook.refresh = -1;
     hook.firstFrameMs = null;
     steps.length = 0;
     consoleClear();
-    panel.hidden = false;
-    canvas.hidden = true;
-    status.textContent = 'starting…';
+    if (!keepPicture) showMode(false);
+    message = seeking ? 'going there…' : 'starting…';
     const show = new Show();
+    show.paused = paused;
+    if (seeking) {
+      show.seekTarget = args[0] === '--from-refresh' ? Number(args[1]) : 0;
+      show.seekBegan = performance.now();
+    }
     current = show;
     await Promise.all([defaultsLoaded, openAudio()]);
+    survey();
     if (audioNode) audioNode.port.onmessage = show.onPlayed;
     if (show.stopped) return;
     fitCanvas();
@@ -452,38 +566,97 @@
     if (show.stopped) return;
     module.FS.chdir('/home/web_user');
     for (const [name, data] of files) module.FS.writeFile(name, data);
-    status.textContent = 'playing';
+    if (!seeking) message = null;
+    args = args.concat(knownLevel());
     // The program returns from main through the end of the show; with the
     // stack unwound at every wait, callMain comes back at the first one.
     try {
-      module.callMain([]);
+      module.callMain(args);
     } catch (e) {
       if (!(e && e.name === 'ExitStatus')) {
         console.error(e);
-        status.textContent = 'stopped by an error';
+        message = 'stopped by an error';
       }
     }
+    // The next run's instance, made while this one plays.
+    if (!prepared) setTimeout(() => {
+      if (!prepared) prepared = prepare();
+    }, 1000);
   }
 
   function ended(show) {
     if (show !== current || hook.ended) return;
     hook.ended = true;
-    canvas.hidden = true;
-    panel.hidden = false;
-    status.textContent = 'ended';
-    startButton.textContent = '▶ Play again';
-    startButton.hidden = false;
-    startButton.style.top = 'auto';
-    startButton.style.bottom = '0.5em';
-    startButton.style.transform = 'translateX(-50%)';
+    show.seekTarget = null;
+    showMode(false);
+    againButton.hidden = false;
+  }
+
+  // The music's level, as the survey measured it for these very files: the
+  // run need not play the whole song through to measure it again.
+  let levelOf = null; // { set: the files surveyed, level }
+  function knownLevel() {
+    if (!levelOf || !(levelOf.level > 0)) return [];
+    const set = [...files.entries()];
+    const same = levelOf.set.length === set.length && levelOf.set.every(([n, b], i) => set[i][0] === n && set[i][1] === b);
+    return same ? ['--level', String(levelOf.level)] : [];
+  }
+
+  function playerState() {
+    if (!current) return 'idle';
+    if (hook.ended) return 'ended';
+    if (current.seekTarget !== null) return 'seeking';
+    return current.paused ? 'paused' : 'playing';
   }
 
   // ---- the user's side --------------------------------------------------------
 
+  // Touch screens with no mouse: nothing to drop files with, and a tap on the
+  // picture is for the controls.
+  const touchOnly = !window.matchMedia('(any-pointer: fine)').matches && navigator.maxTouchPoints > 0;
+
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else stage.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    player
+      .requestFullscreen({ navigationUI: 'hide' })
+      .then(() => {
+        // A phone turns to landscape for it, where the browser lets a page ask.
+        if (touchOnly && screen.orientation && screen.orientation.lock)
+          screen.orientation.lock('landscape').catch(() => {});
+      })
+      .catch(() => {});
   }
+
+  const playerApi = {
+    refresh() {
+      if (current && current.seekTarget) return current.seekTarget;
+      return hook.refresh;
+    },
+    state: playerState,
+    statusText() {
+      return message;
+    },
+    togglePause() {
+      if (!current || hook.ended || current.stopped) return;
+      if (current.paused) current.play();
+      else current.pause();
+      DadadoControls.update(true);
+    },
+    // Refresh n, exactly: the show starts again and runs there with no
+    // output, then plays on from it (or stays paused there).
+    seek(refresh) {
+      const paused = !!current && !hook.ended && current.paused;
+      start(['--from-refresh', String(Math.max(0, Math.floor(refresh)))], { paused });
+    },
+    // What a key does.
+    end() {
+      if (current && !current.stopped && !hook.ended) current.key(27);
+    },
+    toggleFullscreen,
+  };
 
   const modifiers = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'OS']);
   // ASCII as the DOS console gives it; other keys come as the zero that
@@ -498,6 +671,19 @@
     return 0;
   }
 
+  // Keys the original never saw, as in the window: Pause and the media keys
+  // are the player's, the browser's own shortcuts the browser's. Tab moves to
+  // the controls.
+  function browserKey(e) {
+    return (
+      e.ctrlKey || e.metaKey || e.altKey || e.key === 'Tab' || /^F\d+$/.test(e.key) ||
+      /^(Browser|Launch|Media|Audio|Brightness)/.test(e.key) ||
+      ['ContextMenu', 'PrintScreen', 'Help', 'Power', 'Sleep', 'WakeUp', 'Eject', 'LogOff'].includes(e.key)
+    );
+  }
+  // Keys a control in the bar answers to itself.
+  const controlKeys = new Set([' ', 'Enter', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
+
   window.addEventListener('keydown', (e) => {
     if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
       e.preventDefault();
@@ -505,31 +691,69 @@
       return;
     }
     if (e.repeat || modifiers.has(e.key)) return;
-    if (current && !current.stopped && !hook.ended) {
-      // The browser's own shortcuts (Ctrl+R, Ctrl+W...) still work, after
-      // ending the show like any key.
-      if (!e.ctrlKey && !e.metaKey) e.preventDefault();
-      current.key(dosKey(e));
-    } else if (!current && e.key !== 'Tab') {
+    const running = current && !current.stopped && !hook.ended;
+    if (e.key === 'Pause' || e.key === 'MediaPlayPause' || e.key === 'MediaPlay' || e.key === 'MediaPause') {
       e.preventDefault();
-      start();
+      const paused = running && current.paused;
+      const toggles = e.key === 'Pause' || e.key === 'MediaPlayPause';
+      if (toggles || (e.key === 'MediaPlay' && paused) || (e.key === 'MediaPause' && !paused)) playerApi.togglePause();
+      return;
+    }
+    if (e.key === 'AudioVolumeUp' || e.key === 'AudioVolumeDown') {
+      e.preventDefault();
+      DadadoControls.setVolume(Number(document.getElementById('volume').value) / 100 + (e.key === 'AudioVolumeUp' ? 0.1 : -0.1));
+      return;
+    }
+    if (e.key === 'AudioVolumeMute') {
+      e.preventDefault();
+      DadadoControls.toggleMute();
+      return;
+    }
+    if (browserKey(e)) return;
+    if (e.target instanceof Element && e.target.closest('#bar') && controlKeys.has(e.key)) return;
+    if (running) {
+      e.preventDefault();
+      current.key(dosKey(e));
+    } else if (!current && !(e.target instanceof Element && e.target.closest('#bar'))) {
+      e.preventDefault();
+      start(DadadoLinks.programArgs(wanted));
     }
   });
 
+  // A click on the picture is a key; a tap shows the controls.
+  let lastPointer = 'mouse';
+  stage.addEventListener('pointerdown', (e) => {
+    lastPointer = e.pointerType;
+  });
   canvas.addEventListener('click', () => {
+    if (lastPointer === 'touch' || lastPointer === 'pen') {
+      DadadoControls.show();
+      return;
+    }
     if (current && !hook.ended) current.key(27);
   });
-  startButton.addEventListener('click', () => start());
+  panel.addEventListener('click', () => {
+    if (lastPointer === 'touch' || lastPointer === 'pen') DadadoControls.show();
+  });
+  startButton.addEventListener('click', (e) => {
+    e.stopPropagation();
+    start(DadadoLinks.programArgs(wanted));
+  });
+  againButton.addEventListener('click', (e) => {
+    e.stopPropagation();
+    start();
+  });
   // Before the first show, a click anywhere on the stage starts it too.
-  stage.addEventListener('click', () => {
-    if (!current) start();
+  stage.addEventListener('click', (e) => {
+    if (!current && !(e.target instanceof Element && e.target.closest('a, button, input, select'))) start(DadadoLinks.programArgs(wanted));
   });
   // Sound the browser held back starts with the first gesture it accepts
-  // (a key or a click on the picture also ends the show, as it should).
+  // (a key or a click on the picture also ends the show, as it should), but
+  // not while the show is paused.
   document.addEventListener('pointerdown', () => {
-    if (audioContext && audioContext.state === 'suspended') audioContext.resume().catch(() => {});
+    if (audioContext && audioContext.state === 'suspended' && !(current && current.paused))
+      audioContext.resume().catch(() => {});
   });
-  fullscreenButton.addEventListener('click', () => toggleFullscreen());
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
 
@@ -563,10 +787,78 @@
     start();
   });
 
+  // ---- the start screen, the scenes, the site ---------------------------------------
+
+  if (touchOnly) {
+    hint.hidden = true;
+    document.getElementById('ends-pointer').hidden = true;
+    document.getElementById('ends-touch').hidden = false;
+  }
+  if (wanted.t || wanted.scene)
+    linkStart.textContent = wanted.t ? `; this link starts at ${wanted.t}` : `; this link starts at the ${wanted.scene}`;
+
+  // Where the scenes of the files now loaded start, and how long the show is:
+  // the program runs through them once with no output, in a worker beside
+  // the page. Each new set of files gets a survey of its own.
+  let surveyed = null;
+  let surveyWorker = null;
+  function survey() {
+    const set = [...files.entries()];
+    if (surveyed && surveyed.length === set.length && surveyed.every(([n, b], i) => set[i][0] === n && set[i][1] === b)) return;
+    surveyed = set;
+    hook.survey = null;
+    if (surveyWorker) surveyWorker.terminate();
+    const worker = new Worker('survey-worker.js');
+    surveyWorker = worker;
+    worker.onmessage = (e) => {
+      if (worker !== surveyWorker) return;
+      worker.terminate();
+      surveyWorker = null;
+      if (e.data.error) {
+        console.warn('dadado: the scenes could not be found:', e.data.error);
+        return;
+      }
+      hook.survey = { scenes: e.data.scenes, refreshes: e.data.refreshes, level: e.data.level };
+      levelOf = { set, level: e.data.level };
+      DadadoControls.setScenes(e.data.scenes, e.data.refreshes);
+      if (e.data.refreshes > 0) lengthText.textContent = DadadoLinks.clock(e.data.refreshes);
+    };
+    compiled.then((module) => worker.postMessage({ module, files: set.map(([name, bytes]) => [name, bytes.slice()]) }));
+  }
+
+  // The site kept for offline play (sw.js). A new build waits until no page
+  // plays the old one, or takes over at once from a page still on its start
+  // screen, which then loads anew.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    let controlled = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (controlled && playerState() === 'idle') location.reload();
+      controlled = true;
+    });
+    navigator.serviceWorker
+      .register('sw.js')
+      .then((registration) => {
+        const offer = () => {
+          if (registration.waiting && playerState() === 'idle') registration.waiting.postMessage('take-over');
+        };
+        registration.addEventListener('updatefound', () => {
+          const installing = registration.installing;
+          if (installing) installing.addEventListener('statechange', () => installing.state === 'installed' && offer());
+        });
+        offer();
+      })
+      .catch((e) => console.warn('dadado: no offline copy:', e));
+  }
+
+  DadadoControls.attach(playerApi);
   fitCanvas();
   requestAnimationFrame(frame);
   defaultsLoaded.then(() => {
-    if (!current) status.textContent = 'ready';
+    if (!current) message = null;
+    DadadoControls.update(true);
+    survey();
   });
-  if (autostart) start();
+  keepOffline();
+  if (autostart) start(DadadoLinks.programArgs(wanted));
 })();

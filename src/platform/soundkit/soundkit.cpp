@@ -112,6 +112,9 @@ struct Kit {
     uint32_t tailLeft = 0;
     uint64_t tailDone = 0;
     uint64_t tailLength = 0;
+
+    int knownLevel = 0;  // soundKnowLevel's, for the next module loaded
+    int mixLevel = 0;    // the level the module last started is mixed at
 };
 
 Kit kit;
@@ -451,8 +454,13 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         // Heard through a card, the module plays at the loudest level at which
         // it does not clip. The measurement plays the whole song, so it runs
         // aside while the title fades in and out; playing waits for its level.
-        if (kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio())
-            loaded->player.measureLevelAside(loaded->file);
+        if (kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio()) {
+            if (kit.knownLevel > 0)
+                loaded->player.useLevel(kit.knownLevel);
+            else
+                loaded->player.measureLevelAside(loaded->file);
+        }
+        kit.knownLevel = 0;
         *module = loaded.get();
         kit.modules.push_back(std::move(loaded));
     } catch (const std::bad_alloc&) {
@@ -494,6 +502,7 @@ int soundPlayModule(SoundModule* module, int, SoundPlayer** player)
         if (!module->player.start(started->mixing ? kit.card.mixRate : SilentMixRate, mono, eightBit, !started->mixing))
             return SoundErrorAudioOutput;
         started->origin = kit.tickClock.total;
+        kit.mixLevel = started->mixing ? module->player.gain() : 0;
         started->info.pattern = module->sync.patternAt(0);
         kit.pending.clear();
         kit.pendingRead = 0;
@@ -577,6 +586,10 @@ void soundError(int code)
 }
 
 SoundTimerRate soundTimerRate() { return kit.timerRate; }
+
+int soundMixLevel() { return kit.mixLevel; }
+
+void soundKnowLevel(int gain) { kit.knownLevel = gain > 0 ? gain : 0; }
 
 void soundkitReset()
 {

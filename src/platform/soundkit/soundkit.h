@@ -119,6 +119,15 @@ struct SoundTimerRate {
 };
 SoundTimerRate soundTimerRate();
 
+// The level the module last started is mixed at (0 before one has started
+// with sound): a host that plays the same module again, from the start, can
+// hand it to soundKnowLevel for that run.
+int soundMixLevel();
+// The level of the next module to load, as soundMixLevel gave it for the same
+// file in an earlier run: the load takes it instead of playing the whole song
+// through to measure it. 0 (the default) measures.
+void soundKnowLevel(int gain);
+
 // Forgets everything, settings included (tests).
 void soundkitReset();
 

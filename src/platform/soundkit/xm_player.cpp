@@ -162,6 +162,12 @@ void XmPlayer::measureLevelAside(std::span<const uint8_t> file)
     }
 }
 
+void XmPlayer::useLevel(int gain)
+{
+    awaitScan();
+    if (gain > 0) gain_ = std::min(gain, MaxGain);
+}
+
 void XmPlayer::awaitScan()
 {
     if (!scan_.joinable()) return;

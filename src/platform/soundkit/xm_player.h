@@ -50,6 +50,9 @@ public:
     // and start() or gain() waits for it only if it has not finished yet. The
     // level comes out the same as measureLevel's.
     void measureLevelAside(std::span<const uint8_t> file);
+    // A level measureLevel gave before for this very song: taken as it is,
+    // without playing the song through again.
+    void useLevel(int gain);
     // Gain in percent of the library's amplification 0 at volume 100%; 0
     // before measureLevel.
     int gain();

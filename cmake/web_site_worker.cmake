@@ -1,0 +1,25 @@
+# Writes the site's service worker (sw.js) from its template: the list of the
+# site's files and a version made from their contents, so that every build
+# that changes a file gets a cache of its own.
+#   cmake -DSITE=dir -DTEMPLATE=sw.js.in -DOUTPUT=dir/sw.js -P web_site_worker.cmake
+file(GLOB site_files RELATIVE "${SITE}" "${SITE}/*")
+list(REMOVE_ITEM site_files sw.js)
+list(SORT site_files)
+set(contents "")
+set(names "")
+foreach(f ${site_files})
+  if(IS_DIRECTORY "${SITE}/${f}")
+    continue()
+  endif()
+  file(SHA256 "${SITE}/${f}" hash)
+  string(APPEND contents "${f} ${hash}\n")
+  if(names)
+    string(APPEND names ", ")
+  endif()
+  string(APPEND names "'${f}'")
+endforeach()
+string(SHA256 version "${contents}")
+string(SUBSTRING "${version}" 0 16 DADADO_SITE_VERSION)
+set(DADADO_SITE_FILES "${names}")
+configure_file("${TEMPLATE}" "${OUTPUT}.tmp" @ONLY)
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

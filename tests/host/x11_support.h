@@ -64,16 +64,20 @@ private:
     {
         if (!have("Xvfb")) return;
         // The server picks a free display number itself and tells it on a pipe,
-        // so test processes running side by side never share one.
+        // so test processes running side by side never share one. -noreset:
+        // an X server resets itself when its last client leaves, and refuses
+        // connections meanwhile; a window closed and opened again (or xwd and
+        // xdotool coming and going) must find it there.
+        // Both ends close on exec; the server gets the writing end as fd 3 only.
         int fds[2];
-        if (pipe(fds) != 0) return;
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr};
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                              "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         pid_t pid = 0;
         if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -103,13 +107,13 @@ private:
 
 // Held by the tests that time things in real time and by the ones that keep
 // every core busy (the encoders), so that ctest running tests side by side
-// never starves a real-time test of the CPU.
+// never starves a real-time test of the CPU. The lock file belongs to this
+// build: other checkouts on the machine run their suites on their own.
 class HeavyTestLock {
 public:
     HeavyTestLock()
     {
-        fd_ = ::open((std::filesystem::temp_directory_path() / "dadado-heavy-tests.lock").c_str(), O_RDWR | O_CREAT,
-                     0666);
+        fd_ = ::open(DADADO_BUILD_DIR "/heavy-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ >= 0) flock(fd_, LOCK_EX);
     }
     ~HeavyTestLock()

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,7 +181,36 @@ inline Grab grabWindow(unsigned long id)
     return grab;
 }
 
-// What a window manager sends when its close button is pressed.
+// The id of the visible window whose name matches `pattern` (a regular
+// expression, as xdotool takes it), waited for until `giveUp` says so; empty
+// then. SDL may replace the window it made first (when a renderer needs
+// another kind), so an id is looked up again each time it is needed.
+inline std::string findWindow(const std::string& pattern, const std::function<bool()>& giveUp)
+{
+    while (!giveUp()) {
+        std::string id = run("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | tail -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// An X error while sending (the window gone, or replaced by SDL with a new
+// one) is told to the caller; Xlib's own handler would end the process.
+inline bool& xErrorSeen()
+{
+    static bool seen = false;
+    return seen;
+}
+inline int noteXError(Display*, XErrorEvent*)
+{
+    xErrorSeen() = true;
+    return 0;
+}
+
+// What a window manager sends when its close button is pressed. False when
+// the window was not there to take it.
 inline bool pressCloseButton(unsigned long window)
 {
     void* x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -188,11 +218,14 @@ inline bool pressCloseButton(unsigned long window)
     auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
     auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
-    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
+    auto setErrorHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
     auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
     bool sent = false;
-    if (openDisplay && internAtom && sendEvent && flush && closeDisplay) {
+    if (openDisplay && internAtom && sendEvent && sync && setErrorHandler && closeDisplay) {
         if (Display* display = openDisplay(nullptr)) {
+            xErrorSeen() = false;
+            const XErrorHandler previous = setErrorHandler(noteXError);
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = window;
@@ -201,7 +234,9 @@ inline bool pressCloseButton(unsigned long window)
             event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
             event.xclient.data.l[1] = CurrentTime;
             sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
-            flush(display);
+            sync(display, False);
+            sent = sent && !xErrorSeen();
+            setErrorHandler(previous);
             closeDisplay(display);
         }
     }

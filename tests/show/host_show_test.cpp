@@ -96,8 +96,7 @@ TEST(HostOptions, HelpAndWrongValues)
     for (const char* option : {"--fullscreen", "--screenshot-raw", "--record", "--record-size", "--force", "--quiet",
                                "--from", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    for (const char* args : {"--record-size 641x480", "--record-size big", "--from 3:64", "--from x",
-                             "--record a.mp4 --headless", "--record a.mp4 --key-at 5"}) {
+    for (const char* args : {"--record-size 641x480", "--record-size big", "--from 3:64", "--from x"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;

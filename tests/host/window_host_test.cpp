@@ -73,6 +73,15 @@ protected:
         EXPECT_TRUE(window) << error;
         return window;
     }
+    // The window in mode 13h, open on its first frame.
+    std::unique_ptr<host::WindowHost> openShowing(const TestFrame& frame, uint32_t& refresh)
+    {
+        auto window = openHost();
+        if (!window) return window;
+        window->setVideoMode(0x13);
+        window->retrace(frame.scanOut(refresh++));
+        return window;
+    }
     // Runs refreshes (in real time) so the window draws and reads its events.
     static void refreshes(host::WindowHost& window, const TestFrame& frame, uint32_t& refresh, int count)
     {
@@ -216,12 +225,10 @@ TEST_F(WindowHostTest, FullscreenAndBackWithoutAWindowManager)
 TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
 {
     if (!have("xdotool") || !have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool or ffmpeg not installed");
-    auto window = openHost();
-    ASSERT_TRUE(window);
-    window->setVideoMode(0x13);
     TestFrame frame;
     uint32_t refresh = 0;
-    window->retrace(frame.scanOut(refresh++));
+    auto window = openShowing(frame, refresh);
+    ASSERT_TRUE(window);
     ASSERT_NE(window->nativeWindowId(), 0u);
 
     // Host keys, and Shift alone, are no key for the show.
@@ -259,12 +266,10 @@ TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
 TEST_F(WindowHostTest, DesktopKeysAreIgnoredAndPausePauses)
 {
     if (!have("xdotool")) SKIP_OUTSIDE_CI("xdotool not installed");
-    auto window = openHost();
-    ASSERT_TRUE(window);
-    window->setVideoMode(0x13);
     TestFrame frame;
     uint32_t refresh = 0;
-    window->retrace(frame.scanOut(refresh++));
+    auto window = openShowing(frame, refresh);
+    ASSERT_TRUE(window);
     const std::string id = std::to_string(window->nativeWindowId());
     ASSERT_NE(id, "0");
     EXPECT_EQ(keysAfter(*window, frame, refresh,
@@ -322,12 +327,10 @@ TEST_F(WindowHostTest, DesktopKeysAreIgnoredAndPausePauses)
 TEST_F(WindowHostTest, VolumeKeysSetTheLevelTheyName)
 {
     if (!have("xdotool")) SKIP_OUTSIDE_CI("xdotool not installed");
-    auto window = openHost();
-    ASSERT_TRUE(window);
-    window->setVideoMode(0x13);
     TestFrame frame;
     uint32_t refresh = 0;
-    window->retrace(frame.scanOut(refresh++));
+    auto window = openShowing(frame, refresh);
+    ASSERT_TRUE(window);
     std::string keys;
     for (const char* k : {"XF86AudioLowerVolume", "XF86AudioLowerVolume", "XF86AudioLowerVolume",
                           "XF86AudioRaiseVolume", "XF86AudioMute", "XF86AudioMute", "XF86AudioRaiseVolume",

@@ -97,12 +97,15 @@ private:
     }
     ~Xvfb()
     {
-        if (pid_ > 0) {
+        // A forked child that ends with exit() runs this too: only the process
+        // that started the server stops it.
+        if (pid_ > 0 && getpid() == owner_) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
     }
     pid_t pid_ = 0;
+    pid_t owner_ = getpid();
     std::string display_;
 };
 

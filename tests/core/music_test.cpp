@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include "core/timeline.h"
 #include "core/timing.h"
@@ -217,6 +218,35 @@ TEST_F(Music, PositionIsReadBackAndSyncsReachTheHook)
     for (int i = 0; i < 400; ++i) core::waitFrame();
     EXPECT_EQ(hookCalls, before);
     core::stopSound();
+}
+
+}  // namespace
+
+namespace {
+
+void markHook() {}
+
+// The tests' way back to program start: whatever the interrupt and the main
+// program moved, every counter, the hook and the position, counts from zero
+// again, as in a fresh process.
+TEST(TimingReset, EverythingTheShowCountsStartsFromZeroAgain)
+{
+    volatile uint32_t* const counters[] = {&core::frameCount, &core::tickCountA, &core::tickCountB,
+                                           &core::tickCountC};
+    for (int i = 0; i < 9; ++i) core::onPreRetrace();
+    for (volatile uint32_t* counter : counters) ASSERT_GT(*counter, 0u);
+    core::retraceHook = markHook;
+    core::musicPosition = 12;
+    core::musicRow = 34;
+
+    core::timingReset();
+    for (size_t i = 0; i < std::size(counters); ++i) EXPECT_EQ(*counters[i], 0u) << "counter " << i;
+    EXPECT_EQ(core::retraceHook, nullptr);
+    EXPECT_EQ(core::musicPosition, 0u);
+    EXPECT_EQ(core::musicRow, 0u);
+    core::onPreRetrace();
+    for (size_t i = 0; i < std::size(counters); ++i) EXPECT_EQ(*counters[i], 1u) << "counter " << i;
+    core::timingReset();
 }
 
 }  // namespace

@@ -163,41 +163,11 @@ TEST(Archive, NameTwiceGivesTheLastRecordThatCouldBeOpened)
     for (MemberHandle* o : open) closeMember(o);
 }
 
-TEST(Archive, RefusesMissingLongAndDamagedFiles)
+TEST(Archive, RefusesMissingFilesAndOverlongNames)
 {
     EXPECT_FALSE(openArchive("/nonexistent/dadado"));
     EXPECT_FALSE(openArchive(std::string(128, 'x').c_str()));
-
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> file;
-    };
-    std::vector<uint8_t> good;
-    std::string error;
-    ASSERT_TRUE(buildArchive(sample(), good, error));
-    std::vector<uint8_t> pastStart = good, pastEnd = good, atEnd = good;
-    pastStart[pastStart.size() - 4] = 0x00;  // -1124 becomes a larger negative distance
-    pastStart[pastStart.size() - 3] = 0x00;
-    pastStart[pastStart.size() - 2] = 0x00;
-    pastStart[pastStart.size() - 1] = 0x80;
-    pastEnd[pastEnd.size() - 4] = 0x10;      // a positive distance: past the end
-    pastEnd[pastEnd.size() - 1] = 0x00;
-    pastEnd[pastEnd.size() - 2] = 0x00;
-    pastEnd[pastEnd.size() - 3] = 0x00;
-    std::fill(atEnd.end() - 4, atEnd.end(), 0);  // 0: the directory would start at the file's end
-    const Case cases[] = {
-        {"empty", {}},
-        {"shorter than the trailer", {1, 2}},
-        {"trailer before the file", pastStart},
-        {"trailer past the end", pastEnd},
-        {"directory starts at the end", atEnd},
-    };
-    for (const Case& c : cases) {
-        const auto path = testing_support::tempPath("bad");
-        testing_support::writeBytes(path, c.file);
-        EXPECT_FALSE(openArchive(path.c_str())) << c.what;
-        std::filesystem::remove(path);
-    }
+    // Damaged trailers and directories: tests/robustness/malformed_test.cpp.
 }
 
 TEST(Archive, DirectoryRunningPastTheEndIsReadAsFarAsTheFileGoes)
@@ -227,29 +197,6 @@ TEST(Archive, DirectoryRunningPastTheEndIsReadAsFarAsTheFileGoes)
     EXPECT_EQ(entries[3].name[4], 0);
     EXPECT_EQ(entries[39].size, 0u);
     EXPECT_EQ(entries[39].offset, 0u);
-    closeArchive();
-    std::filesystem::remove(path);
-}
-
-TEST(Archive, UnterminatedNameNeverMatches)
-{
-    std::vector<uint8_t> image;
-    std::string error;
-    // Entry 1 holds 256 bytes: the byte after its name field, the lowest of
-    // its size, is 0, so only the field's own end stops a comparison.
-    std::vector<ArchiveMember> members = sample();
-    members[1].bytes.assign(256, 21);
-    ASSERT_TRUE(buildArchive(members, image, error));
-    // Fill entry 1's name field completely: no terminator left.
-    const size_t dir = image.size() - 1124;
-    std::memset(image.data() + dir + 28, 'k', 20);
-    const auto path = testing_support::tempPath("noterm");
-    testing_support::writeBytes(path, image);
-    ASSERT_TRUE(openArchive(path.c_str()));
-    EXPECT_EQ(openMember("kkkkkkkkkkkkkkkkkkkk"), nullptr);
-    EXPECT_EQ(openMember("kkkkkkkkkkkkkkkkkkk"), nullptr);
-    std::vector<ArchiveMember> parsed;
-    EXPECT_FALSE(parseArchive(image, parsed, error));
     closeArchive();
     std::filesystem::remove(path);
 }

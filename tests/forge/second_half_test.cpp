@@ -24,6 +24,13 @@ protected:
             if (member.name.ends_with(".scx") && data::decodeScx(member.bytes, picture, error)) pictures_[member.name] = picture;
         }
     }
+    // The forge appends to the list it is given: a run that repeats the suite
+    // must start from an empty one.
+    static void TearDownTestSuite()
+    {
+        members_.clear();
+        pictures_.clear();
+    }
 
     static const data::Picture& picture(const std::string& name)
     {

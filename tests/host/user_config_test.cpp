@@ -39,23 +39,24 @@ TEST(UserConfig, SettingsAndWhatIsLeftOut)
 {
     const FakeEnvironment env{{{"HOME", "/home/u"}}};
     std::vector<std::string> warnings;
-    const host::UserConfig c = host::parseUserConfig(
-        "# the window\n"
-        "fullscreen = yes   # always\n"
-        "\n"
-        "  screenshot-raw=off\n"
-        "screenshot-dir = ~/Pictures/dadado\n"
-        "volume = 11\n"
-        "fullscreen = maybe\n"
-        "just words\n",
-        "dadado.conf", env.get(), warnings);
-    EXPECT_EQ(c.fullscreen, true);  // the bad second line leaves the first's value
-    EXPECT_EQ(c.screenshotRaw, false);
-    EXPECT_EQ(c.screenshotDir, "/home/u/Pictures/dadado");
-    ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_EQ(warnings[0], "dadado.conf:6: unknown setting \"volume\"; left out");
-    EXPECT_EQ(warnings[1], "dadado.conf:7: fullscreen takes yes or no, not \"maybe\"; left out");
-    EXPECT_EQ(warnings[2], "dadado.conf:8: not a \"setting = value\" line; left out");
+    // A file written on Windows ends its lines with CR LF: the same settings.
+    for (const std::string eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol.size() == 1 ? "LF" : "CR LF");
+        std::string text;
+        for (const char* line : {"# the window", "fullscreen = yes   # always", "", "  screenshot-raw=off",
+                                 "screenshot-dir = ~/Pictures/dadado", "volume = 11", "fullscreen = maybe",
+                                 "just words"})
+            text += line + eol;
+        warnings.clear();
+        const host::UserConfig c = host::parseUserConfig(text, "dadado.conf", env.get(), warnings);
+        EXPECT_EQ(c.fullscreen, true);  // the bad second line leaves the first's value
+        EXPECT_EQ(c.screenshotRaw, false);
+        EXPECT_EQ(c.screenshotDir, "/home/u/Pictures/dadado");
+        ASSERT_EQ(warnings.size(), 3u);
+        EXPECT_EQ(warnings[0], "dadado.conf:6: unknown setting \"volume\"; left out");
+        EXPECT_EQ(warnings[1], "dadado.conf:7: fullscreen takes yes or no, not \"maybe\"; left out");
+        EXPECT_EQ(warnings[2], "dadado.conf:8: not a \"setting = value\" line; left out");
+    }
 
     const std::pair<std::string, std::string> dirs[] = {
         {"screenshot-dir = /srv/shots", "/srv/shots"},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,8 @@
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit_support.h"
 #include "platform/vga.h"
+// Last, for Xlib's macros.
+#include "host/x11_support.h"
 
 namespace {
 
@@ -175,6 +178,63 @@ TEST(WavWriter, PastTheRiffLimitTheFileBecomesRf64)
     EXPECT_EQ(le32(b, 76), 0xFFFFFFFFu);
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(static_cast<int16_t>(b[80 + 2 * i] | (b[81 + 2 * i] << 8)), samples[i]) << i;
+}
+
+// The limit the program itself writes with, at full size: the most audio a
+// plain RIFF header can count (its first size is 36 + the data's, in 32 bits)
+// stays RIFF; one frame more makes the file RF64. Two files of 4 GiB, each
+// gone again before the next; held under the heavy tests' lock, so the
+// real-time tests never share the disk with it.
+TEST(WavWriter, TheProgramsRiffLimitFallsBetweenTwoFrames)
+{
+    x11_support::HeavyTestLock lock;
+    constexpr uint64_t MostFrames = (0xFFFFFFFFull - 36) / 4;
+    const std::vector<int16_t> silence(2 * (size_t{1} << 20), 0);
+    const int16_t last[2] = {0x1234, -2};
+    for (const uint64_t frames : {MostFrames, MostFrames + 1}) {
+        SCOPED_TRACE(frames);
+        ScratchDir dir;
+        const std::string path = dir.file("limit.wav");
+        {
+            host::WavWriter wav;
+            std::string error;
+            ASSERT_TRUE(wav.open(path, 48000, error)) << error;
+            for (uint64_t left = frames - 1; left > 0;) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(left, silence.size() / 2));
+                wav.write(silence.data(), n);
+                left -= n;
+            }
+            wav.write(last, 1);
+            ::testing::internal::CaptureStderr();
+            const bool closed = wav.close(error);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(closed) << error;
+            EXPECT_EQ(said.find("RF64") != std::string::npos, frames > MostFrames) << said;
+        }
+        const uint64_t dataBytes = frames * 4;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> head(80);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        const uint64_t headerBytes = frames > MostFrames ? 80 : 44;
+        ASSERT_EQ(std::filesystem::file_size(path), headerBytes + dataBytes);
+        if (frames == MostFrames) {
+            EXPECT_EQ(std::string(head.begin(), head.begin() + 4), "RIFF");
+            EXPECT_EQ(le32(head, 4), 0xFFFFFFFFu - 3);  // 36 + the data, the most it holds in whole frames
+            EXPECT_EQ(le32(head, 40), dataBytes);
+        } else {
+            EXPECT_EQ(std::string(head.begin(), head.begin() + 4), "RF64");
+            EXPECT_EQ(le32(head, 4), 0xFFFFFFFFu);
+            EXPECT_EQ(le32(head, 20) | uint64_t{le32(head, 24)} << 32, 72 + dataBytes);
+            EXPECT_EQ(le32(head, 28) | uint64_t{le32(head, 32)} << 32, dataBytes);
+            EXPECT_EQ(le32(head, 36) | uint64_t{le32(head, 40)} << 32, frames);
+            EXPECT_EQ(le32(head, 76), 0xFFFFFFFFu);
+        }
+        // The last frame sent is the file's last four bytes.
+        in.seekg(static_cast<std::streamoff>(headerBytes + dataBytes - 4));
+        std::vector<uint8_t> tail(4);
+        in.read(reinterpret_cast<char*>(tail.data()), 4);
+        EXPECT_EQ(tail, (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF}));
+    }
 }
 
 // The headless host with a --wav file: title refreshes, then the music.

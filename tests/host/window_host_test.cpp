@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,10 +73,53 @@ protected:
         EXPECT_TRUE(window) << error;
         return window;
     }
+    // The window in mode 13h, open on its first frame.
+    std::unique_ptr<host::WindowHost> openShowing(const TestFrame& frame, uint32_t& refresh)
+    {
+        auto window = openHost();
+        if (!window) return window;
+        window->setVideoMode(0x13);
+        window->retrace(frame.scanOut(refresh++));
+        return window;
+    }
     // Runs refreshes (in real time) so the window draws and reads its events.
     static void refreshes(host::WindowHost& window, const TestFrame& frame, uint32_t& refresh, int count)
     {
         for (int i = 0; i < count; ++i) window.retrace(frame.scanOut(refresh++));
+    }
+    // Types `keys` into the window, then a last "z", and runs refreshes until
+    // the "z" has come through: X delivers a window's events in order, so by
+    // then every key before it has been handled. Returns the show's keys
+    // that came before the "z".
+    static std::vector<int> keysAfter(host::WindowHost& window, const TestFrame& frame, uint32_t& refresh,
+                                      const std::string& keys)
+    {
+        const std::string id = std::to_string(window.nativeWindowId());
+        std::system(("xdotool windowfocus --sync " + id + " key --delay 20 " + keys + " z >/dev/null 2>&1").c_str());
+        std::vector<int> got;
+        // A minute of refreshes at most: the sentinel is lost only when X is.
+        for (int i = 0; i < 70 * 60 && (got.empty() || got.back() != 'z'); ++i) {
+            window.retrace(frame.scanOut(refresh++));
+            int key = 0;
+            while (window.nextKey(key)) got.push_back(key);
+        }
+        EXPECT_FALSE(got.empty() || got.back() != 'z') << "the keys never arrived: " << keys;
+        if (!got.empty() && got.back() == 'z') got.pop_back();
+        return got;
+    }
+    // Runs refreshes until the window shows what `good` accepts, or for half
+    // a minute; the last grab either way. The X server draws when it gets to
+    // it, later on a busy machine.
+    static Grab grabWhen(host::WindowHost& window, const TestFrame& frame, uint32_t& refresh,
+                         const std::function<bool(const Grab&)>& good)
+    {
+        Grab grab;
+        const auto start = std::chrono::steady_clock::now();
+        do {
+            refreshes(window, frame, refresh, 2);
+            grab = grabWindow(window.nativeWindowId());
+        } while (!good(grab) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30));
+        return grab;
     }
     fs::path shots_;
     HeavyTestLock lock_;
@@ -117,12 +162,14 @@ TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree
         window->setVideoMode(0x13);
         TestFrame frame;
         uint32_t refresh = 0;
-        refreshes(*window, frame, refresh, 20);
+        window->retrace(frame.scanOut(refresh++));
         ASSERT_TRUE(window->windowOpen());
         // Xvfb has no graphics card: the automatic choice scales on the CPU.
         EXPECT_EQ(window->scalesOnCpu(), scaling != Scaling::Renderer);
 
-        const Grab grab = grabWindow(window->nativeWindowId());
+        const Grab grab = grabWhen(*window, frame, refresh, [&](const Grab& g) {
+            return g.width == 1280 && g.height == 960 && compare(g, frame).exact > 0.95;
+        });
         ASSERT_EQ(grab.width, 1280);
         ASSERT_EQ(grab.height, 960);
         const Match m = compare(grab, frame);
@@ -158,14 +205,14 @@ TEST_F(WindowHostTest, FullscreenAndBackWithoutAWindowManager)
         window->setVideoMode(0x13);
         TestFrame frame;
         uint32_t refresh = 0;
-        refreshes(*window, frame, refresh, 10);
-        const std::string id = std::to_string(window->nativeWindowId());
+        grabWhen(*window, frame, refresh, [](const Grab& g) { return g.width == 1280; });
         for (const auto& [width, height] : {std::pair{1600, 1200}, std::pair{1280, 960}, std::pair{1600, 1200},
                                            std::pair{1280, 960}}) {
             SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-            std::system(("xdotool windowfocus --sync " + id + " key F11 >/dev/null 2>&1").c_str());
-            refreshes(*window, frame, refresh, 20);
-            const Grab grab = grabWindow(window->nativeWindowId());
+            EXPECT_EQ(keysAfter(*window, frame, refresh, "F11"), std::vector<int>{});
+            const Grab grab = grabWhen(*window, frame, refresh, [&, w = width, h = height](const Grab& g) {
+                return g.width == w && g.height == h && compare(g, frame).exact > 0.95;
+            });
             ASSERT_EQ(grab.width, width);
             ASSERT_EQ(grab.height, height);
             const Match m = compare(grab, frame);
@@ -178,27 +225,16 @@ TEST_F(WindowHostTest, FullscreenAndBackWithoutAWindowManager)
 TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
 {
     if (!have("xdotool") || !have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool or ffmpeg not installed");
-    auto window = openHost();
-    ASSERT_TRUE(window);
-    window->setVideoMode(0x13);
     TestFrame frame;
     uint32_t refresh = 0;
-    refreshes(*window, frame, refresh, 10);
-    const std::string id = std::to_string(window->nativeWindowId());
-    ASSERT_NE(id, "0");
+    auto window = openShowing(frame, refresh);
+    ASSERT_TRUE(window);
+    ASSERT_NE(window->nativeWindowId(), 0u);
 
-    auto keysAfter = [&](const std::string& keys) {
-        std::system(("xdotool windowfocus --sync " + id + " key --delay 20 " + keys + " >/dev/null 2>&1").c_str());
-        refreshes(*window, frame, refresh, 10);
-        std::vector<int> got;
-        int key = 0;
-        while (window->nextKey(key)) got.push_back(key);
-        return got;
-    };
     // Host keys, and Shift alone, are no key for the show.
-    EXPECT_EQ(keysAfter("F12 F11 F11 alt+Return alt+Return shift"), std::vector<int>{});
-    EXPECT_EQ(keysAfter("space"), std::vector<int>{' '});
-    EXPECT_EQ(keysAfter("Escape a"), (std::vector<int>{27, 'a'}));
+    EXPECT_EQ(keysAfter(*window, frame, refresh, "F12 F11 F11 alt+Return alt+Return shift"), std::vector<int>{});
+    EXPECT_EQ(keysAfter(*window, frame, refresh, "space"), std::vector<int>{' '});
+    EXPECT_EQ(keysAfter(*window, frame, refresh, "Escape a"), (std::vector<int>{27, 'a'}));
 
     // F12 saved the frame shown, 1600x1200.
     std::vector<fs::path> shots;
@@ -211,11 +247,17 @@ TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
     ASSERT_EQ(png.size(), expected.size());
     EXPECT_EQ(0, std::memcmp(png.data(), expected.data(), expected.size()));
 
-    // The close button ends the show like a key.
+    // The close button ends the show like a key: one key, however long it
+    // takes to arrive.
     ASSERT_TRUE(pressCloseButton(window->nativeWindowId()));
-    refreshes(*window, frame, refresh, 10);
     int key = 0;
-    EXPECT_TRUE(window->nextKey(key));
+    bool closed = false;
+    for (int i = 0; i < 70 * 60 && !closed; ++i) {
+        window->retrace(frame.scanOut(refresh++));
+        closed = window->nextKey(key);
+    }
+    EXPECT_TRUE(closed);
+    refreshes(*window, frame, refresh, 2);
     EXPECT_FALSE(window->nextKey(key));
 }
 
@@ -224,34 +266,86 @@ TEST_F(WindowHostTest, KeysGoToTheShowExceptTheHostsOwn)
 TEST_F(WindowHostTest, DesktopKeysAreIgnoredAndPausePauses)
 {
     if (!have("xdotool")) SKIP_OUTSIDE_CI("xdotool not installed");
-    auto window = openHost();
-    ASSERT_TRUE(window);
-    window->setVideoMode(0x13);
     TestFrame frame;
     uint32_t refresh = 0;
-    refreshes(*window, frame, refresh, 10);
+    auto window = openShowing(frame, refresh);
+    ASSERT_TRUE(window);
     const std::string id = std::to_string(window->nativeWindowId());
     ASSERT_NE(id, "0");
-    const std::string xdotool = "xdotool windowfocus --sync " + id + " key --delay 20 ";
+    EXPECT_EQ(keysAfter(*window, frame, refresh,
+                        "XF86AudioRaiseVolume XF86AudioLowerVolume XF86AudioMute XF86AudioMute "
+                        "XF86MonBrightnessUp XF86Mail super+a Print"),
+              std::vector<int>{});
 
-    std::system((xdotool + "XF86AudioRaiseVolume XF86AudioLowerVolume XF86AudioMute XF86AudioMute "
-                           "XF86MonBrightnessUp XF86Mail super+a Print >/dev/null 2>&1").c_str());
-    refreshes(*window, frame, refresh, 10);
-    int key = 0;
-    EXPECT_FALSE(window->nextKey(key)) << key;
-
+    // Pause, and once the title says the show is paused, hold it a while and
+    // press Pause again. The refresh that met the first Pause lasts at least
+    // as long as the pause was held.
     using Clock = std::chrono::steady_clock;
-    std::system((xdotool + "Pause >/dev/null 2>&1").c_str());
-    std::system(("(sleep 0.7; " + xdotool + "Pause) >/dev/null 2>&1 &").c_str());
-    const auto before = Clock::now();
-    refreshes(*window, frame, refresh, 1);
-    EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(500)) << "the pause held the refresh";
+    std::atomic<bool> done{false};
+    bool sawPause = false;
+    Clock::duration held{};
+    std::thread presser([&] {
+        const std::string xdotool = "xdotool windowfocus --sync " + id + " key Pause >/dev/null 2>&1";
+        std::system(xdotool.c_str());
+        const auto start = Clock::now();
+        while (!sawPause && Clock::now() - start < std::chrono::seconds(30)) {
+            sawPause = run("xdotool getwindowname " + id + " 2>/dev/null").find("(paused)") != std::string::npos;
+            if (!sawPause) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const auto pausedAt = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        held = Clock::now() - pausedAt;
+        std::system(xdotool.c_str());
+        done = true;
+    });
+    Clock::duration longest{};
+    for (int i = 0; i < 70 * 60 && !done; ++i) {
+        const auto before = Clock::now();
+        window->retrace(frame.scanOut(refresh++));
+        longest = std::max(longest, Clock::now() - before);
+    }
+    presser.join();
+    ASSERT_TRUE(sawPause) << "the title never said paused";
+    // The pause may end only while the presser's last xdotool runs: let it.
+    for (int i = 0; i < 70 * 60 && longest < held; ++i) {
+        const auto before = Clock::now();
+        window->retrace(frame.scanOut(refresh++));
+        longest = std::max(longest, Clock::now() - before);
+    }
+    EXPECT_GE(longest, held) << "the pause did not hold the refresh";
     // The clock moved on by the pause: the next half second is not run at once
     // to catch up.
     const auto after = Clock::now();
     refreshes(*window, frame, refresh, 35);
     EXPECT_GE(Clock::now() - after, std::chrono::milliseconds(350));
+    int key = 0;
     EXPECT_FALSE(window->nextKey(key)) << key;
+}
+
+// The volume keys set the host's own level in steps of ten, from 0 to 100;
+// mute goes to 0 and back to the level before. Each change is told on stderr.
+TEST_F(WindowHostTest, VolumeKeysSetTheLevelTheyName)
+{
+    if (!have("xdotool")) SKIP_OUTSIDE_CI("xdotool not installed");
+    TestFrame frame;
+    uint32_t refresh = 0;
+    auto window = openShowing(frame, refresh);
+    ASSERT_TRUE(window);
+    std::string keys;
+    for (const char* k : {"XF86AudioLowerVolume", "XF86AudioLowerVolume", "XF86AudioLowerVolume",
+                          "XF86AudioRaiseVolume", "XF86AudioMute", "XF86AudioMute", "XF86AudioRaiseVolume",
+                          "XF86AudioRaiseVolume", "XF86AudioRaiseVolume"})
+        keys += std::string(k) + " ";
+    for (int i = 0; i < 11; ++i) keys += "XF86AudioLowerVolume ";
+    ::testing::internal::CaptureStderr();
+    const std::vector<int> got = keysAfter(*window, frame, refresh, keys);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got, std::vector<int>{});
+    std::vector<int> levels;
+    for (size_t at = said.find("dadado: volume "); at != std::string::npos; at = said.find("dadado: volume ", at + 1))
+        levels.push_back(std::atoi(said.c_str() + at + 15));
+    EXPECT_EQ(levels, (std::vector<int>{90, 80, 70, 80, 0, 80, 90, 100, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0, 0}))
+        << said;
 }
 
 // Without a sound device the window still opens; the kit then finds no card.

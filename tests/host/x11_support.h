@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,16 +65,20 @@ private:
     {
         if (!have("Xvfb")) return;
         // The server picks a free display number itself and tells it on a pipe,
-        // so test processes running side by side never share one.
+        // so test processes running side by side never share one. -noreset:
+        // an X server resets itself when its last client leaves, and refuses
+        // connections meanwhile; a window closed and opened again (or xwd and
+        // xdotool coming and going) must find it there.
+        // Both ends close on exec; the server gets the writing end as fd 3 only.
         int fds[2];
-        if (pipe(fds) != 0) return;
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr};
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                              "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         pid_t pid = 0;
         if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -92,24 +97,27 @@ private:
     }
     ~Xvfb()
     {
-        if (pid_ > 0) {
+        // A forked child that ends with exit() runs this too: only the process
+        // that started the server stops it.
+        if (pid_ > 0 && getpid() == owner_) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
     }
     pid_t pid_ = 0;
+    pid_t owner_ = getpid();
     std::string display_;
 };
 
 // Held by the tests that time things in real time and by the ones that keep
 // every core busy (the encoders), so that ctest running tests side by side
-// never starves a real-time test of the CPU.
+// never starves a real-time test of the CPU. The lock file belongs to this
+// build: other checkouts on the machine run their suites on their own.
 class HeavyTestLock {
 public:
     HeavyTestLock()
     {
-        fd_ = ::open((std::filesystem::temp_directory_path() / "dadado-heavy-tests.lock").c_str(), O_RDWR | O_CREAT,
-                     0666);
+        fd_ = ::open(DADADO_BUILD_DIR "/heavy-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ >= 0) flock(fd_, LOCK_EX);
     }
     ~HeavyTestLock()
@@ -176,7 +184,36 @@ inline Grab grabWindow(unsigned long id)
     return grab;
 }
 
-// What a window manager sends when its close button is pressed.
+// The id of the visible window whose name matches `pattern` (a regular
+// expression, as xdotool takes it), waited for until `giveUp` says so; empty
+// then. SDL may replace the window it made first (when a renderer needs
+// another kind), so an id is looked up again each time it is needed.
+inline std::string findWindow(const std::string& pattern, const std::function<bool()>& giveUp)
+{
+    while (!giveUp()) {
+        std::string id = run("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | tail -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// An X error while sending (the window gone, or replaced by SDL with a new
+// one) is told to the caller; Xlib's own handler would end the process.
+inline bool& xErrorSeen()
+{
+    static bool seen = false;
+    return seen;
+}
+inline int noteXError(Display*, XErrorEvent*)
+{
+    xErrorSeen() = true;
+    return 0;
+}
+
+// What a window manager sends when its close button is pressed. False when
+// the window was not there to take it.
 inline bool pressCloseButton(unsigned long window)
 {
     void* x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -184,11 +221,14 @@ inline bool pressCloseButton(unsigned long window)
     auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
     auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
-    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
+    auto setErrorHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
     auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
     bool sent = false;
-    if (openDisplay && internAtom && sendEvent && flush && closeDisplay) {
+    if (openDisplay && internAtom && sendEvent && sync && setErrorHandler && closeDisplay) {
         if (Display* display = openDisplay(nullptr)) {
+            xErrorSeen() = false;
+            const XErrorHandler previous = setErrorHandler(noteXError);
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = window;
@@ -197,7 +237,9 @@ inline bool pressCloseButton(unsigned long window)
             event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
             event.xclient.data.l[1] = CurrentTime;
             sent = sendEvent(display, window, False, NoEventMask, &event) != 0;
-            flush(display);
+            sync(display, False);
+            sent = sent && !xErrorSeen();
+            setErrorHandler(previous);
             closeDisplay(display);
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "data/archive.h"
 #include "data/picture.h"
@@ -137,6 +138,36 @@ TEST(PackCheck, WhatWouldShowAsGarbageIsRefusedByName)
         EXPECT_EQ(r.problems[0].rfind(c.blamed, 0), 0u) << r.problems[0];
         EXPECT_NE(r.problems[0].find(c.says), std::string::npos) << r.problems[0];
     }
+}
+
+// Every picture the show reads, each without index 0 in turn: refused where
+// the show draws index 0 as see-through, taken everywhere else.
+TEST(PackCheck, OnlySeeThroughPicturesNeedIndexZero)
+{
+    const std::set<std::string> keyed = {"graffa\\thmshrm.scx", "graffa\\rumakesu.scx", "graffa\\kelda.scx",
+                                         "graffa\\tomra.scx",   "graffa\\kivosp.scx",   "graffa\\font.scx"};
+    const std::vector<data::ArchiveMember> original = defaultMembers();
+    size_t pictures = 0, refused = 0;
+    for (const data::ArchiveMember& m : original) {
+        if (pack::describeFile(m.bytes) != "an SCX picture") continue;
+        SCOPED_TRACE(m.name);
+        ++pictures;
+        std::vector<data::ArchiveMember> members = original;
+        data::ArchiveMember& changed = member(members, m.name);
+        data::Picture p = picture(changed);
+        std::replace(p.pixels.begin(), p.pixels.end(), uint8_t{0}, uint8_t{1});
+        changed.bytes = scx(p);
+        const pack::CheckResult r = pack::checkMembers(members);
+        if (keyed.count(m.name)) {
+            ++refused;
+            ASSERT_EQ(r.problems.size(), 1u);
+            EXPECT_NE(r.problems[0].find("no pixel has index 0"), std::string::npos) << r.problems[0];
+        } else {
+            EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+        }
+    }
+    EXPECT_EQ(pictures, 30u);
+    EXPECT_EQ(refused, keyed.size());
 }
 
 TEST(PackCheck, SizesTheShowClipsOrScalesAreFree)

@@ -1,11 +1,13 @@
 // The kit's card detection, host options and set-up menu.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/soundkit/drivers.h"
+#include "platform/soundkit/setup_menu.h"
 #include "platform/soundkit/soundkit.h"
 #include "soundkit_support.h"
 
@@ -48,6 +50,16 @@ TEST(KitDetection, EnvironmentsSelectTheirDriver)
         {"BLASTER odd key", nullptr, nullptr, "A220 I5 D1 Q9", false, platform::SoundDriverNone, 1, 0, 0, 0},
         {"BLASTER bad, host audio", nullptr, nullptr, "A22 I5 D1", true, platform::SoundDriverSb, 4, 0x220, 7, 1},
         {"BLASTER unknown type", nullptr, nullptr, "A220 I5 D1 T9", false, platform::SoundDriverNone, 1, 0, 0, 0},
+        // T2 and T4 are both a Pro, T3 a 2.0. The high DMA is only a 16's:
+        // the older cards play on the low one, and a 16 without T takes it.
+        {"Sound Blaster Pro as T2", nullptr, nullptr, "A220 I5 D1 T2", false, platform::SoundDriverSb, 3, 0x220, 5, 1},
+        {"Sound Blaster 2.0", nullptr, nullptr, "A220 I5 D3 T3", false, platform::SoundDriverSb, 2, 0x220, 5, 3},
+        {"high DMA on a Pro", nullptr, nullptr, "A220 I5 D1 H5 T4", false, platform::SoundDriverSb, 3, 0x220, 5, 1},
+        {"high DMA on a 2.0", nullptr, nullptr, "A240 I7 D3 H7 T3", false, platform::SoundDriverSb, 2, 0x240, 7, 3},
+        {"high DMA on a 1.0", nullptr, nullptr, "A220 I7 D1 H6 T1", false, platform::SoundDriverSb, 1, 0x220, 7, 1},
+        {"high DMA without T", nullptr, nullptr, "A220 I5 D1 H6", false, platform::SoundDriverSb, 4, 0x220, 5, 6},
+        {"high DMA that is low", nullptr, nullptr, "A220 I5 D1 H1 T6", false, platform::SoundDriverNone, 1, 0, 0, 0},
+        {"16 without high DMA", nullptr, nullptr, "A220 I5 D3 T6", false, platform::SoundDriverSb, 4, 0x220, 5, 3},
     };
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,6 +249,74 @@ TEST_F(KitSetup, ASoundingCardWithNoAudioOutputIsAnError)
     // And what to do about it.
     EXPECT_NE(said.find("Sound Blaster 16"), std::string::npos) << said;
     EXPECT_NE(said.find("--sound none"), std::string::npos) << said;
+}
+
+// Each field steps through its choices both ways: "-" from the first choice
+// wraps to the last and "+" from the last to the first. The card field runs
+// through every card of every driver as one list, each driver with its own
+// defaults.
+TEST(SetupMenu, EveryFieldWrapsBothWays)
+{
+    using platform::SetupChoice;
+    const SetupChoice gusFirst{platform::SoundDriverGus, {1, 0x210, 2, 1}};
+    const SetupChoice gusLast{platform::SoundDriverGus, {3, 0x260, 15, 7}, 48000, 4, platform::SoundOutputModeCount - 1};
+    const SetupChoice sbFirst{platform::SoundDriverSb, {1, 0x220, 7, 1}};
+    const SetupChoice pasFirst{platform::SoundDriverPas, {1, 0x388, 7, 5}};
+    const SetupChoice noSound{platform::SoundDriverNone, {1, 0, 0, 0}};
+    struct Case {
+        const char* what;
+        SetupChoice from;
+        int field;  // '1' to '6'
+        int key;    // '+' or '-'
+        SetupChoice expected;
+    };
+    const Case cases[] = {
+        {"first card back to No Sound", gusFirst, '1', '-', noSound},
+        {"No Sound on to the first card", noSound, '1', '+', {platform::SoundDriverGus, {1, 0x220, 11, 5}}},
+        {"a driver's first card back to the last card of the one before", sbFirst, '1', '-',
+         {platform::SoundDriverWss, {1, 0x530, 9, 1}}},
+        {"back across to the software-mixing UltraSound", pasFirst, '1', '-',
+         {platform::SoundDriverGusSoftware, {3, 0x220, 11, 5}}},
+        {"a driver's last card on to the next driver", gusLast, '1', '+',
+         {platform::SoundDriverGusSoftware, {1, 0x220, 11, 5}, 48000, 4, platform::SoundOutputModeCount - 1}},
+        {"first port back to the last", gusFirst, '2', '-', {platform::SoundDriverGus, {1, 0x260, 2, 1}}},
+        {"last port on to the first", gusLast, '2', '+',
+         {platform::SoundDriverGus, {3, 0x210, 15, 7}, 48000, 4, platform::SoundOutputModeCount - 1}},
+        {"first IRQ back to the last", gusFirst, '3', '-', {platform::SoundDriverGus, {1, 0x210, 15, 1}}},
+        {"last IRQ on to the first", gusLast, '3', '+',
+         {platform::SoundDriverGus, {3, 0x260, 2, 7}, 48000, 4, platform::SoundOutputModeCount - 1}},
+        {"first DMA back to the last", gusFirst, '4', '-', {platform::SoundDriverGus, {1, 0x210, 2, 7}}},
+        {"last DMA on to the first", gusLast, '4', '+',
+         {platform::SoundDriverGus, {3, 0x260, 15, 1}, 48000, 4, platform::SoundOutputModeCount - 1}},
+        {"full rate back to a quarter", gusFirst, '5', '-', {platform::SoundDriverGus, {1, 0x210, 2, 1}, 48000, 4}},
+        {"a quarter on to the full rate", gusLast, '5', '+',
+         {platform::SoundDriverGus, {3, 0x260, 15, 7}, 48000, 1, platform::SoundOutputModeCount - 1}},
+        {"first output mode back to the last", gusFirst, '6', '-',
+         {platform::SoundDriverGus, {1, 0x210, 2, 1}, 48000, 1, platform::SoundOutputModeCount - 1}},
+        {"last output mode on to the first", gusLast, '6', '+',
+         {platform::SoundDriverGus, {3, 0x260, 15, 7}, 48000, 4, platform::SoundOutput16Stereo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::consoleReset();
+        for (int key : {c.field, c.key, 13}) platform::pushKey(key);
+        SetupChoice choice = c.from;
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(platform::runSetupMenu(choice));
+        const std::string shown = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(choice.driver, c.expected.driver);
+        EXPECT_EQ(choice.card.cardType, c.expected.card.cardType);
+        EXPECT_EQ(choice.card.port, c.expected.card.port);
+        EXPECT_EQ(choice.card.irq, c.expected.card.irq);
+        EXPECT_EQ(choice.card.dma, c.expected.card.dma);
+        EXPECT_EQ(choice.rateDivisor, c.expected.rateDivisor);
+        EXPECT_EQ(choice.outputMode, c.expected.outputMode);
+        // The menu shows what it took.
+        char port[32];
+        std::snprintf(port, sizeof port, "Port%9s%X\n", "", static_cast<unsigned>(c.expected.card.port));
+        EXPECT_NE(shown.rfind(port), std::string::npos) << shown;
+    }
+    platform::consoleReset();
 }
 
 TEST_F(KitSetup, RefreshIsMeasuredInTimerTicks)

@@ -25,6 +25,7 @@ class AudioHost final : public platform::Host {
 public:
     bool audioOutput = true;
     bool wants = true;
+    bool tail = false;  // the music plays on, fading, after it is stopped
     int rate = 48000;
     std::vector<int16_t> samples;
     std::vector<size_t> framesPerCall;
@@ -41,6 +42,7 @@ public:
     }
     bool hasAudioOutput() const override { return audioOutput; }
     bool wantsAudio() const override { return wants; }
+    bool wantsAudioTail() const override { return tail; }
     int audioRate() const override { return rate; }
     void audio(const int16_t* stereo, size_t frames) override
     {

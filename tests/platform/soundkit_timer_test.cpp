@@ -349,6 +349,50 @@ TEST_F(KitTimer, FallbackTimerRunsFreeAtSeventyAgainstTheRetrace)
     EXPECT_EQ(skipped, (std::vector<uint32_t>{812, 1624, 2436}));
 }
 
+// Stopped with a host that wants the tail, the music plays on for it, its
+// amplitude falling as the square of the time left, to silence at the end. A
+// module loud to its last refresh shows the curve; the default show ends
+// quiet, so its sound golden cannot.
+TEST_F(KitTimer, TheTailFadesAsTheSquareOfTheTimeLeft)
+{
+    constexpr uint32_t Show = 100;
+    xm_fixture::Module loud;
+    loud.channels = 1;
+    loud.orders = {0};
+    loud.patterns = {{64, {{0, 0, 49, 1, 0x50, 0, 0}}}};  // one note held for seven seconds
+    const std::vector<uint8_t> loudBytes = xm_fixture::write(loud);
+
+    // The music going on past the show's end, as it would without a stop.
+    path = dir.write("loud.xm", loudBytes);
+    start();
+    run(Show + platform::SoundTailRefreshes);
+    const std::vector<int16_t> reference = host.samples;
+
+    SetUp();
+    path = dir.write("loud.xm", loudBytes);
+    host.tail = true;
+    start();
+    run(Show);
+    const size_t tailStart = host.samples.size() / 2;
+    ASSERT_EQ(platform::soundStopModule(mod), 0);
+    const std::vector<int16_t>& tailed = host.samples;
+    ASSERT_EQ(tailed.size(), reference.size());
+    ASSERT_TRUE(std::equal(tailed.begin(), tailed.begin() + 2 * tailStart, reference.begin()));
+
+    const double length = double(uint64_t{platform::SoundTailRefreshes} * 48000 * platform::RefreshRateDenominator /
+                                 platform::RefreshRateNumerator);
+    int loudest = 0;
+    for (size_t f = tailStart; f < tailed.size() / 2; ++f) {
+        const double left = std::max(0.0, (length - double(f - tailStart)) / length);
+        for (int c = 0; c < 2; ++c) {
+            const int16_t music = reference[2 * f + c];
+            loudest = std::max(loudest, std::abs(int{music}));
+            ASSERT_NEAR(tailed[2 * f + c], music * left * left, 1.0) << "frame " << f - tailStart << " of the tail";
+        }
+    }
+    EXPECT_GT(loudest, 10000) << "the music was not loud in the tail";
+}
+
 TEST_F(KitTimer, FullScaleOnEveryChannelDoesNotClip)
 {
     for (const int channels : {1, 4, 8, 16}) {

@@ -78,9 +78,9 @@ TEST(MalformedFixtures, CommittedFilesAreTheGeneratorsBytes)
 
 TEST(MalformedArchive, DirectoriesOutsideTheFileAreRefused)
 {
-    for (const char* name : {"archive-trailer-before-start.dat", "archive-trailer-past-end.dat",
+    for (const char* name : {"archive-empty.dat", "archive-trailer-before-start.dat", "archive-trailer-past-end.dat",
                              "archive-trailer-wraps.dat", "archive-shorter-than-trailer.dat",
-                             "archive-shorter-than-directory.dat"}) {
+                             "archive-shorter-than-directory.dat", "archive-directory-at-end.dat"}) {
         RawArchive archive(name);
         EXPECT_FALSE(archive.opened()) << name;
         EXPECT_EQ(data::openMember("a.scx"), nullptr) << name;

@@ -54,15 +54,43 @@ TEST(Cli, ShortOptionsAndTheLibrariesInUse)
 TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
 {
     TempDir dir;
-    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--benchmark",
+    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray",
                              "--fullscreen=maybe", "-x", "--record x.mp4 --record-fps 0",
-                             "--record x.mp4 --record-quality 52", "--record-fps 60",
-                             "--record x.mkv --record-quality 20", "--window-scaling fast"}) {
+                             "--record x.mp4 --record-quality 52", "--window-scaling fast"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
     }
+}
+
+// Every pair of options the README rules out: a wrong option, in one line
+// that names what goes with what, before anything runs. Without a display, so
+// that a pair let through fails at once instead of opening a window.
+TEST(Cli, CombinationsTheReadmeRulesOut)
+{
+    TempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"--wav a.wav", "--wav goes with --headless"},
+        {"--wav a.wav --record a.mp4", "--wav goes with --headless"},
+        {"--benchmark", "--benchmark goes with --headless"},
+        {"--record a.mp4 --headless", "--record renders on its own"},
+        {"--record a.mp4 --capture 5", "--record renders on its own"},
+        {"--record a.mp4 --frame-log log", "--record renders on its own"},
+        {"--record a.mp4 --key-at 5", "--record renders on its own"},
+        {"--record-fps 60", "--record-fps and --record-quality go with --record"},
+        {"--headless --record-quality 20", "--record-fps and --record-quality go with --record"},
+        {"--record a.mkv --record-quality 20", "--record-quality goes with .mp4"},
+        {"--record A.MKV --record-quality 20", "--record-quality goes with .mp4"},
+    };
+    for (const auto& [args, says] : cases) {
+        const auto run = runProgram(dir.path(), args, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+        EXPECT_EQ(run.status, 2) << args << ": " << run.err;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
+        EXPECT_NE(run.err.find(says), std::string::npos) << args << ": " << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(Cli, DataDirectoryThatDoesNotExistIsNamed)

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -94,8 +96,7 @@ TEST(HostOptions, HelpAndWrongValues)
     for (const char* option : {"--fullscreen", "--screenshot-raw", "--record", "--record-size", "--force", "--quiet",
                                "--from", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    for (const char* args : {"--record-size 641x480", "--record-size big", "--from 3:64", "--from x",
-                             "--record a.mp4 --headless", "--record a.mp4 --key-at 5"}) {
+    for (const char* args : {"--record-size 641x480", "--record-size big", "--from 3:64", "--from x"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
@@ -171,6 +172,10 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
 // The real window: F12 during the title and during the first effect saves
 // the frames shown (the same as --capture of those refreshes, scaled to
 // 1600x1200); a key ends the show cleanly, and so does the close button.
+//
+// The tests wait on what the show does, never on the clock: the window
+// appearing, and the screenshots F12 saves, whose names carry the refresh
+// shown. A busy machine makes them slower, not wrong.
 class WindowShow : public testing::Test {
 protected:
     x11_support::HeavyTestLock lock_;
@@ -180,25 +185,99 @@ protected:
         if (!x11_support::Xvfb::instance().running()) SKIP_OUTSIDE_CI("Xvfb not available");
         if (!x11_support::have("xdotool") || !x11_support::have("ffmpeg")) SKIP_OUTSIDE_CI("xdotool/ffmpeg missing");
     }
-    // Runs the show in the window while `drive` acts on it (given its window id).
-    // The home is the run's own folder, so no pictures folder or config file of
-    // the machine's user takes part unless `env` brings one.
-    testing_support::ProgramRun show(const TempDir& dir, const std::function<void(const std::string&)>& drive,
-                                     const std::string& env = "")
+
+    // What a test does to the show while it runs.
+    class Driver {
+    public:
+        Driver(const std::atomic<bool>& ended, std::filesystem::path shots) : ended_(ended), shots_(std::move(shots)) {}
+        // The window's id now (empty once the show has ended).
+        std::string window() const
+        {
+            return x11_support::findWindow("^dadado$", [this] { return ended_.load(); });
+        }
+        // Types keys into the window; false when it was gone.
+        bool keys(const std::string& keys) const
+        {
+            // The window may have been replaced between the look-up and the keys.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const std::string id = window();
+                if (id.empty()) return false;
+                if (std::system(("xdotool windowfocus --sync " + id + " key --delay 50 " + keys + " >/dev/null 2>&1")
+                                    .c_str()) == 0)
+                    return true;
+            }
+            return false;
+        }
+        bool close() const
+        {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const std::string id = window();
+                if (id.empty()) return false;
+                if (x11_support::pressCloseButton(std::stoul(id))) return true;
+            }
+            return false;
+        }
+        // Presses F12 and waits for the screenshot it saves in the folder;
+        // the refresh it shows, or -1 when none came.
+        long screenshot()
+        {
+            if (!keys("F12")) return -1;
+            const auto start = std::chrono::steady_clock::now();
+            while (!ended_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+                std::error_code ec;
+                for (auto it = std::filesystem::directory_iterator(shots_, ec);
+                     !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+                    const std::string name = it->path().filename().string();
+                    if (name.rfind("dadado-", 0) != 0 || it->path().extension() != ".png" || seen_.count(name))
+                        continue;
+                    seen_.insert(name);
+                    last_ = it->path();
+                    return std::stol(name.substr(7, 6));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return -1;
+        }
+        // Screenshots until one shows a refresh in [from, to); those before
+        // `from` are removed. The refresh of the one kept, or -1 when the
+        // show was past `to` (or gone) first.
+        long screenshotBetween(long from, long to)
+        {
+            for (;;) {
+                const long refresh = screenshot();
+                if (refresh < 0 || refresh >= to) return -1;
+                if (refresh >= from) return refresh;
+                std::filesystem::remove(last_);
+                // A pause between tries, so the show is not kept busy saving.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+
+    private:
+        const std::atomic<bool>& ended_;
+        std::filesystem::path shots_;
+        std::set<std::string> seen_;
+        std::filesystem::path last_;
+    };
+
+    // Runs the show in the window while `drive` acts on it. The home is the
+    // run's own folder, so no pictures folder or config file of the machine's
+    // user takes part unless `env` brings one. Screenshots are looked for in
+    // `shots` (the run's folder unless given).
+    testing_support::ProgramRun show(const TempDir& dir, const std::function<void(Driver&)>& drive,
+                                     const std::string& env = "", const std::string& args = "",
+                                     std::filesystem::path shots = {})
     {
         testing_support::ProgramRun result;
+        std::atomic<bool> ended{false};
         std::thread program([&] {
-            result = runProgram(dir.path(), Data, "",
+            result = runProgram(dir.path(), Data + " " + args, "",
                                 "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " +
                                     "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
+            ended = true;
         });
-        std::string id;
-        for (int i = 0; i < 200 && id.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            id = x11_support::run("xdotool search --name '^dadado$' 2>/dev/null | head -1");
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        }
-        if (!id.empty()) drive(id);
+        Driver driver(ended, shots.empty() ? dir.path() : shots);
+        if (!driver.window().empty()) drive(driver);
         program.join();
         return result;
     }
@@ -207,15 +286,12 @@ protected:
 TEST_F(WindowShow, ScreenshotsAreTheShowsFramesAndAKeyEndsIt)
 {
     TempDir dir;
-    const auto run = show(dir, [](const std::string& id) {
-        const std::string key = "xdotool windowfocus --sync " + id + " key ";
-        // The title holds from about 1.8 s to 2.8 s; the landscape runs from 4.7 s.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-        std::system((key + "F12").c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-        std::system((key + "F12").c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::system((key + "space").c_str());
+    const auto run = show(dir, [](Driver& drive) {
+        // The title fades in over refreshes 0 to 127 and out again until 325;
+        // a shot from refresh 40 on shows it in colour.
+        EXPECT_GE(drive.screenshotBetween(40, 326), 40) << "no screenshot during the title";
+        EXPECT_GT(drive.screenshotBetween(327, 1000000), 326) << "no screenshot during the show";
+        EXPECT_TRUE(drive.keys("space"));
     });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
@@ -256,20 +332,20 @@ TEST_F(WindowShow, WithNoAudioDeviceAndNoTerminalItPlaysSilently)
     TempDir dir;
     const auto run = show(
         dir,
-        [](const std::string& id) {
-            const std::string key = "xdotool windowfocus --sync " + id + " key --delay 100 ";
-            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-            std::system((key + "XF86AudioRaiseVolume XF86AudioLowerVolume Pause Pause").c_str());
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            std::system((key + "F12").c_str());
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            x11_support::pressCloseButton(std::stoul(id));
+        [](Driver& drive) {
+            EXPECT_TRUE(drive.keys("XF86AudioRaiseVolume XF86AudioLowerVolume Pause Pause"));
+            // The screenshot after the keys: the show was still running.
+            EXPECT_GE(drive.screenshot(), 0);
+            EXPECT_TRUE(drive.close());
         },
         "SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("runs silently"), std::string::npos) << run.err;
+    // The volume keys still set the window's level, which a device would get.
+    const size_t up = run.err.find("dadado: volume 100%\n");
+    EXPECT_NE(up, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("dadado: volume 90%\n", up), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
-    // The screenshot after the keys: the show was still running.
     size_t shots = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) shots += e.path().extension() == ".png";
     EXPECT_EQ(shots, 1u) << run.err;
@@ -280,12 +356,9 @@ TEST_F(WindowShow, WithNoAudioDeviceAndNoTerminalItPlaysSilently)
 TEST_F(WindowShow, ScreenshotsGoToThePicturesFolderOrTheConfiguredOne)
 {
     TempDir dir;
-    const auto pressF12 = [](const std::string& id) {
-        const std::string key = "xdotool windowfocus --sync " + id + " key ";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        std::system((key + "F12").c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::system((key + "space").c_str());
+    const auto pressF12 = [](Driver& drive) {
+        EXPECT_GE(drive.screenshot(), 0);
+        EXPECT_TRUE(drive.keys("space"));
     };
     auto pngsIn = [](const std::filesystem::path& folder) {
         size_t n = 0;
@@ -296,14 +369,16 @@ TEST_F(WindowShow, ScreenshotsGoToThePicturesFolderOrTheConfiguredOne)
         return n;
     };
     std::filesystem::create_directories(dir.path() / "Pictures");
-    auto run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'");
+    auto run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'", "",
+                    dir.path() / "Pictures");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pngsIn(dir.path() / "Pictures"), 1u) << run.err;
     EXPECT_EQ(pngsIn(dir.path()), 0u);
 
     std::filesystem::create_directories(dir.path() / ".config" / "dadado");
     std::ofstream(dir.path() / ".config" / "dadado" / "dadado.conf") << "screenshot-dir = shots/dadado\n";
-    run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'");
+    run = show(dir, pressF12, "XDG_PICTURES_DIR='" + (dir.path() / "Pictures").string() + "'", "",
+               dir.path() / "shots" / "dadado");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pngsIn(dir.path() / "shots" / "dadado"), 1u) << run.err;
     EXPECT_EQ(pngsIn(dir.path() / "Pictures"), 1u);
@@ -312,10 +387,14 @@ TEST_F(WindowShow, ScreenshotsGoToThePicturesFolderOrTheConfiguredOne)
 TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)
 {
     TempDir dir;
-    const auto run = show(dir, [](const std::string& id) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
-        x11_support::pressCloseButton(std::stoul(id));
-    });
+    // Closed during the show, once a (small) screenshot says it has begun.
+    const auto run = show(
+        dir,
+        [](Driver& drive) {
+            EXPECT_GT(drive.screenshotBetween(327, 1000000), 326);
+            EXPECT_TRUE(drive.close());
+        },
+        "", "--screenshot-raw");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
 }
@@ -352,34 +431,36 @@ namespace {
 
 // Ten seconds of the real show in the window, the kit's audio going to SDL's
 // dummy driver: the refreshes between two screenshots (their names carry the
-// refresh) match 70.086 Hz of the wall clock between the two key presses.
+// refresh) match 70.086 Hz of the wall clock between them. Each screenshot is
+// taken somewhere between the key going out and its file appearing; the check
+// allows exactly that much, so a slow machine widens it instead of failing it.
 TEST_F(WindowShow, RealTimeShowKeepsTheNativeRate)
 {
     TempDir dir;
-    double seconds = 0.0;
-    const auto run = show(dir, [&](const std::string& id) {
-        const std::string key = "xdotool windowfocus --sync " + id + " >/dev/null 2>&1; xdotool key F12";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        // xdotool sends the key as its last act; the time it returns is the
-        // time the key went out.
-        auto press = [&] {
-            std::system(key.c_str());
-            return std::chrono::steady_clock::now();
-        };
-        const auto first = press();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const auto second = press();
-        seconds = std::chrono::duration<double>(second - first).count();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::system(("xdotool key --window " + id + " space").c_str());
-    });
+    using Clock = std::chrono::steady_clock;
+    long refreshes[2] = {-1, -1};
+    Clock::time_point sent[2], seen[2];
+    const auto run = show(
+        dir,
+        [&](Driver& drive) {
+            for (int i = 0; i < 2; ++i) {
+                if (i == 1) std::this_thread::sleep_for(std::chrono::seconds(10));
+                sent[i] = Clock::now();
+                refreshes[i] = drive.screenshot();
+                seen[i] = Clock::now();
+            }
+            EXPECT_TRUE(drive.keys("space"));
+        },
+        "", "--screenshot-raw");
     EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<uint32_t> refreshes;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        refreshes.push_back(static_cast<uint32_t>(std::stoul(e.path().stem().string().substr(7))));
-    std::sort(refreshes.begin(), refreshes.end());
-    ASSERT_EQ(refreshes.size(), 2u) << run.err;
-    EXPECT_NEAR(double(refreshes[1] - refreshes[0]), seconds * 125875.0 / 1796.0, 2.0) << "over " << seconds << " s";
+    ASSERT_GE(refreshes[0], 0) << run.err;
+    ASSERT_GE(refreshes[1], 0) << run.err;
+    const double rate = 125875.0 / 1796.0;
+    const double shortest = std::chrono::duration<double>(sent[1] - seen[0]).count();
+    const double longest = std::chrono::duration<double>(seen[1] - sent[0]).count();
+    const double counted = double(refreshes[1] - refreshes[0]);
+    EXPECT_GE(counted, rate * shortest - 2.0) << "between " << shortest << " and " << longest << " s";
+    EXPECT_LE(counted, rate * longest + 2.0) << "between " << shortest << " and " << longest << " s";
 }
 
 }  // namespace

@@ -244,7 +244,14 @@ inline std::vector<MalformedFixture> malformedFixtures()
         putLe32(bytes, bytes.size() - 4, 0x80000000u);
         out.push_back({"archive-trailer-wraps.dat", bytes});
     }
+    out.push_back({"archive-empty.dat", Bytes{}});
     out.push_back({"archive-shorter-than-trailer.dat", Bytes{0xA0, 0xFB, 0xFF}});
+    {
+        // A distance of 0: the directory would start at the file's end.
+        Bytes bytes = archiveWith(two);
+        putLe32(bytes, bytes.size() - 4, 0);
+        out.push_back({"archive-directory-at-end.dat", bytes});
+    }
     {
         // The trailer says -1124 but the file is only 600 bytes long.
         Bytes bytes(600, 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -208,5 +209,15 @@ void XmPlayer::stop()
 }
 
 const char* xmLibraryVersion() { return xmp_version; }
+
+bool xmTestModule(std::span<const uint8_t> file, std::string& format)
+{
+    format.clear();
+    if (file.empty()) return false;
+    xmp_test_info info{};
+    if (xmp_test_module_from_memory(file.data(), static_cast<long>(file.size()), &info) != 0) return false;
+    format.assign(info.type, strnlen(info.type, sizeof info.type));
+    return true;
+}
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -29,6 +30,10 @@ struct XmTick {
 
 // The version of the player library in use ("4.5.0").
 const char* xmLibraryVersion();
+
+// The player library's own test of a file: true when it can play it, with the
+// format's name as the library gives it ("Scream Tracker 3").
+bool xmTestModule(std::span<const uint8_t> file, std::string& format);
 
 enum class XmLoadResult { Ok, NotXm, Corrupt, OutOfMemory };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_kind.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/soundkit/drivers.h"
@@ -24,8 +25,10 @@ namespace platform {
 
 struct SoundModule {
     std::vector<uint8_t> file;
-    XmSyncTable sync;
+    XmSyncTable sync;  // empty for formats other than XM
     XmPlayer player;
+    bool isXm = false;
+    std::string format;  // as the player names it
 };
 
 struct SoundPlayer {
@@ -435,9 +438,17 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
             std::free(here);
             return result;
         }
+        // Any format the player reads plays; only XM carries sync commands.
+        const data::FileIdentity identity = data::identifyFile(loaded->file);
+        if (identity.kind != data::FileKind::Module) {
+            std::fprintf(stderr, "dadado: %s is %s, not a music module; the show plays %s\n", fileName,
+                         identity.what.c_str(), data::PlayableModuleFormats);
+            return SoundErrorNotXm;
+        }
+        loaded->format = identity.format;
         switch (loaded->sync.read(loaded->file)) {
-        case XmReadResult::Ok: break;
-        case XmReadResult::NotXm: return SoundErrorNotXm;
+        case XmReadResult::Ok: loaded->isXm = true; break;
+        case XmReadResult::NotXm: break;
         case XmReadResult::Corrupt: return SoundErrorCorruptModule;
         }
         switch (loaded->player.load(loaded->file)) {
@@ -575,6 +586,25 @@ void soundError(int code)
 }
 
 SoundTimerRate soundTimerRate() { return kit.timerRate; }
+
+const XmSyncTable* soundModuleSync(const SoundModule* module)
+{
+    return module && module->isXm ? &module->sync : nullptr;
+}
+
+const char* soundModuleFormat(const SoundModule* module) { return module ? module->format.c_str() : ""; }
+
+std::vector<SoundRow> soundModuleWalk(SoundModule* module)
+{
+    std::vector<SoundRow> rows;
+    if (!module || !module->player.start(SilentMixRate, true, false, true)) return rows;
+    XmTick tick;
+    // Bounded as the level scan is: an hour of ticks at the fastest tempo.
+    for (int ticks = 0; ticks < 200000 && module->player.playTick(tick) && !tick.looped; ++ticks)
+        if (tick.frame == 0) rows.push_back({static_cast<uint16_t>(tick.position), static_cast<uint16_t>(tick.row)});
+    module->player.stop();
+    return rows;
+}
 
 void soundkitReset()
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -118,6 +119,21 @@ struct SoundTimerRate {
     uint32_t denominator;
 };
 SoundTimerRate soundTimerRate();
+
+// Beyond the original kit: what the show's cue check asks of a loaded module.
+class XmSyncTable;
+// The module's sync commands; null for a format that has none (anything but XM).
+const XmSyncTable* soundModuleSync(const SoundModule* module);
+// Its format as the player names it ("Fast Tracker II", "Scream Tracker 3").
+const char* soundModuleFormat(const SoundModule* module);
+struct SoundRow {
+    uint16_t position;
+    uint16_t row;
+};
+// The rows the module plays, in order, from its start until it ends or goes
+// back to play part of itself again. Played unheard before the music starts;
+// the music then starts from the beginning as ever.
+std::vector<SoundRow> soundModuleWalk(SoundModule* module);
 
 // Forgets everything, settings included (tests).
 void soundkitReset();

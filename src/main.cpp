@@ -1,4 +1,5 @@
 // dadado: host options, the choice of host, and the show.
+#include <fcntl.h>
 #include <getopt.h>
 #include <strings.h>
 #include <sys/resource.h>
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "core/scene_list.h"
+#include "core/scenes.h"
 #include "core/startup.h"
 #include "core/timeline.h"
 #include "data/archive.h"
@@ -32,6 +35,7 @@
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
+#include "platform/soundkit/xm_sync.h"
 
 namespace {
 
@@ -49,6 +53,7 @@ struct Options {
     bool from = false;
     host::ShowPoint fromPoint;
     host::RunLimitOptions limit;
+    bool listScenes = false;
     // Given on the command line: over the configuration file.
     std::optional<bool> fullscreen;
     std::optional<bool> screenshotRaw;
@@ -108,6 +113,12 @@ void printHelp()
         "      --to POS[:ROW], --to TIME\n"
         "                             end the show there, as on a key (default: at its end;\n"
         "                             without a window also where the module ends or loops)\n"
+        "      --from SCENE, --to SCENE\n"
+        "                             the same at a scene's first refresh: title, river, rave,\n"
+        "                             still, swirl, glow, figure, tunnel, fight, chrome,\n"
+        "                             slides, credits\n"
+        "      --list-scenes          run the show without output and list where each scene\n"
+        "                             starts with this module and archive, and exit\n"
         "  -h, --help                 show this help and exit\n"
         "  -V, --version              show the version and the libraries in use, and exit\n"
         "\n"
@@ -166,15 +177,66 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 [[noreturn]] void badShowPoint(const char* text)
 {
-    usageError(std::string("bad music position or time '") + text +
-               "' (POSITION[:ROW], or a time such as 83.5s or 1:23.5s)");
+    usageError(std::string("bad music position, time or scene '") + text +
+               "' (POSITION[:ROW], a time such as 83.5s or 1:23.5s, or a scene: " + core::sceneNameList() + ")");
 }
+
+// A music position, a time, or a scene's name.
+bool parsePoint(const char* text, host::ShowPoint& point)
+{
+    if (host::parseShowPoint(text, point)) return true;
+    const core::Scene* scene = core::findScene(text);
+    if (!scene) return false;
+    point = host::ShowPoint{};
+    point.text = text;
+    if (scene->firstEvent < 0) {
+        point.isTime = true;  // the title: the show's first refresh
+        return true;
+    }
+    const uint32_t key = core::sceneKey(*scene);
+    point.position = static_cast<int32_t>(key / 64);
+    point.row = static_cast<int32_t>(key % 64);
+    point.event = scene->firstEvent;
+    point.eventsStarted = &core::nextEvent;
+    return true;
+}
+
+// Notes the first refresh of each scene as the show runs, and the module's
+// end should it come first.
+class SceneWatch final : public host::ForwardingHost {
+public:
+    explicit SceneWatch(platform::Host& inner) : ForwardingHost(inner) { run.scenes.resize(core::Scenes.size()); }
+
+    void retrace(const platform::ScanOut& shown) override
+    {
+        for (size_t i = 0; i < core::Scenes.size(); ++i) {
+            const core::Scene& scene = core::Scenes[i];
+            if (run.scenes[i].reached ||
+                (scene.firstEvent >= 0 && core::nextEvent <= static_cast<uint32_t>(scene.firstEvent)))
+                continue;
+            run.scenes[i] = {true, shown.refresh};
+        }
+        run.lastRefresh = shown.refresh;
+        inner_.retrace(shown);
+    }
+    void musicEnded(int32_t position, int32_t row) override
+    {
+        if (!run.musicEnded) {
+            run.musicEnded = true;
+            run.endPosition = position;
+            run.endRow = row;
+        }
+        inner_.musicEnded(position, row);
+    }
+
+    core::SceneRun run;
+};
 
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
            Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
-           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark };
+           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ListScenes };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -200,6 +262,7 @@ Options parseOptions(int argc, char** argv)
         {"quiet", no_argument, nullptr, Quiet},
         {"from", required_argument, nullptr, From},
         {"to", required_argument, nullptr, To},
+        {"list-scenes", no_argument, nullptr, ListScenes},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
@@ -262,13 +325,14 @@ Options parseOptions(int argc, char** argv)
         case Force: options.record.force = true; break;
         case Quiet: options.record.quiet = true; break;
         case From:
-            if (!host::parseShowPoint(optarg, options.fromPoint)) badShowPoint(optarg);
+            if (!parsePoint(optarg, options.fromPoint)) badShowPoint(optarg);
             options.from = true;
             break;
         case To:
-            if (!host::parseShowPoint(optarg, options.limit.to)) badShowPoint(optarg);
+            if (!parsePoint(optarg, options.limit.to)) badShowPoint(optarg);
             options.limit.hasTo = true;
             break;
+        case ListScenes: options.listScenes = true; break;
         case 'h':
         case Help: printHelp(); std::exit(0);
         case 'V':
@@ -290,6 +354,10 @@ Options parseOptions(int argc, char** argv)
     if (!options.wavPath.empty() && !options.headless)
         usageError("--wav goes with --headless (a recording carries its own audio)");
     if (options.benchmark && !options.headless) usageError("--benchmark goes with --headless");
+    if (options.listScenes &&
+        (!options.record.path.empty() || options.headless || options.from || options.limit.hasTo ||
+         !options.wavPath.empty() || !options.null.frameLog.empty() || !options.null.captures.empty()))
+        usageError("--list-scenes runs on its own (--data and --sound go with it)");
     return options;
 }
 
@@ -361,6 +429,54 @@ void reportMissingArchive()
     std::free(here);
 }
 
+// --list-scenes: the whole show in lockstep with no output and no sound, the
+// show's own console texts kept off standard output, then the table there.
+int listScenes(Options& options)
+{
+    if (options.sound.forcedDriver < 0) options.sound.forcedDriver = platform::SoundDriverNone;
+    platform::soundkitSetSettings(options.sound);
+    host::NullHostOptions quiet;
+    quiet.clock = host::RefreshClock::Mode::Lockstep;
+    host::NullHost null(quiet);
+    std::string error;
+    if (!null.open(error)) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        return 1;
+    }
+    host::RunLimitOptions limit;
+    limit.endWithMusic = true;
+    host::RunLimit ending(null, limit);
+    SceneWatch watch(ending);
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (savedOut >= 0 && nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
+    if (nowhere >= 0) close(nowhere);
+    platform::pcSetHost(&watch);
+    int status = core::runShow();
+    watch.finish();
+    platform::pcSetHost(nullptr);
+    std::fflush(stdout);
+    if (savedOut >= 0) {
+        dup2(savedOut, STDOUT_FILENO);
+        close(savedOut);
+    }
+    if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
+    if (status != 0) return status;
+    // The module's sync commands, read again for the table's cue column.
+    std::vector<uint8_t> module;
+    if (std::FILE* file = std::fopen("module.xm", "rb")) {
+        uint8_t chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && module.size() < (64u << 20);)
+            module.insert(module.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    platform::XmSyncTable sync;
+    const bool hasSync = sync.read(module) == platform::XmReadResult::Ok;
+    std::fputs(core::formatSceneList(watch.run, hasSync ? &sync : nullptr).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -407,6 +523,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (options.listScenes) return listScenes(options);
     platform::soundkitSetSettings(options.sound);
 
     // The host: a recording, the null host, or the window when a display opens.

@@ -13,6 +13,7 @@
 #include "forge/canvas.h"
 #include "forge/output.h"
 #include "pack/check.h"
+#include "pack/cue.h"
 #include "pack/png_io.h"
 
 namespace pack {
@@ -39,6 +40,9 @@ const char Usage[] =
     "                                beyond that (--keyed: see-through pixels become index 0;\n"
     "                                --palette-from: the picture is mapped onto FILE's palette)\n"
     "  contact ARCHIVE OUT.png       a contact sheet of the archive's pictures, shown 4:3\n"
+    "  cue IN.xm OUT.xm              IN with the default show's cues (sync commands, effect W) added\n"
+    "                                on a channel of their own, where IN has none of its own; a\n"
+    "                                channel is added where none is free; the music stays as it was\n"
     "  help, --help, -h              this text; --version, -V: the version\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
@@ -257,6 +261,25 @@ int commandContact(const Args& a, std::FILE*, std::FILE* err)
         return fail(err, notA(a.files[0], image, "a dadado archive", error));
     if (!contactSheet(image, png, error)) return fail(err, a.files[0] + ": " + error);
     if (!writeFile(a.files[1], png, error)) return fail(err, error);
+    return 0;
+}
+
+int commandCue(const Args& a, std::FILE* out, std::FILE* err)
+{
+    std::vector<uint8_t> in;
+    std::string error;
+    if (!readFile(a.files[0], in, error)) return fail(err, error);
+    CueResult cues;
+    if (!addCues(in, cues, error)) return fail(err, a.files[0] + ": " + error);
+    if (!writeFile(a.files[1], cues.module, error)) return fail(err, error);
+    std::string scenes;
+    for (size_t i = 0; i < cues.cued.size(); ++i)
+        scenes += (i == 0 ? "" : i + 1 == cues.cued.size() ? " and " : ", ") + cues.cued[i];
+    std::fprintf(out, "%s: %d cues on channel %d of %d, for %s\n", a.files[1].c_str(), cues.added, cues.channel,
+                 cues.channels, scenes.empty() ? "no scene" : scenes.c_str());
+    for (const std::string& scene : cues.ownCues)
+        std::fprintf(out, "%s: the module's own cues kept for %s\n", a.files[1].c_str(), scene.c_str());
+    for (const std::string& note : cues.notes) std::fprintf(err, "dadado-pack: note: %s\n", note.c_str());
     return 0;
 }
 
@@ -480,6 +503,7 @@ int runPack(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
         {"scx2png", 2, "", commandScx2Png},
         {"png2scx", 2, "--keyed --palette-from ", commandPng2Scx},
         {"contact", 2, "", commandContact},
+        {"cue", 2, "", commandCue},
     };
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         std::fputs(Usage, args.empty() ? err : out);

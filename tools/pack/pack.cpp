@@ -34,7 +34,7 @@ const char Usage[] =
     "                                every picture passes the show's checks (size, see-through\n"
     "                                index 0, shared palettes)\n"
     "  scx2png IN.scx OUT.png        an SCX picture as a palette PNG\n"
-    "  png2scx [--keyed] [--palette-from FILE.scx] IN.png OUT.scx\n"
+    "  png2scx [--keyed] [--palette-from FILE.scx|FILE.pal] IN.png OUT.scx\n"
     "                                a PNG as an SCX picture: a palette PNG keeps its indices and\n"
     "                                palette, other PNGs keep up to 256 colours and are reduced\n"
     "                                beyond that (--keyed: see-through pixels become index 0;\n"
@@ -188,7 +188,7 @@ int commandCreate(const Args& a, std::FILE* out, std::FILE* err)
         if (!readFile(f.string(), m.bytes, error)) return fail(err, error);
         members.push_back(std::move(m));
     }
-    const CheckResult check = checkMembers(members);
+    const CheckResult check = checkMembers(members, folder);
     for (const std::string& note : check.notes) std::fprintf(err, "dadado-pack: note: %s\n", note.c_str());
     for (const std::string& problem : check.problems) fail(err, problem);
     if (!check.problems.empty())
@@ -227,6 +227,47 @@ int commandScx2Png(const Args& a, std::FILE*, std::FILE* err)
     return 0;
 }
 
+// --palette-from: an SCX picture's palette, or a palette file (768 bytes of
+// 6-bit values, as kivo.pal).
+bool readPaletteSource(const std::string& path, std::vector<uint8_t>& palette, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes, error)) return false;
+    if (describeFile(bytes) != "an SCX picture" && bytes.size() == data::ScxPaletteBytes) {
+        if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t v) { return v > 63; })) {
+            error = path + ": values above 63, not a palette file of 6-bit values";
+            return false;
+        }
+        palette = bytes;
+        return true;
+    }
+    data::Picture source;
+    if (!readScx(path, source, error)) {
+        if (bytes.size() != data::ScxPaletteBytes && describeFile(bytes).empty())
+            error = path + ": neither an SCX picture nor a palette file (768 bytes)";
+        return false;
+    }
+    palette = source.palette;
+    return true;
+}
+
+// A member the show draws see-through, converted without --keyed: its pixels
+// of index 0 will be holes.
+void warnOfHoles(const Args& a, const std::vector<uint8_t>& scx, std::FILE* err)
+{
+    const std::string member = memberForFile(a.files[1]);
+    if (a.keyed || member.empty() || !drawnSeeThrough(member)) return;
+    data::Picture p;
+    std::string ignored;
+    if (!data::decodeScx(scx, p, ignored)) return;
+    const auto holes = std::count(p.pixels.begin(), p.pixels.end(), 0);
+    if (holes == 0) return;
+    std::fprintf(err,
+                 "dadado-pack: warning: %s: the show draws %s see-through, and %lld of its pixels have index 0, "
+                 "so they will show what is behind them; --keyed gives index 0 to transparent pixels only\n",
+                 a.files[1].c_str(), member.c_str(), static_cast<long long>(holes));
+}
+
 int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
 {
     const std::string& in = a.files[0];
@@ -240,14 +281,15 @@ int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
     }
     bool done = false;
     if (!a.paletteFrom.empty()) {
-        data::Picture source;
-        if (!readScx(a.paletteFrom, source, error)) return fail(err, error);
-        done = pngToScxWithPalette(png, source.palette, a.keyed, scx, error);
+        std::vector<uint8_t> palette;
+        if (!readPaletteSource(a.paletteFrom, palette, error)) return fail(err, error);
+        done = pngToScxWithPalette(png, palette, a.keyed, scx, error);
     } else {
         done = pngToScx(png, a.keyed, scx, error);
     }
     if (!done) return fail(err, in + ": " + error);
     if (!writeFile(a.files[1], scx, error)) return fail(err, error);
+    warnOfHoles(a, scx, err);
     return 0;
 }
 

@@ -203,9 +203,13 @@ bool parsePoint(const char* text, host::ShowPoint& point)
 
 // Notes the first refresh of each scene as the show runs, and the module's
 // end should it come first.
+// With `marks`, each scene's start is handed on as a chapter.
 class SceneWatch final : public host::ForwardingHost {
 public:
-    explicit SceneWatch(platform::Host& inner) : ForwardingHost(inner) { run.scenes.resize(core::Scenes.size()); }
+    explicit SceneWatch(platform::Host& inner, bool marks = false) : ForwardingHost(inner), marks_(marks)
+    {
+        run.scenes.resize(core::Scenes.size());
+    }
 
     void retrace(const platform::ScanOut& shown) override
     {
@@ -215,6 +219,7 @@ public:
                 (scene.firstEvent >= 0 && core::nextEvent <= static_cast<uint32_t>(scene.firstEvent)))
                 continue;
             run.scenes[i] = {true, shown.refresh};
+            if (marks_) inner_.chapter(scene.name);
         }
         run.lastRefresh = shown.refresh;
         inner_.retrace(shown);
@@ -230,7 +235,27 @@ public:
     }
 
     core::SceneRun run;
+
+private:
+    bool marks_;
 };
+
+// The last music key the module plays before it ends or repeats, for the
+// recorder's bar; 0 when it cannot be told.
+uint32_t moduleEndKey()
+{
+    std::vector<uint8_t> bytes;
+    if (std::FILE* file = std::fopen("module.xm", "rb")) {
+        uint8_t chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < (64u << 20);)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    platform::XmPlayer player;
+    if (bytes.empty() || player.load(bytes) != platform::XmLoadResult::Ok) return 0;
+    const std::vector<platform::XmRow> rows = player.playedRows();
+    return rows.empty() ? 0 : uint32_t{rows.back().position} * 64 + rows.back().row;
+}
 
 Options parseOptions(int argc, char** argv)
 {
@@ -547,6 +572,10 @@ int main(int argc, char** argv)
         options.record.endKey = uint32_t{end.order} * 64 + end.row;
         if (options.limit.hasTo && !options.limit.to.isTime)
             options.record.endKey = std::min(options.record.endKey, options.limit.to.musicKey());
+        if (options.limit.hasTo && options.limit.to.isTime) options.record.endRefresh = options.limit.to.refresh;
+        // A module that ends before the show does ends the recording there.
+        if (const uint32_t moduleEnd = moduleEndKey(); moduleEnd > 0)
+            options.record.endKey = std::min(options.record.endKey, moduleEnd);
         recorder = host::RecorderModule::open(options.record, error);
         if (!recorder) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
@@ -582,6 +611,12 @@ int main(int argc, char** argv)
     options.limit.endWithMusic = !window;
     host::RunLimit limit(*chosen, options.limit);
     chosen = &limit;
+    // A recording gets a chapter for each scene.
+    std::unique_ptr<SceneWatch> chapters;
+    if (recorder) {
+        chapters = std::make_unique<SceneWatch>(*chosen, true);
+        chosen = chapters.get();
+    }
 
     std::unique_ptr<BenchmarkHost> counted;
     if (options.benchmark) {

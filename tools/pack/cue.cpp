@@ -23,7 +23,6 @@ constexpr size_t OrderTableOffset = 80;
 constexpr unsigned MaxChannels = 32;  // what FastTracker 2 plays
 constexpr unsigned MaxPatterns = 256;
 constexpr unsigned MaxRows = 256;
-constexpr int PlayRate = 8000;
 
 using Cell = std::array<uint8_t, 5>;  // note, instrument, volume, effect, parameter
 
@@ -128,15 +127,11 @@ const core::Scene* listeningScene(uint32_t key)
 }
 
 // The rows the module plays, in order, up to its end or its first repeat.
-std::vector<platform::SoundRow> playedRows(const std::vector<uint8_t>& xm)
+std::vector<platform::XmRow> playedRows(const std::vector<uint8_t>& xm)
 {
-    std::vector<platform::SoundRow> rows;
     platform::XmPlayer player;
-    if (player.load(xm) != platform::XmLoadResult::Ok || !player.start(PlayRate, true, false, true)) return rows;
-    platform::XmTick tick;
-    for (int ticks = 0; ticks < 200000 && player.playTick(tick) && !tick.looped; ++ticks)
-        if (tick.frame == 0) rows.push_back({static_cast<uint16_t>(tick.position), static_cast<uint16_t>(tick.row)});
-    return rows;
+    if (player.load(xm) != platform::XmLoadResult::Ok) return {};
+    return player.playedRows();
 }
 
 }  // namespace
@@ -292,9 +287,9 @@ bool addCues(const std::vector<uint8_t>& xm, CueResult& result, std::string& err
     });
 
     // What the cues will not reach: scenes past the song's end as it plays.
-    const std::vector<platform::SoundRow> played = playedRows(out);
+    const std::vector<platform::XmRow> played = playedRows(out);
     uint32_t furthest = 0;
-    for (const platform::SoundRow& r : played) furthest = std::max(furthest, r.position * 64u + r.row);
+    for (const platform::XmRow& r : played) furthest = std::max(furthest, r.position * 64u + r.row);
     std::vector<std::string> unreached;
     for (const core::Scene* scene : missing)
         if (!played.empty() && furthest < core::sceneKey(*scene)) unreached.push_back(scene->name);

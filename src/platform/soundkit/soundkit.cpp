@@ -596,14 +596,7 @@ const char* soundModuleFormat(const SoundModule* module) { return module ? modul
 
 std::vector<SoundRow> soundModuleWalk(SoundModule* module)
 {
-    std::vector<SoundRow> rows;
-    if (!module || !module->player.start(SilentMixRate, true, false, true)) return rows;
-    XmTick tick;
-    // Bounded as the level scan is: an hour of ticks at the fastest tempo.
-    for (int ticks = 0; ticks < 200000 && module->player.playTick(tick) && !tick.looped; ++ticks)
-        if (tick.frame == 0) rows.push_back({static_cast<uint16_t>(tick.position), static_cast<uint16_t>(tick.row)});
-    module->player.stop();
-    return rows;
+    return module ? module->player.playedRows() : std::vector<SoundRow>{};
 }
 
 void soundkitReset()

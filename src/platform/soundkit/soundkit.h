@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/soundkit/xm_player.h"
+
 namespace platform {
 
 enum SoundErrorCode : int {
@@ -126,10 +128,7 @@ class XmSyncTable;
 const XmSyncTable* soundModuleSync(const SoundModule* module);
 // Its format as the player names it ("Fast Tracker II", "Scream Tracker 3").
 const char* soundModuleFormat(const SoundModule* module);
-struct SoundRow {
-    uint16_t position;
-    uint16_t row;
-};
+using SoundRow = XmRow;
 // The rows the module plays, in order, from its start until it ends or goes
 // back to play part of itself again. Played unheard before the music starts;
 // the music then starts from the beginning as ever.

@@ -202,6 +202,18 @@ bool XmPlayer::playTick(XmTick& tick)
     return true;
 }
 
+std::vector<XmRow> XmPlayer::playedRows()
+{
+    std::vector<XmRow> rows;
+    // Any rate will do: only the ticks count, and nothing is mixed.
+    if (!start(4000, true, false, true)) return rows;
+    XmTick tick;
+    for (int ticks = 0; ticks < MaxScanTicks && playTick(tick) && !tick.looped; ++ticks)
+        if (tick.frame == 0) rows.push_back({static_cast<uint16_t>(tick.position), static_cast<uint16_t>(tick.row)});
+    stop();
+    return rows;
+}
+
 void XmPlayer::stop()
 {
     if (playing_) xmp_end_player(ctx(context_));

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +35,12 @@ const char* xmLibraryVersion();
 // The player library's own test of a file: true when it can play it, with the
 // format's name as the library gives it ("Scream Tracker 3").
 bool xmTestModule(std::span<const uint8_t> file, std::string& format);
+
+// A row as the player reached it.
+struct XmRow {
+    uint16_t position;
+    uint16_t row;
+};
 
 enum class XmLoadResult { Ok, NotXm, Corrupt, OutOfMemory };
 
@@ -65,6 +72,9 @@ public:
     bool playTick(XmTick& tick);
     void stop();
     bool playing() const { return playing_; }
+    // The rows the song plays, in order, from its start until it ends or goes
+    // back to play part of itself again; played unheard, and stopped after.
+    std::vector<XmRow> playedRows();
     int channels() const { return channels_; }
 
 private:

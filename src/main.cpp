@@ -240,9 +240,8 @@ private:
     bool marks_;
 };
 
-// The last music key the module plays before it ends or repeats, for the
-// recorder's bar; 0 when it cannot be told.
-uint32_t moduleEndKey()
+// module.xm as the kit reads it (up to its 64 MiB); empty when it cannot be read.
+std::vector<uint8_t> moduleBytes()
 {
     std::vector<uint8_t> bytes;
     if (std::FILE* file = std::fopen("module.xm", "rb")) {
@@ -251,6 +250,14 @@ uint32_t moduleEndKey()
             bytes.insert(bytes.end(), chunk, chunk + got);
         std::fclose(file);
     }
+    return bytes;
+}
+
+// The last music key the module plays before it ends or repeats, for the
+// recorder's bar; 0 when it cannot be told.
+uint32_t moduleEndKey()
+{
+    const std::vector<uint8_t> bytes = moduleBytes();
     platform::XmPlayer player;
     if (bytes.empty() || player.load(bytes) != platform::XmLoadResult::Ok) return 0;
     const std::vector<platform::XmRow> rows = player.playedRows();
@@ -489,13 +496,7 @@ int listScenes(Options& options)
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
     if (status != 0) return status;
     // The module's sync commands, read again for the table's cue column.
-    std::vector<uint8_t> module;
-    if (std::FILE* file = std::fopen("module.xm", "rb")) {
-        uint8_t chunk[65536];
-        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && module.size() < (64u << 20);)
-            module.insert(module.end(), chunk, chunk + got);
-        std::fclose(file);
-    }
+    const std::vector<uint8_t> module = moduleBytes();
     platform::XmSyncTable sync;
     const bool hasSync = sync.read(module) == platform::XmReadResult::Ok;
     std::fputs(core::formatSceneList(watch.run, hasSync ? &sync : nullptr).c_str(), stdout);

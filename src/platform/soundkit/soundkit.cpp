@@ -596,7 +596,12 @@ const char* soundModuleFormat(const SoundModule* module) { return module ? modul
 
 std::vector<SoundRow> soundModuleWalk(SoundModule* module)
 {
-    return module ? module->player.playedRows() : std::vector<SoundRow>{};
+    // On a copy of its own, so that the player the show hears is left as
+    // loaded (and its level scan undisturbed).
+    if (!module) return {};
+    XmPlayer copy;
+    if (copy.load(module->file) != XmLoadResult::Ok) return {};
+    return copy.playedRows();
 }
 
 void soundkitReset()

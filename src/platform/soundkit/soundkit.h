@@ -130,8 +130,8 @@ const XmSyncTable* soundModuleSync(const SoundModule* module);
 const char* soundModuleFormat(const SoundModule* module);
 using SoundRow = XmRow;
 // The rows the module plays, in order, from its start until it ends or goes
-// back to play part of itself again. Played unheard before the music starts;
-// the music then starts from the beginning as ever.
+// back to play part of itself again. Played unheard on a copy, so the music
+// still starts from its beginning as ever.
 std::vector<SoundRow> soundModuleWalk(SoundModule* module);
 
 // Forgets everything, settings included (tests).

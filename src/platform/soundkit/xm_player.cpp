@@ -120,9 +120,9 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
     xmp_set_player(ctx(context_), XMP_PLAYER_MIX, 100);
     xmp_set_player(ctx(context_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
     applyLevel(ctx(context_), gain_ > 0 ? gain_ : worstCaseGain(channels_));
-    // Muted channels still take every effect; only the mixer skips them.
-    if (silent)
-        for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, 1);
+    // Muted channels still take every effect; only the mixer skips them. The
+    // library keeps a channel's mute from one start to the next.
+    for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, silent ? 1 : 0);
     playing_ = true;
     loops_ = 0;
     return true;

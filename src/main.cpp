@@ -240,10 +240,13 @@ private:
     bool marks_;
 };
 
-// module.xm as the kit reads it (up to its 64 MiB); empty when it cannot be read.
+// module.xm as the kit reads it (up to its 64 MiB); empty when it cannot be
+// read. Only a plain file: a FIFO or a device could keep a read waiting.
 std::vector<uint8_t> moduleBytes()
 {
     std::vector<uint8_t> bytes;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file("module.xm", ec)) return bytes;
     if (std::FILE* file = std::fopen("module.xm", "rb")) {
         uint8_t chunk[65536];
         for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < (64u << 20);)

@@ -122,6 +122,8 @@ TEST_F(Advice, FollowingEveryPieceOfCreatesAdviceLeadsToACreateThatPasses)
     };
     for (const auto& [member, png] : mine) write(fs::path(member).stem().string() + "-mine.png", png);
     write("opaque.png", rgbaPng(40, 40, opaqueDisc));
+    // The user's conversions take the place of the extracted members.
+    for (const auto& [member, png] : mine) fs::remove(member);
     write("art/graffa/raveon.scx", mine.at("art/graffa/raveon.scx"));
     ASSERT_EQ(pack({"png2scx", "kivo1-mine.png", "art/kivot/kivo1.scx"}), 0);
     ASSERT_EQ(pack({"png2scx", "tunnel-mine.png", "art/textures/tunnel.scx"}), 0);
@@ -132,7 +134,8 @@ TEST_F(Advice, FollowingEveryPieceOfCreatesAdviceLeadsToACreateThatPasses)
     std::string err;
     std::set<std::string> advised;
     int round = 0;
-    for (; round < 3 && pack({"create", "out/dadado", "art"}, &err) != 0; ++round) {
+    bool created = false;
+    for (; round < 3 && !(created = pack({"create", "out/dadado", "art"}, &err) == 0); ++round) {
         const auto commands = commandsIn(err);
         ASSERT_FALSE(commands.empty()) << "refused with no command to follow:\n" << err;
         for (std::vector<std::string> args : commands) {
@@ -144,7 +147,7 @@ TEST_F(Advice, FollowingEveryPieceOfCreatesAdviceLeadsToACreateThatPasses)
             EXPECT_EQ(pack(args, &out), 0) << args[0] << " " << target << ": " << out;
         }
     }
-    EXPECT_EQ(pack({"create", "out/dadado", "art"}, &err), 0) << err;
+    EXPECT_TRUE(created || pack({"create", "out/dadado", "art"}, &err) == 0) << err;
     EXPECT_LE(round, 1) << "one round of advice is enough";
     for (const auto& [member, png] : mine) EXPECT_TRUE(advised.count(member)) << member << " got no advice";
 }
@@ -163,9 +166,9 @@ TEST_F(Advice, Png2ScxWarnsWhereIndexZeroWillBeHoles)
         bool warns;
     };
     const Case cases[] = {
-        {{"png2scx", "stone.png", "art/graffa/kivosp.scx"}, true},
-        {{"png2scx", "--keyed", "stone.png", "art/graffa/kivosp.scx"}, false},
-        {{"png2scx", "stone.png", "art/graffa/kivo.scx"}, false},  // drawn whole
+        {{"png2scx", "stone.png", "a/graffa/kivosp.scx"}, true},
+        {{"png2scx", "--keyed", "stone.png", "b/graffa/kivosp.scx"}, false},
+        {{"png2scx", "stone.png", "a/graffa/kivo.scx"}, false},  // drawn whole
         {{"png2scx", "stone.png", "elsewhere.scx"}, false},
     };
     for (const Case& c : cases) {
@@ -174,7 +177,7 @@ TEST_F(Advice, Png2ScxWarnsWhereIndexZeroWillBeHoles)
         EXPECT_EQ(err.find("see-through") != std::string::npos, c.warns) << c.args[1] << " " << err;
     }
     std::string err;
-    pack({"png2scx", "stone.png", "art/graffa/kivosp.scx"}, &err);
+    pack({"png2scx", "stone.png", "c/graffa/kivosp.scx"}, &err);
     EXPECT_NE(err.find("graffa\\kivosp.scx see-through, and 175 of its pixels have index 0"), std::string::npos) << err;
 
     // --palette-from takes a palette file as well as a picture.

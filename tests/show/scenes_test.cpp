@@ -80,9 +80,10 @@ TEST(Scenes, ListedForTheDefaultShowAndFromStartsAtTheListedRefresh)
     ASSERT_EQ(from.status, 0) << from.err;
     const std::string logged = testing_support::readAll(log);
     EXPECT_EQ(std::stol(logged.substr(0, logged.find(' '))), first.at("fight")) << logged.substr(0, 80);
-    const auto to = runProgram(DADADO_DATA_DIR, "--headless --from chrome --to slides --frame-log '" + log + "'");
+    const std::string log2 = (dir.path() / "to.log").string();
+    const auto to = runProgram(DADADO_DATA_DIR, "--headless --from chrome --to slides --frame-log '" + log2 + "'");
     ASSERT_EQ(to.status, 0) << to.err;
-    const std::string toLog = testing_support::readAll(log);
+    const std::string toLog = testing_support::readAll(log2);
     const std::string lastLine = toLog.substr(toLog.rfind('\n', toLog.size() - 2) + 1);
     EXPECT_EQ(std::stol(lastLine.substr(0, lastLine.find(' '))), first.at("slides")) << lastLine;
 

@@ -23,6 +23,11 @@ foreach(source ${DADADO_FUZZ_SOURCES})
   target_link_options(${harness} PRIVATE ${DADADO_FUZZ_SANITIZERS} -fsanitize=fuzzer)
   target_link_libraries(${harness} PRIVATE dadado_core)
   target_compile_definitions(${harness} PRIVATE DADADO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(harness STREQUAL "cue_fuzz")
+    # The pack tool's cue command needs nothing of the tool but itself.
+    target_sources(${harness} PRIVATE ${CMAKE_SOURCE_DIR}/tools/pack/cue.cpp)
+    target_include_directories(${harness} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+  endif()
   add_dependencies(fuzzers ${harness})
 endforeach()
 

@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(archive_fuzz picture_fuzz colourset_fuzz scene_fuzz xm_sync_fuzz startup_member_fuzz)
+  harnesses=(archive_fuzz picture_fuzz colourset_fuzz scene_fuzz xm_sync_fuzz startup_member_fuzz cue_fuzz)
 fi
 
 # The start-up harness replaces members of the forged default archive.

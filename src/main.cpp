@@ -1,4 +1,5 @@
 // dadado: host options, the choice of host, and the show.
+#include <fcntl.h>
 #include <getopt.h>
 #include <strings.h>
 #include <sys/resource.h>
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "core/scene_list.h"
+#include "core/scenes.h"
 #include "core/startup.h"
 #include "core/timeline.h"
 #include "data/archive.h"
@@ -34,6 +37,7 @@
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
+#include "platform/soundkit/xm_sync.h"
 
 namespace {
 
@@ -52,6 +56,7 @@ struct Options {
     bool from = false;
     host::ShowPoint fromPoint;
     host::RunLimitOptions limit;
+    bool listScenes = false;
     // Given on the command line: over the configuration file.
     std::optional<bool> fullscreen;
     std::optional<bool> screenshotRaw;
@@ -113,6 +118,12 @@ void printHelp()
         "      --to POS[:ROW], --to TIME\n"
         "                             end the show there, as on a key (default: at its end;\n"
         "                             without a window also where the module ends or loops)\n"
+        "      --from SCENE, --to SCENE\n"
+        "                             the same at a scene's first refresh: title, river, rave,\n"
+        "                             still, swirl, glow, figure, tunnel, fight, chrome,\n"
+        "                             slides, credits\n"
+        "      --list-scenes          run the show without output and list where each scene\n"
+        "                             starts with this module and archive, and exit\n"
         "  -h, --help                 show this help and exit\n"
         "  -V, --version              show the version and the libraries in use, and exit\n"
         "\n"
@@ -171,15 +182,101 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 [[noreturn]] void badShowPoint(const char* text)
 {
-    usageError(std::string("bad music position or time '") + text +
-               "' (POSITION[:ROW], or a time such as 83.5s or 1:23.5s)");
+    usageError(std::string("bad music position, time or scene '") + text +
+               "' (POSITION[:ROW], a time such as 83.5s or 1:23.5s, or a scene: " + core::sceneNameList() + ")");
+}
+
+// A music position, a time, or a scene's name.
+bool parsePoint(const char* text, host::ShowPoint& point)
+{
+    if (host::parseShowPoint(text, point)) return true;
+    const core::Scene* scene = core::findScene(text);
+    if (!scene) return false;
+    point = host::ShowPoint{};
+    point.text = text;
+    if (scene->firstEvent < 0) {
+        point.isTime = true;  // the title: the show's first refresh
+        return true;
+    }
+    const uint32_t key = core::sceneKey(*scene);
+    point.position = static_cast<int32_t>(key / 64);
+    point.row = static_cast<int32_t>(key % 64);
+    point.event = scene->firstEvent;
+    point.eventsStarted = &core::nextEvent;
+    return true;
+}
+
+// Notes the first refresh of each scene as the show runs, and the module's
+// end should it come first.
+// With `marks`, each scene's start is handed on as a chapter.
+class SceneWatch final : public host::ForwardingHost {
+public:
+    explicit SceneWatch(platform::Host& inner, bool marks = false) : ForwardingHost(inner), marks_(marks)
+    {
+        run.scenes.resize(core::Scenes.size());
+    }
+
+    void retrace(const platform::ScanOut& shown) override
+    {
+        for (size_t i = 0; i < core::Scenes.size(); ++i) {
+            const core::Scene& scene = core::Scenes[i];
+            if (run.scenes[i].reached ||
+                (scene.firstEvent >= 0 && core::nextEvent <= static_cast<uint32_t>(scene.firstEvent)))
+                continue;
+            run.scenes[i] = {true, shown.refresh};
+            if (marks_) inner_.chapter(scene.name);
+        }
+        run.lastRefresh = shown.refresh;
+        inner_.retrace(shown);
+    }
+    void musicEnded(int32_t position, int32_t row) override
+    {
+        if (!run.musicEnded) {
+            run.musicEnded = true;
+            run.endPosition = position;
+            run.endRow = row;
+        }
+        inner_.musicEnded(position, row);
+    }
+
+    core::SceneRun run;
+
+private:
+    bool marks_;
+};
+
+// module.xm as the kit reads it (up to its 64 MiB); empty when it cannot be
+// read. Only a plain file: a FIFO or a device could keep a read waiting.
+std::vector<uint8_t> moduleBytes()
+{
+    std::vector<uint8_t> bytes;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file("module.xm", ec)) return bytes;
+    if (std::FILE* file = std::fopen("module.xm", "rb")) {
+        uint8_t chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < (64u << 20);)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// The last music key the module plays before it ends or repeats, for the
+// recorder's bar; 0 when it cannot be told.
+uint32_t moduleEndKey()
+{
+    const std::vector<uint8_t> bytes = moduleBytes();
+    platform::XmPlayer player;
+    if (bytes.empty() || player.load(bytes) != platform::XmLoadResult::Ok) return 0;
+    const std::vector<platform::XmRow> rows = player.playedRows();
+    return rows.empty() ? 0 : uint32_t{rows.back().position} * 64 + rows.back().row;
 }
 
 Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
            Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
-           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark };
+           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ListScenes };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -205,6 +302,7 @@ Options parseOptions(int argc, char** argv)
         {"quiet", no_argument, nullptr, Quiet},
         {"from", required_argument, nullptr, From},
         {"to", required_argument, nullptr, To},
+        {"list-scenes", no_argument, nullptr, ListScenes},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
@@ -267,13 +365,14 @@ Options parseOptions(int argc, char** argv)
         case Force: options.record.force = options.null.replace = options.forceWav = true; break;
         case Quiet: options.record.quiet = true; break;
         case From:
-            if (!host::parseShowPoint(optarg, options.fromPoint)) badShowPoint(optarg);
+            if (!parsePoint(optarg, options.fromPoint)) badShowPoint(optarg);
             options.from = true;
             break;
         case To:
-            if (!host::parseShowPoint(optarg, options.limit.to)) badShowPoint(optarg);
+            if (!parsePoint(optarg, options.limit.to)) badShowPoint(optarg);
             options.limit.hasTo = true;
             break;
+        case ListScenes: options.listScenes = true; break;
         case 'h':
         case Help: printHelp(); std::exit(0);
         case 'V':
@@ -295,6 +394,10 @@ Options parseOptions(int argc, char** argv)
     if (!options.wavPath.empty() && !options.headless)
         usageError("--wav goes with --headless (a recording carries its own audio)");
     if (options.benchmark && !options.headless) usageError("--benchmark goes with --headless");
+    if (options.listScenes &&
+        (!options.record.path.empty() || options.headless || options.from || options.limit.hasTo ||
+         !options.wavPath.empty() || !options.null.frameLog.empty() || !options.null.captures.empty()))
+        usageError("--list-scenes runs on its own (--data and --sound go with it)");
     return options;
 }
 
@@ -363,6 +466,48 @@ void reportMissingArchive()
     std::free(here);
 }
 
+// --list-scenes: the whole show in lockstep with no output and no sound, the
+// show's own console texts kept off standard output, then the table there.
+int listScenes(Options& options)
+{
+    if (options.sound.forcedDriver < 0) options.sound.forcedDriver = platform::SoundDriverNone;
+    platform::soundkitSetSettings(options.sound);
+    host::NullHostOptions quiet;
+    quiet.clock = host::RefreshClock::Mode::Lockstep;
+    host::NullHost null(quiet);
+    std::string error;
+    if (!null.open(error)) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        return 1;
+    }
+    host::RunLimitOptions limit;
+    limit.endWithMusic = true;
+    host::RunLimit ending(null, limit);
+    SceneWatch watch(ending);
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (savedOut >= 0 && nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
+    if (nowhere >= 0) close(nowhere);
+    platform::pcSetHost(&watch);
+    int status = core::runShow();
+    watch.finish();
+    platform::pcSetHost(nullptr);
+    std::fflush(stdout);
+    if (savedOut >= 0) {
+        dup2(savedOut, STDOUT_FILENO);
+        close(savedOut);
+    }
+    if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
+    if (status != 0) return status;
+    // The module's sync commands, read again for the table's cue column.
+    const std::vector<uint8_t> module = moduleBytes();
+    platform::XmSyncTable sync;
+    const bool hasSync = sync.read(module) == platform::XmReadResult::Ok;
+    std::fputs(core::formatSceneList(watch.run, hasSync ? &sync : nullptr).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -411,6 +556,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (options.listScenes) return listScenes(options);
     platform::soundkitSetSettings(options.sound);
 
     // The host: a recording, the null host, or the window when a display opens.
@@ -434,6 +580,10 @@ int main(int argc, char** argv)
         options.record.endKey = uint32_t{end.order} * 64 + end.row;
         if (options.limit.hasTo && !options.limit.to.isTime)
             options.record.endKey = std::min(options.record.endKey, options.limit.to.musicKey());
+        if (options.limit.hasTo && options.limit.to.isTime) options.record.endRefresh = options.limit.to.refresh;
+        // A module that ends before the show does ends the recording there.
+        if (const uint32_t moduleEnd = moduleEndKey(); moduleEnd > 0)
+            options.record.endKey = std::min(options.record.endKey, moduleEnd);
         recorder = host::RecorderModule::open(options.record, error);
         if (!recorder) {
             std::fprintf(stderr, "dadado: %s\n", error.c_str());
@@ -469,6 +619,12 @@ int main(int argc, char** argv)
     options.limit.endWithMusic = !window;
     host::RunLimit limit(*chosen, options.limit);
     chosen = &limit;
+    // A recording gets a chapter for each scene.
+    std::unique_ptr<SceneWatch> chapters;
+    if (recorder) {
+        chapters = std::make_unique<SceneWatch>(*chosen, true);
+        chosen = chapters.get();
+    }
 
     std::unique_ptr<BenchmarkHost> counted;
     if (options.benchmark) {

@@ -3,6 +3,7 @@
 // live in timing.cpp.
 #include <cstdio>
 
+#include "core/cue_check.h"
 #include "core/timing.h"
 #include "platform/console.h"
 #include "platform/soundkit/soundkit.h"
@@ -59,6 +60,7 @@ bool startSound()
     platform::consolePrint("Loading music\n");
 
     check(platform::soundLoadModule("module.xm", 1, nullptr, &module));
+    reportMissingCues(module, "module.xm");
     return true;
 }
 

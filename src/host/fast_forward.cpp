@@ -100,6 +100,7 @@ bool parseShowPoint(const char* text, ShowPoint& point)
 bool ShowPoint::reachedBy(const platform::ScanOut& shown) const
 {
     if (isTime) return shown.refresh >= refresh;
+    if (event >= 0) return eventsStarted && *eventsStarted > static_cast<uint32_t>(event);
     return shown.musicPosition >= 0 &&
            static_cast<uint32_t>(shown.musicPosition) * 64 + static_cast<uint32_t>(shown.musicRow) >= musicKey();
 }
@@ -131,7 +132,10 @@ void FastForward::finish()
     if (finished_) return;
     finished_ = true;
     if (!reached_) {
-        if (point_.isTime)
+        if (point_.event >= 0)
+            std::fprintf(stderr, "dadado: the show ended before the scene %s (--list-scenes shows which scenes "
+                                 "the module reaches)\n", point_.text.c_str());
+        else if (point_.isTime)
             std::fprintf(stderr, "dadado: the show ended before %s\n", point_.text.c_str());
         else
             std::fprintf(stderr, "dadado: the show ended before position %d:%02d\n", static_cast<int>(point_.position),

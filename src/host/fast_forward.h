@@ -23,6 +23,11 @@ struct ShowPoint {
     int32_t row = 0;
     uint32_t refresh = 0;  // a time: the first refresh that starts at or after it
     std::string text;      // as given, for messages
+    // A scene: reached at the first refresh after the show's timeline has
+    // started event number `event`, as counted at `eventsStarted`. Its
+    // position and row are those of that event.
+    int32_t event = -1;
+    const uint32_t* eventsStarted = nullptr;
 
     // Whether the show has got there by the refresh being shown.
     bool reachedBy(const platform::ScanOut& shown) const;

@@ -21,6 +21,7 @@ public:
     bool nextKey(int& key) override { return inner_.nextKey(key); }
     void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
     bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
+    void chapter(const char* title) override { inner_.chapter(title); }
     void finish() override { inner_.finish(); }
 
 protected:

@@ -21,6 +21,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -103,6 +105,9 @@ public:
     bool writeVideo(AVFrame* picture, int64_t index, std::string& error);
     // Interleaved stereo, 16-bit.
     bool writeAudio(const int16_t* stereo, size_t frames, std::string& error);
+    // Chapters, each from its start to the next one's (the last to `end`), in
+    // refreshes; given before finish().
+    void setChapters(const std::vector<std::pair<std::string, uint64_t>>& chapters, uint64_t end);
     bool finish(std::string& error);
     void close();
 
@@ -358,6 +363,27 @@ bool VideoFile::encodeAudioFrames(bool flush, std::string& error)
         if (!ok) return false;
     }
     return true;
+}
+
+void VideoFile::setChapters(const std::vector<std::pair<std::string, uint64_t>>& chapters, uint64_t end)
+{
+    // Both muxers write chapters given after the header: the MP4 in its index
+    // at the end, the Matroska file in its trailer.
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!chapter) return;
+        chapter->id = static_cast<int64_t>(i + 1);
+        chapter->time_base = AVRational{static_cast<int>(platform::RefreshRateDenominator),
+                                        static_cast<int>(platform::RefreshRateNumerator)};
+        chapter->start = static_cast<int64_t>(chapters[i].second);
+        chapter->end = static_cast<int64_t>(i + 1 < chapters.size() ? chapters[i + 1].second : end);
+        av_dict_set(&chapter->metadata, "title", chapters[i].first.c_str(), 0);
+        if (av_dynarray_add_nofree(&format_->chapters, reinterpret_cast<int*>(&format_->nb_chapters), chapter) < 0) {
+            av_dict_free(&chapter->metadata);
+            av_free(chapter);
+            return;
+        }
+    }
 }
 
 bool VideoFile::finish(std::string& error)
@@ -646,6 +672,7 @@ void Recorder::retrace(const platform::ScanOut& shown)
         lastRow_ = shown.musicRow;
     }
     if (startKey_ < 0 && shown.musicPosition >= 0) startKey_ = int64_t{shown.musicPosition} * 64 + shown.musicRow;
+    if (firstRefresh_ < 0) firstRefresh_ = shown.refresh;
     if (finished_ || workerFailed()) return;
     // The kit counts its samples per refresh with a carry of its own; allow it a
     // sample or two either way so its stream is never cut or padded mid-music.
@@ -700,12 +727,42 @@ std::string clockTime(double seconds)
 
 }  // namespace
 
+void Recorder::chapter(const char* title)
+{
+    // Chapters that began before the first recorded refresh (a --from run
+    // up to it) leave only the last, which the file starts in.
+    if (!chapters_.empty() && chapters_.back().start == refreshes_) chapters_.pop_back();
+    chapters_.push_back({title ? title : "", refreshes_});
+}
+
 void Recorder::musicEnded(int32_t position, int32_t row)
 {
     musicEnded_ = true;
     lastPosition_ = position;
     lastRow_ = row;
     if (progressShown_ && !options_.quiet && isatty(2)) std::fputc('\n', stderr);
+}
+
+double recordingDone(const RecorderOptions& options, int64_t startKey, int32_t position, int32_t row,
+                     int64_t firstRefresh, uint32_t refresh)
+{
+    if (options.endKey == 0 && options.endRefresh == 0) return -1.0;
+    // The music key (position * 64 + row) between where the recording's
+    // music began and where the show ends.
+    double done = 0.0;
+    const int64_t start = startKey >= 0 ? std::min<int64_t>(startKey, options.endKey) : 0;
+    if (options.endKey > 0 && position >= 0 && options.endKey > start) {
+        const int64_t key = int64_t{position} * 64 + row;
+        done = std::clamp(static_cast<double>(key - start) / static_cast<double>(options.endKey - start), 0.0, 1.0);
+    }
+    // An end given as a refresh is counted in refreshes; the run stops at the
+    // nearer of the two.
+    const int64_t first = std::max<int64_t>(firstRefresh, 0);
+    if (options.endRefresh > first)
+        done = std::max(done, std::clamp(static_cast<double>(int64_t{refresh} - first) /
+                                             static_cast<double>(options.endRefresh - first),
+                                         0.0, 1.0));
+    return done;
 }
 
 void Recorder::progress(bool last)
@@ -723,20 +780,8 @@ void Recorder::progress(bool last)
     const double wall = std::chrono::duration<double>(now - started_).count();
     const double showSeconds = static_cast<double>(refreshes_) * platform::RefreshRateDenominator /
                                platform::RefreshRateNumerator;
-    // How far through: the music key (position * 64 + row) between where the
-    // recording's music began and where the show ends.
-    double done = -1.0;
-    if (last) {
-        done = 1.0;
-    } else if (options_.endKey > 0) {
-        done = 0.0;
-        const int64_t start = startKey_ >= 0 ? std::min<int64_t>(startKey_, options_.endKey) : 0;
-        if (lastPosition_ >= 0 && options_.endKey > start) {
-            const int64_t key = int64_t{lastPosition_} * 64 + lastRow_;
-            done = std::clamp(static_cast<double>(key - start) / static_cast<double>(options_.endKey - start), 0.0,
-                              1.0);
-        }
-    }
+    const double done =
+        last ? 1.0 : recordingDone(options_, startKey_, lastPosition_, lastRow_, firstRefresh_, lastRefresh_);
     std::string line;
     const std::string name = options_.path.substr(options_.path.find_last_of('/') + 1);
     char text[160];
@@ -780,6 +825,10 @@ void Recorder::finish()
     padAudioTo(samplesBefore(refreshes_));
     stopWorker(false);
     std::string error;
+    std::vector<std::pair<std::string, uint64_t>> chapters;
+    for (const Chapter& c : chapters_)
+        if (c.start < refreshes_) chapters.emplace_back(c.title, c.start);
+    if (!workerFailed()) file_->setChapters(chapters, refreshes_);
     if (!workerFailed() && !file_->finish(error)) fail(error);
     // The muxer closes the file before it is named.
     file_.reset();

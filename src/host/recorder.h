@@ -40,6 +40,9 @@ struct RecorderOptions {
     // The music key (position * 64 + row) where the show ends, for the
     // progress percentage; 0 leaves the percentage out.
     uint32_t endKey = 0;
+    // The refresh where the show ends, where that is known as a refresh
+    // (--to TIME); 0 for none. With both, the bar counts towards the nearer.
+    uint32_t endRefresh = 0;
 };
 
 // The frame sizes a recording takes: what video sites take, up to 3840 wide
@@ -57,6 +60,13 @@ bool parseRecordFps(const char* text, int& fps);
 bool parseRecordQuality(const char* text, int& quality);
 
 inline constexpr int DefaultRecordQuality = 18;
+
+// How far a recording is, 0 to 1, for its progress bar: by the music key
+// towards `endKey` (from `startKey`, where its music began) and by refreshes
+// towards `endRefresh` (from `firstRefresh`), whichever is further; -1 when
+// neither end is known.
+double recordingDone(const RecorderOptions& options, int64_t startKey, int32_t position, int32_t row,
+                     int64_t firstRefresh, uint32_t refresh);
 
 class VideoFile;
 
@@ -78,6 +88,8 @@ public:
     bool wantsAudioTail() const override { return true; }
     // Ends the progress bar's line, so the report that follows stands on its own.
     void musicEnded(int32_t position, int32_t row) override;
+    // Marks a chapter from the next recorded refresh on.
+    void chapter(const char* title) override;
     // Flushes the encoders, closes the file and gives it its name.
     void finish() override;
 
@@ -155,6 +167,12 @@ private:
     int32_t lastRow_ = -1;
     bool musicEnded_ = false;
     int64_t startKey_ = -1;  // the music key of the first recorded refresh with music
+    int64_t firstRefresh_ = -1;  // the first recorded refresh
+    struct Chapter {
+        std::string title;
+        uint64_t start;  // recorded refreshes before it
+    };
+    std::vector<Chapter> chapters_;
 };
 
 }  // namespace host

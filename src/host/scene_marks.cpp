@@ -4,40 +4,22 @@
 #include <cctype>
 #include <utility>
 
+#include "core/scenes.h"
 #include "core/timeline.h"
-#include "effects/analtext.h"
-#include "effects/cool.h"
-#include "effects/credits.h"
-#include "effects/fight.h"
-#include "effects/figure.h"
-#include "effects/glow.h"
-#include "effects/mushroom.h"
-#include "effects/rave.h"
-#include "effects/slides.h"
-#include "effects/still.h"
-#include "effects/textured.h"
 
 namespace host {
 
 std::vector<SceneStart> showScenes()
 {
-    // A scene is where the timeline starts an effect.
-    struct Named {
-        core::Hook start;
-        const char* name;
-    };
-    static const Named starts[] = {
-        {effects::mushroomStart, "mushroom"}, {effects::raveStart, "rave"},
-        {effects::stillStart, "still"},       {effects::texturedStart, "textured"},
-        {effects::glowStart, "glow"},         {effects::figureStart, "figure"},
-        {effects::analtextStart, "analtext"}, {effects::fightStart, "fight"},
-        {effects::coolStart, "cool"},         {effects::slidesShowOpas1, "slides"},
-        {effects::creditsStart, "credits"},
-    };
-    std::vector<SceneStart> scenes{{"title", -1, 0}};
-    for (const core::TimelineEvent* event = core::Timeline; event->start; ++event) {
-        for (const Named& named : starts)
-            if (event->start == named.start) scenes.push_back({named.name, event->order, event->row});
+    // The show's own scene map, with each scene's start in the music.
+    std::vector<SceneStart> scenes;
+    for (const core::Scene& scene : core::Scenes) {
+        if (scene.firstEvent < 0) {
+            scenes.push_back({scene.name, -1, 0, -1});
+            continue;
+        }
+        const core::TimelineEvent& event = core::Timeline[scene.firstEvent];
+        scenes.push_back({scene.name, event.order, event.row, scene.firstEvent});
     }
     return scenes;
 }
@@ -66,6 +48,8 @@ ShowPoint scenePoint(const SceneStart& scene)
     } else {
         point.position = scene.position;
         point.row = scene.row;
+        point.event = scene.event;
+        point.eventsStarted = &core::nextEvent;
     }
     return point;
 }

@@ -12,12 +12,14 @@
 
 namespace host {
 
-// A scene starts at a music position and row; the title, before the music, at
-// refresh 0 (position -1).
+// A scene starts where the timeline starts its first event (number `event`,
+// at a music position and row), and its first refresh is the next one shown;
+// the title, before the music, at refresh 0 (position and event -1).
 struct SceneStart {
     const char* name;
     int32_t position;
     int32_t row;
+    int32_t event = -1;
 };
 
 // The scenes in show order.

@@ -50,6 +50,9 @@ public:
     // tail that fades to silence, so that a file does not end on a cut note.
     // The tail's refreshes go through retrace() and audio() like any other.
     virtual bool wantsAudioTail() const { return false; }
+    // A chapter of the show (a scene, named) begins with the refresh handed
+    // over next. A video file marks it; other hosts let it pass.
+    virtual void chapter(const char* title) { (void)title; }
     // Called once after the program has finished with the PC (normal end).
     virtual void finish() {}
 };

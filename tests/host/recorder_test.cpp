@@ -466,3 +466,79 @@ TEST(Recorder, RecordSizeTakesEvenSidesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// Scenes marked as the show hands them over become the file's chapters, in
+// both containers; those marked before the first recorded refresh (a --from
+// run up to it) leave only the one the file starts in.
+TEST(Recorder, ChaptersMarkTheScenesInBothContainers)
+{
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
+    x11_support::HeavyTestLock lock;
+    for (const char* name : {"show.mp4", "show.mkv"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path file = dir.path / name;
+        {
+            auto recorder = openRecorder(file, 320, 240);
+            ASSERT_TRUE(recorder);
+            SyntheticShow show;
+            recorder->chapter("passed over");
+            recorder->chapter("opening");
+            show.play(*recorder, 70, 20);
+            recorder->chapter("second");
+            show.play(*recorder, 35, 0);
+            recorder->finish();
+            ASSERT_TRUE(recorder->succeeded());
+        }
+        const std::string chapters = run("ffprobe -v error -show_chapters -of csv=p=0 -show_entries "
+                                         "chapter=start_time,end_time:chapter_tags=title '" + file.string() + "'");
+        std::istringstream lines(chapters);
+        std::vector<std::tuple<double, double, std::string>> got;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string start, end, title;
+            std::getline(fields, start, ',');
+            std::getline(fields, end, ',');
+            std::getline(fields, title);
+            got.emplace_back(std::stod(start), std::stod(end), title);
+        }
+        ASSERT_EQ(got.size(), 2u) << chapters;
+        // MP4 keeps chapter times in milliseconds.
+        EXPECT_NEAR(std::get<0>(got[0]), 0.0, 1e-3);
+        EXPECT_EQ(std::get<2>(got[0]), "opening");
+        EXPECT_NEAR(std::get<0>(got[1]), 70 * RefreshSeconds, 1e-3);
+        EXPECT_NEAR(std::get<1>(got[1]), 105 * RefreshSeconds, 1e-3);
+        EXPECT_EQ(std::get<2>(got[1]), "second");
+    }
+}
+
+// The bar counts towards the nearer end: the music key where the show (or
+// the module) ends, or the refresh of a --to given as a time.
+TEST(Recorder, ProgressCountsTowardsTheNearerEnd)
+{
+    struct Case {
+        uint32_t endKey, endRefresh;
+        int32_t position, row;
+        uint32_t refresh;
+        double done;
+    };
+    const Case cases[] = {
+        {41 * 64, 0, 20, 32, 9000, (20.5 * 64 - 64) / (40.0 * 64)},  // music from 1:00 towards 41:00
+        {41 * 64, 6440, 5, 0, 5200, 5000.0 / 6240},                 // a --to time comes first
+        {41 * 64, 6440, 40, 0, 5200, 39.0 / 40},                    // the end key is nearer
+        {0, 6440, -1, -1, 1760, 1560.0 / 6240},                     // a time alone, before the music
+        {0, 0, 10, 0, 5000, -1.0},                                  // no end known
+        {41 * 64, 6440, 45, 0, 9999, 1.0},                          // past both
+    };
+    for (const Case& c : cases) {
+        host::RecorderOptions options;
+        options.endKey = c.endKey;
+        options.endRefresh = c.endRefresh;
+        EXPECT_NEAR(host::recordingDone(options, 64, c.position, c.row, 200, c.refresh), c.done, 1e-9)
+            << c.endKey << " " << c.endRefresh << " " << c.refresh;
+    }
+}
+
+}  // namespace

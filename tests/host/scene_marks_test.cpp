@@ -106,7 +106,10 @@ void surveyDefaultShow()
         const int64_t wanted = scenes[i].position < 0 ? -1 : int64_t{scenes[i].position} * 64 + scenes[i].row;
         size_t first = 0;
         while (first < keys.size() && keys[first].first < wanted) ++first;
-        if (first == keys.size() || survey.marks()[i].refresh != keys[first].second) {
+        // The scene's first picture comes once the timeline has started its
+        // event: at the refresh where the music gets to its row, or the next.
+        const uint32_t mark = survey.marks()[i].refresh;
+        if (first == keys.size() || mark < keys[first].second || mark > keys[first].second + 1) {
             std::fprintf(stderr, "%s at %u, the log says %u\n", scenes[i].name, survey.marks()[i].refresh,
                          first < keys.size() ? keys[first].second : 0);
             std::exit(20 + static_cast<int>(i));

@@ -122,8 +122,10 @@ TEST(PackCheck, WhatWouldShowAsGarbageIsRefusedByName)
         {"graffa\\pokk.scx", "anim\\ukko1.scx", replace("graffa\\pokk.scx", otherPalette)},
         {"graffa\\fight.scx", "graffa\\kelda.scx", replace("graffa\\fight.scx", otherPalette)},
         {"graffa\\solmu.scx", "graffa\\opas2.scx", replace("graffa\\solmu.scx", otherPalette)},
-        {"kivot\\kivo2.scx", "kivo.pal", replace("kivot\\kivo2.scx", otherPalette)},
-        {"ccbs\\analtext.pal", "textures\\tunnel.scx",
+        {"kivot\\kivo2.scx", "--palette-from kivot/kivo1.scx PICTURE.png kivot/kivo2.scx",
+         replace("kivot\\kivo2.scx", otherPalette)},
+        // A tie of two: the palette file's wins, its cube made for it.
+        {"textures\\tunnel.scx", "--palette-from ccbs/analtext.pal PICTURE.png textures/tunnel.scx",
          replace("ccbs\\analtext.pal", [](const auto& m) {
              auto b = m.bytes;
              b[30] ^= 1;

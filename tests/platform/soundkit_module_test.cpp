@@ -174,3 +174,30 @@ TEST(XmPlayerLevel, MeasuredAsideEqualsMeasuredInPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows a song plays, walked unheard, and the player heard again after it.
+TEST(XmPlayerRows, WalkFollowsTheSongAndLeavesThePlayerAudible)
+{
+    xm_fixture::Module m;
+    m.speed = 1;
+    m.orders = {0, 1, 0};
+    m.patterns = {{4, {{0, 0, 49, 1, 0x40, 0, 0}}}, {8, {{2, 1, 0, 0, 0, xm_fixture::fx('D'), 0}}}};
+    platform::XmPlayer player;
+    ASSERT_EQ(player.load(xm_fixture::write(m)), platform::XmLoadResult::Ok);
+    std::vector<std::pair<int, int>> rows;
+    for (const platform::XmRow& r : player.playedRows()) rows.emplace_back(r.position, r.row);
+    // Position 1 breaks after its row 2 to the next position.
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2},
+                                                      {2, 0}, {2, 1}, {2, 2}, {2, 3}}));
+    ASSERT_TRUE(player.start(48000, false, false));
+    platform::XmTick tick;
+    int peak = 0;
+    for (int i = 0; i < 3 && player.playTick(tick); ++i)
+        for (size_t b = 0; b + 1 < tick.audio.size(); b += 2)
+            peak = std::max(peak, std::abs(int{static_cast<int16_t>(tick.audio[b] | (tick.audio[b + 1] << 8))}));
+    EXPECT_GT(peak, 1000) << "the walk's muted channels are heard again";
+}
+
+}  // namespace

@@ -31,10 +31,16 @@ const golden = readFileSync(path.join(root, 'tests/data/golden/default-show.fram
     const [refresh, position, row, hash] = line.split(' ');
     return { refresh: Number(refresh), key: position === '-' ? -1 : Number(position) * 64 + Number(row), hash };
   });
-// The first refresh whose music is at position:row or past it.
-const firstAt = (position, row = 0) => golden.find((f) => f.key >= position * 64 + row).refresh;
-const FIGHT = firstAt(15);
-const CREDITS = firstAt(36);
+// Where each scene starts, as the native program lists it for the same files.
+const listed = Object.fromEntries(
+  execFileSync(native, ['--list-scenes'], { cwd: data, encoding: 'utf8' })
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .filter((f) => f.length >= 4 && /^\d+$/.test(f[3]))
+    .map((f) => [f[0], Number(f[3])]),
+);
+const FIGHT = listed.fight;
+const CREDITS = listed.credits;
 
 let work;
 let server;

@@ -122,6 +122,32 @@ bool paletteOf(const data::ArchiveMember& m, Shape shape, std::vector<uint8_t>& 
     return true;
 }
 
+}  // namespace
+
+bool drawnSeeThrough(const std::string& member)
+{
+    for (const Expectation& e : Expectations)
+        if (member == e.name) return e.keyed;
+    return false;
+}
+
+std::string memberForFile(const std::string& path)
+{
+    std::string generic = path;
+    std::replace(generic.begin(), generic.end(), '\\', '/');
+    for (const Expectation& e : Expectations) {
+        std::string file = e.name;
+        std::replace(file.begin(), file.end(), '\\', '/');
+        if (generic == file ||
+            (generic.size() > file.size() && generic.compare(generic.size() - file.size(), file.size(), file) == 0 &&
+             generic[generic.size() - file.size() - 1] == '/'))
+            return e.name;
+    }
+    return {};
+}
+
+namespace {
+
 // A member name as the file extract makes of it, for messages.
 std::string memberFile(std::string name)
 {
@@ -129,11 +155,30 @@ std::string memberFile(std::string name)
     return name;
 }
 
+// A member's file under the folder an archive is made from, for commands.
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    const std::string file = memberFile(name);
+    if (folder.empty()) return file;
+    return folder.back() == '/' ? folder + file : folder + "/" + file;
+}
+
 const Expectation* expectationFor(const std::string& name)
 {
     for (const Expectation& e : Expectations)
         if (name == e.name) return &e;
     return nullptr;
+}
+
+// For a picture of a set that shares a palette: "--palette-from FILE " with
+// another member of its set, so a picture converted again keeps to it.
+std::string paletteFlag(const Expectation& e, const std::string& folder)
+{
+    if (e.sharesWith) return "--palette-from " + inFolder(folder, e.sharesWith) + " ";
+    for (const Expectation& other : Expectations)
+        if (other.sharesWith && e.name == std::string(other.sharesWith) && other.shape != Shape::Palette)
+            return "--palette-from " + inFolder(folder, other.name) + " ";
+    return "";
 }
 
 }  // namespace
@@ -155,7 +200,7 @@ std::string describeFile(const std::vector<uint8_t>& bytes)
     return {};
 }
 
-CheckResult checkMembers(const std::vector<data::ArchiveMember>& members)
+CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const std::string& folder)
 {
     CheckResult result;
     std::map<std::string, const data::ArchiveMember*> byName;
@@ -194,8 +239,12 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members)
             data::Picture p;
             std::string error;
             if (kind != "an SCX picture") {
+                const std::string file = inFolder(folder, m.name);
                 refuse((kind.empty() ? "not an SCX picture" : kind + ", not an SCX picture") +
-                       "; png2scx turns a PNG into one");
+                       (kind == "a PNG picture"
+                            ? "; png2scx turns it into one: `dadado-pack png2scx --force " + std::string(e->keyed ? "--keyed " : "") +
+                                  file + " " + file + "`"
+                            : "; png2scx turns a PNG into one"));
                 break;
             }
             if (!data::decodeScx(m.bytes, p, error)) {
@@ -209,7 +258,9 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members)
             }
             if (e->keyed && std::find(p.pixels.begin(), p.pixels.end(), 0) == p.pixels.end())
                 refuse("no pixel has index 0, the see-through colour, so it would show as a solid block "
-                       "(png2scx --keyed makes transparent pixels index 0)");
+                       "(convert your picture, transparent where it is see-through, with --keyed, which makes "
+                       "transparent pixels index 0: `dadado-pack png2scx --force --keyed " + paletteFlag(*e, folder) +
+                       "PICTURE.png " + inFolder(folder, m.name) + "`)");
             if (e->shape == Shape::Font) {
                 const auto odd = std::find_if(p.pixels.begin(), p.pixels.end(), [](uint8_t v) { return v > 2; });
                 if (odd != p.pixels.end())
@@ -221,8 +272,10 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members)
         }
     }
 
-    // Sets that share a palette: the one most of the set carries (the shown
-    // one on a tie) is the set's, and whoever differs from it is refused.
+    // Sets that share a palette: the one most of the set carries is the set's,
+    // and whoever differs from it is refused. On a tie a palette file's wins
+    // (its colour cube was made for it, and pictures are what people replace),
+    // else the shown picture's.
     for (const Expectation& ref : Expectations) {
         const auto shown = byName.find(ref.name);
         if (shown == byName.end()) continue;
@@ -237,23 +290,40 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members)
                 set.emplace_back(&e, palette);
         }
         if (set.size() < 2) continue;
-        size_t best = 0, bestCount = 0;
-        for (size_t i = 0; i < set.size(); ++i) {
-            const size_t n = static_cast<size_t>(std::count_if(
-                set.begin(), set.end(), [&](const auto& other) { return other.second == set[i].second; }));
-            if (n > bestCount) {
+        auto holders = [&](size_t i) {
+            return static_cast<size_t>(std::count_if(set.begin(), set.end(),
+                                                     [&](const auto& other) { return other.second == set[i].second; }));
+        };
+        auto hasPaletteFile = [&](size_t i) {
+            return std::any_of(set.begin(), set.end(), [&](const auto& other) {
+                return other.first->shape == Shape::Palette && other.second == set[i].second;
+            });
+        };
+        size_t best = 0;
+        for (size_t i = 1; i < set.size(); ++i)
+            if (holders(i) > holders(best) || (holders(i) == holders(best) && hasPaletteFile(i) && !hasPaletteFile(best)))
                 best = i;
-                bestCount = n;
-            }
+        std::string names;
+        for (const auto& [e, p] : set)
+            if (p == set[best].second) names += std::string(names.empty() ? "" : ", ") + e->name;
+        // The member to take the palette from: one that carries it, a picture
+        // before a palette file (png2scx --palette-from reads both).
+        const Expectation* source = nullptr;
+        for (const auto& [e, p] : set)
+            if (p == set[best].second && (!source || (source->shape == Shape::Palette && e->shape != Shape::Palette)))
+                source = e;
+        for (const auto& [e, p] : set) {
+            if (p == set[best].second) continue;
+            std::string advice;
+            if (e->shape == Shape::Palette)
+                advice = "put back a palette file that holds it, such as the one `dadado-pack extract` gives";
+            else
+                advice = "map your picture onto it: `dadado-pack png2scx --force " + std::string(e->keyed ? "--keyed " : "") +
+                         "--palette-from " + inFolder(folder, source->name) +
+                         " PICTURE.png " + inFolder(folder, e->name) + "`";
+            result.problems.push_back(std::string(e->name) + " (" + e->what + "): its palette differs from the one of " +
+                                      names + "; the show draws them with one palette (" + advice + ")");
         }
-        std::string holders;
-        for (const auto& [e, p] : set)
-            if (p == set[best].second) holders += std::string(holders.empty() ? "" : ", ") + e->name;
-        for (const auto& [e, p] : set)
-            if (p != set[best].second)
-                result.problems.push_back(std::string(e->name) + " (" + e->what + "): its palette differs from the one of " +
-                                          holders + "; the show draws them with one palette (png2scx --palette-from " +
-                                          memberFile(set[best].first->name) + " maps a picture onto it)");
     }
 
     for (const Expectation& e : Expectations)

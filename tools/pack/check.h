@@ -20,7 +20,15 @@ struct CheckResult {
 // sets of pictures share, the palette and colour-cube files and the scene.
 // Members the show does not read are left alone; members it reads but the
 // archive lacks are noted (the show leaves them out).
-CheckResult checkMembers(const std::vector<data::ArchiveMember>& members);
+// The commands in its advice name the members' files under `folder`, the
+// folder the archive is made from.
+CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const std::string& folder = "");
+
+// Whether the show draws the member see-through (index 0 shows what is behind).
+bool drawnSeeThrough(const std::string& member);
+// The member a file is, by the end of its path ("art/graffa/kelda.scx" is
+// graffa\kelda.scx); empty when it ends in none the show reads.
+std::string memberForFile(const std::string& path);
 
 // What a file is, in words ("a PNG picture", "an SCX picture", "an XM music
 // module", ...), from its first bytes; empty when it is none of those.

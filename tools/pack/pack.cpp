@@ -18,6 +18,7 @@
 #include "data/terminal.h"
 #include "forge/canvas.h"
 #include "pack/check.h"
+#include "pack/cue.h"
 #include "pack/png_io.h"
 
 namespace pack {
@@ -39,13 +40,16 @@ const char Usage[] =
     "                                index 0, shared palettes)\n"
     "  scx2png [--force] IN.scx OUT.png\n"
     "                                an SCX picture as a palette PNG\n"
-    "  png2scx [--force] [--keyed] [--palette-from FILE.scx] IN.png OUT.scx\n"
+    "  png2scx [--force] [--keyed] [--palette-from FILE.scx|FILE.pal] IN.png OUT.scx\n"
     "                                a PNG as an SCX picture: a palette PNG keeps its indices and\n"
     "                                palette, other PNGs keep up to 256 colours and are reduced\n"
     "                                beyond that (--keyed: see-through pixels become index 0;\n"
     "                                --palette-from: the picture is mapped onto FILE's palette)\n"
     "  contact [--force] ARCHIVE OUT.png\n"
     "                                a contact sheet of the archive's pictures, shown 4:3\n"
+    "  cue [--force] IN.xm OUT.xm    IN with the default show's cues (sync commands, effect W) added\n"
+    "                                on a channel of their own, where IN has none of its own; a\n"
+    "                                channel is added where none is free; the music stays as it was\n"
     "  An existing output file is replaced only with --force.\n"
     "  help, --help, -h              this text; --version, -V: the version\n";
 
@@ -227,7 +231,7 @@ int commandCreate(const Args& a, std::FILE* out, std::FILE* err)
         if (!readFile(f.string(), m.bytes, error)) return fail(err, error);
         members.push_back(std::move(m));
     }
-    const CheckResult check = checkMembers(members);
+    const CheckResult check = checkMembers(members, folder);
     for (const std::string& note : check.notes) std::fprintf(err, "dadado-pack: note: %s\n", note.c_str());
     for (const std::string& problem : check.problems) fail(err, problem);
     if (!check.problems.empty())
@@ -266,6 +270,47 @@ int commandScx2Png(const Args& a, std::FILE*, std::FILE* err)
     return 0;
 }
 
+// --palette-from: an SCX picture's palette, or a palette file (768 bytes of
+// 6-bit values, as kivo.pal).
+bool readPaletteSource(const std::string& path, std::vector<uint8_t>& palette, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes, error)) return false;
+    if (describeFile(bytes) != "an SCX picture" && bytes.size() == data::ScxPaletteBytes) {
+        if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t v) { return v > 63; })) {
+            error = path + ": values above 63, not a palette file of 6-bit values";
+            return false;
+        }
+        palette = bytes;
+        return true;
+    }
+    data::Picture source;
+    if (!readScx(path, source, error)) {
+        if (bytes.size() != data::ScxPaletteBytes && describeFile(bytes).empty())
+            error = path + ": neither an SCX picture nor a palette file (768 bytes)";
+        return false;
+    }
+    palette = source.palette;
+    return true;
+}
+
+// A member the show draws see-through, converted without --keyed: its pixels
+// of index 0 will be holes.
+void warnOfHoles(const Args& a, const std::vector<uint8_t>& scx, std::FILE* err)
+{
+    const std::string member = memberForFile(a.files[1]);
+    if (a.keyed || member.empty() || !drawnSeeThrough(member)) return;
+    data::Picture p;
+    std::string ignored;
+    if (!data::decodeScx(scx, p, ignored)) return;
+    const auto holes = std::count(p.pixels.begin(), p.pixels.end(), 0);
+    if (holes == 0) return;
+    std::fprintf(err,
+                 "dadado-pack: warning: %s: the show draws %s see-through, and %lld of its pixels have index 0, "
+                 "so they will show what is behind them; --keyed gives index 0 to transparent pixels only\n",
+                 a.files[1].c_str(), member.c_str(), static_cast<long long>(holes));
+}
+
 int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
 {
     const std::string& in = a.files[0];
@@ -279,14 +324,15 @@ int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
     }
     bool done = false;
     if (!a.paletteFrom.empty()) {
-        data::Picture source;
-        if (!readScx(a.paletteFrom, source, error)) return fail(err, error);
-        done = pngToScxWithPalette(png, source.palette, a.keyed, scx, error);
+        std::vector<uint8_t> palette;
+        if (!readPaletteSource(a.paletteFrom, palette, error)) return fail(err, error);
+        done = pngToScxWithPalette(png, palette, a.keyed, scx, error);
     } else {
         done = pngToScx(png, a.keyed, scx, error);
     }
     if (!done) return fail(err, in + ": " + error);
     if (!writeFile(a.files[1], scx, a.force, error)) return fail(err, error);
+    warnOfHoles(a, scx, err);
     return 0;
 }
 
@@ -300,6 +346,25 @@ int commandContact(const Args& a, std::FILE*, std::FILE* err)
         return fail(err, notA(a.files[0], image, "a dadado archive", error));
     if (!contactSheet(image, png, error)) return fail(err, a.files[0] + ": " + error);
     if (!writeFile(a.files[1], png, a.force, error)) return fail(err, error);
+    return 0;
+}
+
+int commandCue(const Args& a, std::FILE* out, std::FILE* err)
+{
+    std::vector<uint8_t> in;
+    std::string error;
+    if (!readFile(a.files[0], in, error)) return fail(err, error);
+    CueResult cues;
+    if (!addCues(in, cues, error)) return fail(err, a.files[0] + ": " + error);
+    if (!writeFile(a.files[1], cues.module, a.force, error)) return fail(err, error);
+    std::string scenes;
+    for (size_t i = 0; i < cues.cued.size(); ++i)
+        scenes += (i == 0 ? "" : i + 1 == cues.cued.size() ? " and " : ", ") + cues.cued[i];
+    std::fprintf(out, "%s: %d cues on channel %d of %d, for %s\n", a.files[1].c_str(), cues.added, cues.channel,
+                 cues.channels, scenes.empty() ? "no scene" : scenes.c_str());
+    for (const std::string& scene : cues.ownCues)
+        std::fprintf(out, "%s: the module's own cues kept for %s\n", a.files[1].c_str(), scene.c_str());
+    for (const std::string& note : cues.notes) std::fprintf(err, "dadado-pack: note: %s\n", note.c_str());
     return 0;
 }
 
@@ -525,6 +590,7 @@ int runPack(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
         {"scx2png", 2, "--force ", commandScx2Png},
         {"png2scx", 2, "--force --keyed --palette-from ", commandPng2Scx},
         {"contact", 2, "--force ", commandContact},
+        {"cue", 2, "--force ", commandCue},
     };
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         std::fputs(Usage, args.empty() ? err : out);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/input_file.h"
+#include "data/file_kind.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/soundkit/drivers.h"
@@ -25,8 +26,10 @@ namespace platform {
 
 struct SoundModule {
     std::vector<uint8_t> file;
-    XmSyncTable sync;
+    XmSyncTable sync;  // empty for formats other than XM
     XmPlayer player;
+    bool isXm = false;
+    std::string format;  // as the player names it
 };
 
 struct SoundPlayer {
@@ -440,9 +443,17 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
             std::free(here);
             return result;
         }
+        // Any format the player reads plays; only XM carries sync commands.
+        const data::FileIdentity identity = data::identifyFile(loaded->file);
+        if (identity.kind != data::FileKind::Module) {
+            std::fprintf(stderr, "dadado: %s is %s, not a music module; the show plays %s\n", fileName,
+                         identity.what.c_str(), data::PlayableModuleFormats);
+            return SoundErrorNotXm;
+        }
+        loaded->format = identity.format;
         switch (loaded->sync.read(loaded->file)) {
-        case XmReadResult::Ok: break;
-        case XmReadResult::NotXm: return SoundErrorNotXm;
+        case XmReadResult::Ok: loaded->isXm = true; break;
+        case XmReadResult::NotXm: break;
         case XmReadResult::Corrupt: return SoundErrorCorruptModule;
         }
         switch (loaded->player.load(loaded->file)) {
@@ -590,6 +601,22 @@ SoundTimerRate soundTimerRate() { return kit.timerRate; }
 int soundMixLevel() { return kit.mixLevel; }
 
 void soundKnowLevel(int gain) { kit.knownLevel = gain > 0 ? gain : 0; }
+const XmSyncTable* soundModuleSync(const SoundModule* module)
+{
+    return module && module->isXm ? &module->sync : nullptr;
+}
+
+const char* soundModuleFormat(const SoundModule* module) { return module ? module->format.c_str() : ""; }
+
+std::vector<SoundRow> soundModuleWalk(SoundModule* module)
+{
+    // On a copy of its own, so that the player the show hears is left as
+    // loaded (and its level scan undisturbed).
+    if (!module) return {};
+    XmPlayer copy;
+    if (copy.load(module->file) != XmLoadResult::Ok) return {};
+    return copy.playedRows();
+}
 
 void soundkitReset()
 {

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "platform/soundkit/xm_player.h"
 
 namespace platform {
 
@@ -127,6 +130,18 @@ int soundMixLevel();
 // file in an earlier run: the load takes it instead of playing the whole song
 // through to measure it. 0 (the default) measures.
 void soundKnowLevel(int gain);
+
+// Beyond the original kit: what the show's cue check asks of a loaded module.
+class XmSyncTable;
+// The module's sync commands; null for a format that has none (anything but XM).
+const XmSyncTable* soundModuleSync(const SoundModule* module);
+// Its format as the player names it ("Fast Tracker II", "Scream Tracker 3").
+const char* soundModuleFormat(const SoundModule* module);
+using SoundRow = XmRow;
+// The rows the module plays, in order, from its start until it ends or goes
+// back to play part of itself again. Played unheard on a copy, so the music
+// still starts from its beginning as ever.
+std::vector<SoundRow> soundModuleWalk(SoundModule* module);
 
 // Forgets everything, settings included (tests).
 void soundkitReset();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -119,9 +120,9 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
     xmp_set_player(ctx(context_), XMP_PLAYER_MIX, 100);
     xmp_set_player(ctx(context_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
     applyLevel(ctx(context_), gain_ > 0 ? gain_ : worstCaseGain(channels_));
-    // Muted channels still take every effect; only the mixer skips them.
-    if (silent)
-        for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, 1);
+    // Muted channels still take every effect; only the mixer skips them. The
+    // library keeps a channel's mute from one start to the next.
+    for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, silent ? 1 : 0);
     playing_ = true;
     loops_ = 0;
     return true;
@@ -207,6 +208,18 @@ bool XmPlayer::playTick(XmTick& tick)
     return true;
 }
 
+std::vector<XmRow> XmPlayer::playedRows()
+{
+    std::vector<XmRow> rows;
+    // Any rate will do: only the ticks count, and nothing is mixed.
+    if (!start(4000, true, false, true)) return rows;
+    XmTick tick;
+    for (int ticks = 0; ticks < MaxScanTicks && playTick(tick) && !tick.looped; ++ticks)
+        if (tick.frame == 0) rows.push_back({static_cast<uint16_t>(tick.position), static_cast<uint16_t>(tick.row)});
+    stop();
+    return rows;
+}
+
 void XmPlayer::stop()
 {
     if (playing_) xmp_end_player(ctx(context_));
@@ -214,5 +227,15 @@ void XmPlayer::stop()
 }
 
 const char* xmLibraryVersion() { return xmp_version; }
+
+bool xmTestModule(std::span<const uint8_t> file, std::string& format)
+{
+    format.clear();
+    if (file.empty()) return false;
+    xmp_test_info info{};
+    if (xmp_test_module_from_memory(file.data(), static_cast<long>(file.size()), &info) != 0) return false;
+    format.assign(info.type, strnlen(info.type, sizeof info.type));
+    return true;
+}
 
 }  // namespace platform

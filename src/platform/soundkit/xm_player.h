@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +31,16 @@ struct XmTick {
 
 // The version of the player library in use ("4.5.0").
 const char* xmLibraryVersion();
+
+// The player library's own test of a file: true when it can play it, with the
+// format's name as the library gives it ("Scream Tracker 3").
+bool xmTestModule(std::span<const uint8_t> file, std::string& format);
+
+// A row as the player reached it.
+struct XmRow {
+    uint16_t position;
+    uint16_t row;
+};
 
 enum class XmLoadResult { Ok, NotXm, Corrupt, OutOfMemory };
 
@@ -63,6 +75,9 @@ public:
     bool playTick(XmTick& tick);
     void stop();
     bool playing() const { return playing_; }
+    // The rows the song plays, in order, from its start until it ends or goes
+    // back to play part of itself again; played unheard, and stopped after.
+    std::vector<XmRow> playedRows();
     int channels() const { return channels_; }
 
 private:

@@ -12,6 +12,9 @@
   // is dropped rather than played ever later.
   const QUEUE_TARGET = 2400;
   const QUEUE_LIMIT = 9600;
+  // Samples go to the worklet about every other refresh: a message costs the
+  // page more than the samples in it.
+  const BATCH_FRAMES = 1024;
   // The picture follows the sound by at most 0.1% in rate, as in the window.
   const FOLLOW_GAIN = 0.02;
   const MAX_NUDGE_MS = REFRESH_MS / 1000;
@@ -24,6 +27,9 @@
   // ?hold=N stops the clock at refresh N until a key arrives (for tests and
   // for looking at one frame).
   const holdAt = params.has('hold') ? Number(params.get('hold')) : -1;
+  // ?test-audio-rate=R opens the sound output at R Hz, as a browser that will
+  // not run it at the show's rate would (for tests).
+  const outputRate = params.has('test-audio-rate') ? Number(params.get('test-audio-rate')) : RATE;
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
@@ -56,6 +62,11 @@
   // The test hook: read-only views of the running show.
   const steps = [];
   const draws = [];
+  // Milliseconds spent since the show started: in the program between two
+  // waits (the hand-offs of the picture and the sound included), in the sound
+  // hand-off alone, in taking the picture (within the program's time), and in
+  // painting it onto the canvas (in the browser's frames).
+  const spent = { refreshes: 0, step: 0, audio: 0, take: 0, draw: 0, draws: 0 };
   let current = null;
   const hook = {
     refresh: -1,
@@ -78,6 +89,18 @@
     audioStarved() {
       return current ? current.starved : null;
     },
+    // The output's sample rate, the show's frames the worklet has received
+    // since the sound started, and the loudest sample of each channel in its
+    // last report.
+    audioRate() {
+      return audioContext ? audioContext.sampleRate : null;
+    },
+    audioReceived() {
+      return current ? current.received : null;
+    },
+    audioPeak() {
+      return current ? current.peak.slice() : null;
+    },
     // Milliseconds the show computed per refresh, most recent last.
     stepTimes() {
       return steps.slice();
@@ -90,65 +113,32 @@
     medianDrawMs() {
       return median(draws);
     },
+    spent() {
+      return { ...spent };
+    },
+    // The canvas's own pixels: { width, height, data } with data in base64.
+    canvasPixels() {
+      const { width, height, data } = picture.read();
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { width, height, data: btoa(text) };
+    },
   };
   Object.defineProperty(window, 'dadado', { value: hook, writable: false });
 
   // ---- the picture --------------------------------------------------------
 
-  const source = document.createElement('canvas');
-  source.width = 320;
-  source.height = 200;
-  const sourceContext = source.getContext('2d');
-  const image = sourceContext.createImageData(320, 200);
-  const pixels = new Uint32Array(image.data.buffer);
-  const prescaled = document.createElement('canvas');
-  const prescaledContext = prescaled.getContext('2d');
-  const view = canvas.getContext('2d');
-  const colours = new Uint32Array(256);
-  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-
-  function dacTo8(v) {
-    return Math.floor(((v & 63) * 255 + 31) / 63);
-  }
+  const picture = new DadadoPicture(canvas);
 
   // Sharp as in the window: nearest-neighbour to a whole multiple of 320x200,
   // then smoothed to the size on the screen.
   function fitCanvas() {
     const rect = stage.getBoundingClientRect();
     const scale = window.devicePixelRatio || 1;
-    const width = Math.max(8, Math.round(rect.width * scale));
-    const height = Math.max(6, Math.round(rect.height * scale));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    const fx = Math.max(1, Math.floor(width / 320));
-    const fy = Math.max(1, Math.floor(height / 200));
-    if (prescaled.width !== 320 * fx || prescaled.height !== 200 * fy) {
-      prescaled.width = 320 * fx;
-      prescaled.height = 200 * fy;
-    }
+    picture.fit(Math.round(rect.width * scale), Math.round(rect.height * scale));
     const fontPx = rect.height / 25;
     panel.style.fontSize = `${Math.min(fontPx / 1.2, rect.width / 80 / 0.6)}px`;
     panel.style.lineHeight = `${fontPx}px`;
-  }
-
-  function draw(heap, screen, dac) {
-    for (let i = 0; i < 256; ++i) {
-      const r = dacTo8(heap[dac + i * 3]);
-      const g = dacTo8(heap[dac + i * 3 + 1]);
-      const b = dacTo8(heap[dac + i * 3 + 2]);
-      colours[i] = littleEndian
-        ? (0xff000000 | (b << 16) | (g << 8) | r) >>> 0
-        : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
-    }
-    for (let i = 0; i < 64000; ++i) pixels[i] = colours[heap[screen + i]];
-    sourceContext.putImageData(image, 0, 0);
-    prescaledContext.imageSmoothingEnabled = false;
-    prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
-    view.imageSmoothingEnabled = true;
-    view.imageSmoothingQuality = 'low';
-    view.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
   }
 
   // ---- text mode ------------------------------------------------------------
@@ -177,15 +167,19 @@
     if (audioReady) return audioReady;
     audioReady = (async () => {
       try {
-        audioContext = new AudioContext({ sampleRate: RATE, latencyHint: 'interactive' });
-        // The show mixes at 48 kHz; a browser that will not resample to that
-        // plays no sound rather than the wrong pitch.
-        if (audioContext.sampleRate !== RATE) throw new Error(`output at ${audioContext.sampleRate} Hz`);
+        // The show mixes at 48 kHz. A browser that will not open its output
+        // at that rate gets the output's own, and the worklet converts.
+        try {
+          audioContext = new AudioContext({ sampleRate: outputRate, latencyHint: 'interactive' });
+        } catch (e) {
+          audioContext = new AudioContext({ latencyHint: 'interactive' });
+        }
         await audioContext.audioWorklet.addModule('audio-worklet.js');
         audioNode = new AudioWorkletNode(audioContext, 'dadado-output', {
           numberOfInputs: 0,
           numberOfOutputs: 1,
           outputChannelCount: [2],
+          processorOptions: { sourceRate: RATE },
         });
         audioNode.connect(audioContext.destination);
         if (audioContext.state !== 'running') audioContext.resume().catch(() => {});
@@ -206,7 +200,6 @@
       this.heap = null;
       this.screen = 0;
       this.dac = 0;
-      this.dirty = false;
       this.graphics = false;
       this.keys = [];
       this.stopped = false;
@@ -221,10 +214,16 @@
       this.sounding = false;
       this.queueError = 0;
       this.starved = 0;
+      this.received = 0;
+      this.peak = [0, 0];
+      this.pending = new Int16Array(BATCH_FRAMES * 4);
+      this.pendingFrames = 0;
       this.onPlayed = (e) => {
         this.played = e.data.played;
         this.starved = e.data.starved;
         this.playedAt = e.data.time;
+        this.received = e.data.received;
+        this.peak = e.data.peak;
       };
       if (audioNode) audioNode.port.onmessage = this.onPlayed;
     }
@@ -241,7 +240,9 @@
       this.heap = heap;
       this.screen = screen;
       this.dac = dac;
-      this.dirty = true;
+      const begin = performance.now();
+      if (picture.take(heap, screen, dac)) requestFrame();
+      spent.take += performance.now() - begin;
       hook.refresh = refresh;
       if (refresh === 0 && hook.firstFrameMs === null) hook.firstFrameMs = performance.now();
     }
@@ -249,6 +250,8 @@
     wait(refresh, wakeUp) {
       const now = performance.now();
       if (this.resumedAt !== null) {
+        ++spent.refreshes;
+        spent.step += now - this.resumedAt;
         steps.push(now - this.resumedAt);
         if (steps.length > KEEP_STEPS) steps.splice(0, steps.length - KEEP_STEPS);
       }
@@ -285,6 +288,12 @@
     }
 
     audio(samples) {
+      const begin = performance.now();
+      this.handOff(samples);
+      spent.audio += performance.now() - begin;
+    }
+
+    handOff(samples) {
       hook.audio = this.audioState();
       if (hook.audio !== 'running') {
         this.sounding = false;
@@ -299,16 +308,15 @@
         this.played = 0;
         this.playedAt = audioContext.currentTime;
         this.queueError = 0;
-        const lead = new Float32Array(QUEUE_TARGET * 2);
+        const lead = new Int16Array(QUEUE_TARGET * 2);
         audioNode.port.postMessage(lead, [lead.buffer]);
         this.sent = QUEUE_TARGET;
+        this.pendingFrames = 0;
         this.sounding = true;
       }
       const queued = this.queued();
       if (queued < QUEUE_LIMIT) {
-        const chunk = new Float32Array(samples.length);
-        for (let i = 0; i < samples.length; ++i) chunk[i] = samples[i] / 32768;
-        audioNode.port.postMessage(chunk, [chunk.buffer]);
+        this.queueSamples(samples);
         this.sent += frames;
       }
       // The queue fills at the show's rate and drains at the sound card's: a
@@ -317,6 +325,28 @@
       let nudge = (FOLLOW_GAIN * this.queueError * 1000) / RATE;
       nudge = Math.max(-MAX_NUDGE_MS, Math.min(MAX_NUDGE_MS, nudge));
       if (this.origin !== null) this.origin += nudge;
+    }
+
+    // Gathers the show's samples and posts them a batch at a time (counted as
+    // sent from the moment they are gathered).
+    queueSamples(samples) {
+      const pending = this.pending;
+      if (this.pendingFrames * 2 + samples.length > pending.length) this.flush();
+      if (samples.length > pending.length) {
+        const copy = samples.slice();
+        audioNode.port.postMessage(copy, [copy.buffer]);
+        return;
+      }
+      pending.set(samples, this.pendingFrames * 2);
+      this.pendingFrames += samples.length >> 1;
+      if (this.pendingFrames >= BATCH_FRAMES) this.flush();
+    }
+
+    flush() {
+      if (!this.pendingFrames) return;
+      const batch = this.pending.slice(0, this.pendingFrames * 2);
+      audioNode.port.postMessage(batch, [batch.buffer]);
+      this.pendingFrames = 0;
     }
 
     // Frames sent but not yet played, by the worklet's last report and the
@@ -380,15 +410,25 @@
     channel.port2.postMessage(0);
   }
 
+  // The browser draws a frame only when the show presented a changed one.
+  let framePending = false;
+  function requestFrame() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(frame);
+  }
+
   function frame() {
-    if (current && current.dirty && current.graphics && current.heap) {
-      current.dirty = false;
+    framePending = false;
+    if (current && current.graphics) {
       const begin = performance.now();
-      draw(current.heap, current.screen, current.dac);
-      draws.push(performance.now() - begin);
+      const drawn = picture.paint();
+      const took = performance.now() - begin;
+      spent.draw += took;
+      if (drawn) ++spent.draws;
+      draws.push(took);
       if (draws.length > KEEP_STEPS) draws.splice(0, draws.length - KEEP_STEPS);
     }
-    requestAnimationFrame(frame);
   }
 
   // One instance of the program runs one show. The first is made while the
@@ -434,6 +474,7 @@
     hook.refresh = -1;
     hook.firstFrameMs = null;
     steps.length = 0;
+    Object.assign(spent, { refreshes: 0, step: 0, audio: 0, take: 0, draw: 0, draws: 0 });
     consoleClear();
     panel.hidden = false;
     canvas.hidden = true;
@@ -564,7 +605,6 @@
   });
 
   fitCanvas();
-  requestAnimationFrame(frame);
   defaultsLoaded.then(() => {
     if (!current) status.textContent = 'ready';
   });

@@ -55,7 +55,7 @@ target_link_options(dadado_libm_check PRIVATE -sENVIRONMENT=node -sNODERAWFS -sS
 set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 
 # The scripts behind the page's sound, picture and dropped files.
-set(DADADO_PAGE_ENGINE_FILES resampler.js picture.js)
+set(DADADO_PAGE_ENGINE_FILES resampler.js picture.js dropped-files.js)
 # The page's own files and the default assets beside the program.
 set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js)
 set(DADADO_SITE_COPIES)

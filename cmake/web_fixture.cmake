@@ -2,4 +2,3 @@
 # forge's XM writer.
 add_executable(dadado_web_fixture tools/web_fixture/web_fixture.cpp)
 target_link_libraries(dadado_web_fixture PRIVATE dadado_forge_lib)
-target_include_directories(dadado_web_fixture PRIVATE tests)

@@ -41,5 +41,5 @@ if [ "$gzipped" -gt $((4 * 1024 * 1024)) ]; then
 fi
 
 echo "ci-web: the page in headless Chromium" >&2
-(cd tests/web && node --test resampler.test.mjs browser.test.mjs)
+(cd tests/web && node --test resampler.test.mjs dropped-files.test.mjs browser.test.mjs)
 echo "ci-web: done in $(($(date +%s) - start)) s" >&2

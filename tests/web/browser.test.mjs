@@ -12,7 +12,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -240,24 +240,56 @@ function drop(files) {
   }, files);
 }
 
-test('dropped files replace the archive and the module by what they are', async () => {
-  // The native program's word on an archive it cannot use.
-  const empty = path.join(work, 'empty');
-  mkdirSync(empty);
-  const missing = spawnSync(native, ['--headless'], { cwd: empty, encoding: 'utf8' });
-  assert.equal(missing.status, 1);
-  assert.match(missing.stdout, /\S/);
+// A four-channel ProTracker module: one pattern of silence, no samples.
+function protrackerModule() {
+  const out = new Uint8Array(1084 + 1024);
+  out.set(Buffer.from('page test'), 0);
+  for (let i = 0; i < 31; ++i) out[20 + i * 30 + 29] = 1; // loop length: one word
+  out[950] = 1; // song length
+  out[951] = 127;
+  out.set(Buffer.from('M.K.'), 1080);
+  return [...out];
+}
 
-  // A module under another name, and four bytes that are no archive.
+test('dropped files replace the archive and the module by what they hold', async () => {
+  // A module under another name is the module; four bytes are no archive and
+  // are named for what they are.
   await drop([
     { name: 'tune.xm.bak', fetch: 'module.xm' },
     { name: 'my-archive', bytes: [1, 2, 3, 4] },
   ]);
-  await page.waitForFunction(() => window.dadado.ended && window.dadado.refresh === -1, { timeout: 30000 });
-  assert.equal(await page.evaluate(() => window.dadado.consoleText()), missing.stdout);
+  await page.waitForFunction(() => window.dadado.dropped.length === 1, { timeout: 30000 });
+  assert.deepEqual(await page.evaluate(() => window.dadado.dropped), [
+    'tune.xm.bak (a Fast Tracker II module) as module.xm',
+  ]);
+  assert.match(await page.evaluate(() => window.dadado.dropMessage), /^my-archive is a file of no kind the show knows: /);
 
-  // The real archive under another name: the show plays again.
-  await drop([{ name: 'archive.dat', fetch: 'dadado' }]);
+  // A picture is named and left out; a ProTracker module is the module.
+  const png = [...readFileSync(path.join(root, 'docs/web-page.png')).subarray(0, 4096)];
+  await drop([
+    { name: 'photo.png', bytes: png },
+    { name: 'song.mod', bytes: protrackerModule() },
+  ]);
+  await page.waitForFunction(() => window.dadado.dropped.length === 1, { timeout: 30000 });
+  const { message, dropped } = await page.evaluate(() => ({
+    message: window.dadado.dropMessage,
+    dropped: window.dadado.dropped,
+  }));
+  assert.match(message, /^photo\.png is a PNG picture: the show plays XM, MOD, S3M, IT/);
+  assert.match(dropped[0], /^song\.mod \(an? .+ module\) as module\.xm$/);
+  await page.waitForFunction((m) => document.getElementById('status').textContent === m, { timeout: 30000 }, message);
+
+  // Only a file the show cannot use: the show is not disturbed.
+  await drop([{ name: 'notes.txt', bytes: [...Buffer.from('a shopping list\n')] }]);
+  await page.waitForFunction(() => window.dadado.dropMessage.startsWith('notes.txt is a text file'), { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.dadado.dropped.length), 0);
+
+  // The real archive under another name, and the default module again: the
+  // show plays.
+  await drop([
+    { name: 'archive.dat', fetch: 'dadado' },
+    { name: 'tune', fetch: 'module.xm' },
+  ]);
   await page.waitForFunction(() => window.dadado.refresh >= 10, { timeout: 30000 });
   assert.equal(await page.evaluate(() => window.dadado.ended), false);
 });

@@ -116,6 +116,10 @@
     spent() {
       return { ...spent };
     },
+    // The size of the running program's memory, in bytes.
+    heapBytes() {
+      return current && current.heap ? current.heap.buffer.byteLength : null;
+    },
     // The canvas's own pixels: { width, height, data } with data in base64.
     canvasPixels() {
       const { width, height, data } = picture.read();
@@ -492,7 +496,8 @@
     module.dadadoHost = show;
     if (show.stopped) return;
     module.FS.chdir('/home/web_user');
-    for (const [name, data] of files) module.FS.writeFile(name, data);
+    // The program reads the page's own copies of the files.
+    for (const [name, data] of files) module.FS.writeFile(name, data, { canOwn: true });
     status.textContent = 'playing';
     // The program returns from main through the end of the show; with the
     // stack unwound at every wait, callMain comes back at the first one.
@@ -574,15 +579,31 @@
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
 
-  // Dropped files replace the archive or the module by what they are: an XM
-  // module starts with its own signature, anything else is taken as the
-  // archive. The show then starts anew with them.
-  const xmSignature = 'Extended Module: ';
-  function isModule(bytes) {
-    if (bytes.length < xmSignature.length) return false;
-    for (let i = 0; i < xmSignature.length; ++i) if (bytes[i] !== xmSignature.charCodeAt(i)) return false;
-    return true;
+  // Dropped files replace the archive or the module by what they hold,
+  // whatever their names (dropped-files.js); anything else is named in a
+  // message and left out. The show then starts anew with what it can use.
+  // The player's test runs in the program that will play the next show, on
+  // the file as the show will see it (no copy is made).
+  async function identifyDropped(bytes) {
+    const run = prepared || (prepared = prepare());
+    const module = await run.instance;
+    return dadadoIdentifyFile(bytes, (data) => {
+      module.FS.writeFile('/tmp/dropped', data, { canOwn: true });
+      try {
+        const at = module._dadado_web_test_module();
+        if (!at) return null;
+        const heap = module.HEAPU8;
+        let end = at;
+        while (heap[end]) ++end;
+        return new TextDecoder().decode(heap.subarray(at, end)).trim();
+      } finally {
+        module.FS.unlink('/tmp/dropped');
+      }
+    });
   }
+  // For tests: the message about the last files dropped, and what was used.
+  hook.dropMessage = '';
+  hook.dropped = [];
   stage.addEventListener('dragover', (e) => {
     e.preventDefault();
     stage.classList.add('dropping');
@@ -593,15 +614,32 @@
     stage.classList.remove('dropping');
     const dropped = [...(e.dataTransfer ? e.dataTransfer.files : [])];
     if (!dropped.length) return;
-    const names = [];
+    const used = [];
+    const refused = [];
     for (const file of dropped.slice(0, 2)) {
       const bytes = new Uint8Array(await file.arrayBuffer());
-      const name = isModule(bytes) ? 'module.xm' : 'dadado';
+      const { kind, what } = await identifyDropped(bytes);
+      if (kind === 'other') {
+        refused.push(`${file.name} is ${what}`);
+        continue;
+      }
+      const name = kind === 'module' ? 'module.xm' : 'dadado';
       files.set(name, bytes);
-      names.push(`${file.name} as ${name}`);
+      used.push(`${file.name} (${what}) as ${name}`);
     }
-    console.info(`dadado: playing ${names.join(', ')}`);
-    start();
+    const message = refused.length
+      ? `${refused.join('; ')}: the show plays ${dadadoPlayableFormats}, and dadado archives.`
+      : '';
+    hook.dropMessage = message;
+    hook.dropped = used;
+    if (message) console.warn(`dadado: ${message}`);
+    if (!used.length) {
+      status.textContent = message;
+      return;
+    }
+    console.info(`dadado: playing ${used.join(', ')}`);
+    await start();
+    if (message) status.textContent = message;
   });
 
   fitCanvas();

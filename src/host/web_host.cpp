@@ -1,7 +1,11 @@
 #include "host/web_host.h"
 
-#include <emscripten.h>
 #include <xmp.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE
+#endif
 
 #include <cstdint>
 

@@ -235,9 +235,19 @@ function drop(files) {
       const bytes = f.fetch ? new Uint8Array(await (await fetch(f.fetch)).arrayBuffer()) : new Uint8Array(f.bytes);
       transfer.items.add(new File([bytes], f.name));
     }
+    // Cleared here, set again once the page has looked at the files.
+    window.dadado.dropped = null;
+    window.dadado.dropMessage = null;
     const stage = document.getElementById('stage');
     stage.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, files);
+}
+
+// Drops the files and waits for the page's verdict: { dropped, message }.
+async function dropAndWait(files) {
+  await drop(files);
+  await page.waitForFunction(() => window.dadado.dropped !== null, { timeout: 30000 });
+  return page.evaluate(() => ({ dropped: window.dadado.dropped, message: window.dadado.dropMessage }));
 }
 
 // A four-channel ProTracker module: one pattern of silence, no samples.
@@ -254,41 +264,39 @@ function protrackerModule() {
 test('dropped files replace the archive and the module by what they hold', async () => {
   // A module under another name is the module; four bytes are no archive and
   // are named for what they are.
-  await drop([
+  const first = await dropAndWait([
     { name: 'tune.xm.bak', fetch: 'module.xm' },
     { name: 'my-archive', bytes: [1, 2, 3, 4] },
   ]);
-  await page.waitForFunction(() => window.dadado.dropped.length === 1, { timeout: 30000 });
-  assert.deepEqual(await page.evaluate(() => window.dadado.dropped), [
-    'tune.xm.bak (a Fast Tracker II module) as module.xm',
-  ]);
-  assert.match(await page.evaluate(() => window.dadado.dropMessage), /^my-archive is a file of no kind the show knows: /);
+  assert.deepEqual(first.dropped, ['tune.xm.bak (a Fast Tracker II module) as module.xm']);
+  assert.match(first.message, /^my-archive is a file of no kind the show knows: /);
 
   // A picture is named and left out; a ProTracker module is the module.
   const png = [...readFileSync(path.join(root, 'docs/web-page.png')).subarray(0, 4096)];
-  await drop([
+  const { message, dropped } = await dropAndWait([
     { name: 'photo.png', bytes: png },
     { name: 'song.mod', bytes: protrackerModule() },
   ]);
-  await page.waitForFunction(() => window.dadado.dropped.length === 1, { timeout: 30000 });
-  const { message, dropped } = await page.evaluate(() => ({
-    message: window.dadado.dropMessage,
-    dropped: window.dadado.dropped,
-  }));
   assert.match(message, /^photo\.png is a PNG picture: the show plays XM, MOD, S3M, IT/);
   assert.match(dropped[0], /^song\.mod \(an? .+ module\) as module\.xm$/);
   await page.waitForFunction((m) => document.getElementById('status').textContent === m, { timeout: 30000 }, message);
 
   // Only a file the show cannot use: the show is not disturbed.
-  await drop([{ name: 'notes.txt', bytes: [...Buffer.from('a shopping list\n')] }]);
-  await page.waitForFunction(() => window.dadado.dropMessage.startsWith('notes.txt is a text file'), { timeout: 30000 });
-  assert.equal(await page.evaluate(() => window.dadado.dropped.length), 0);
+  const text = await dropAndWait([{ name: 'notes.txt', bytes: [...Buffer.from('a shopping list\n')] }]);
+  assert.match(text.message, /^notes\.txt is a text file: /);
+  assert.deepEqual(text.dropped, []);
+  // A new show would say "starting" there.
+  assert.equal(await page.evaluate(() => document.getElementById('status').textContent), text.message);
 
   // The real archive under another name, and the default module again: the
   // show plays.
-  await drop([
+  const real = await dropAndWait([
     { name: 'archive.dat', fetch: 'dadado' },
     { name: 'tune', fetch: 'module.xm' },
+  ]);
+  assert.deepEqual(real.dropped, [
+    'archive.dat (a dadado archive) as dadado',
+    'tune (a Fast Tracker II module) as module.xm',
   ]);
   await page.waitForFunction(() => window.dadado.refresh >= 10, { timeout: 30000 });
   assert.equal(await page.evaluate(() => window.dadado.ended), false);

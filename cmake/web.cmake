@@ -57,11 +57,13 @@ include(cmake/libm_check.cmake)
 target_link_options(dadado_libm_check PRIVATE -sENVIRONMENT=node -sNODERAWFS -sSINGLE_FILE=1)
 set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 
+# The scripts behind the page's sound, picture and dropped files.
+set(DADADO_PAGE_ENGINE_FILES resampler.js picture.js dropped-files.js)
 # The page's own files and the default assets beside the program.
 set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js links.js controls.js survey-worker.js
   manifest.webmanifest)
 set(DADADO_SITE_COPIES)
-foreach(f ${DADADO_PAGE_FILES})
+foreach(f ${DADADO_PAGE_FILES} ${DADADO_PAGE_ENGINE_FILES})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${f}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/host/web/${f} ${CMAKE_BINARY_DIR}/site/${f}
     DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/${f})

@@ -13,7 +13,7 @@ scripts/bootstrap.sh --web
 # The native program forges the default assets and makes the captures the
 # browser test compares with.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check
+cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check dadado_web_fixture
 DADADO_JOBS=$jobs scripts/build-web.sh
 
 echo "ci-web: sin, cos and atan2 where the show uses them, native against WebAssembly" >&2
@@ -41,5 +41,5 @@ if [ "$gzipped" -gt $((4 * 1024 * 1024)) ]; then
 fi
 
 echo "ci-web: the page in headless Chromium" >&2
-(cd tests/web && node --test browser.test.mjs player.test.mjs)
+(cd tests/web && node --test resampler.test.mjs dropped-files.test.mjs browser.test.mjs player.test.mjs)
 echo "ci-web: done in $(($(date +%s) - start)) s" >&2

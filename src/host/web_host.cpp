@@ -1,6 +1,25 @@
 #include "host/web_host.h"
 
+#include <xmp.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE
+#endif
+
 #include <cstdint>
+
+// The player library's own test of the file the page put at /tmp/dropped: the
+// format's name when it is a module the player reads, else null. Called by the
+// page for dropped files, before the show runs; it reads only as much of the
+// file as the test needs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dadado_web_test_module()
+{
+    static xmp_test_info info;
+    if (xmp_test_module("/tmp/dropped", &info) != 0) return nullptr;
+    info.type[sizeof info.type - 1] = '\0';
+    return info.type;
+}
 
 // Implemented by the page (web/web_host.js).
 extern "C" {

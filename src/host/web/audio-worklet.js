@@ -1,15 +1,26 @@
 // Plays the show's samples as the page posts them: chunks of interleaved
-// stereo, already in floats. Tells the page how many frames it has played, so
-// the page can keep the picture in step with the sound.
+// 16-bit stereo at the show's rate (processorOptions.sourceRate).
+// Where the output runs at another rate the chunks go through a band-limited
+// resampler. Tells the page how many of the show's frames it has played, so
+// the page can keep the picture in step with the sound, and how loud each
+// channel was since the last report.
+import { Resampler } from './resampler.js';
+
 class DadadoOutput extends AudioWorkletProcessor {
-  constructor() {
+  constructor(options) {
     super();
+    const sourceRate = (options && options.processorOptions && options.processorOptions.sourceRate) || sampleRate;
+    this.resampler = sourceRate !== sampleRate ? new Resampler(sourceRate, sampleRate) : null;
     this.chunks = [];
     this.offset = 0; // frames of chunks[0] already played
     this.played = 0;
     // Frames of silence played while the show's sound was running: the
     // page fell behind.
     this.starved = 0;
+    // Frames received since the page started the sound.
+    this.received = 0;
+    this.peakLeft = 0;
+    this.peakRight = 0;
     this.quanta = 0;
     this.port.onmessage = (e) => {
       if (e.data === 'stop') {
@@ -17,23 +28,26 @@ class DadadoOutput extends AudioWorkletProcessor {
         this.offset = 0;
         this.played = 0;
         this.starved = 0;
+        this.received = 0;
+        if (this.resampler) this.resampler.reset();
+      } else {
+        this.received += e.data.length >> 1;
+        if (this.resampler) this.resampler.push(e.data, 1 / 32768);
+        else this.chunks.push(e.data);
       }
-      else this.chunks.push(e.data);
     };
   }
 
-  process(inputs, outputs) {
-    const out = outputs[0];
-    const left = out[0];
-    const right = out[1] || out[0];
+  // At the show's own rate: the samples as they are.
+  copy(left, right) {
     let i = 0;
     while (i < left.length && this.chunks.length) {
       const chunk = this.chunks[0];
       const frames = chunk.length >> 1;
       const n = Math.min(left.length - i, frames - this.offset);
       for (let k = 0; k < n; ++k) {
-        left[i + k] = chunk[(this.offset + k) * 2];
-        right[i + k] = chunk[(this.offset + k) * 2 + 1];
+        left[i + k] = chunk[(this.offset + k) * 2] / 32768;
+        right[i + k] = chunk[(this.offset + k) * 2 + 1] / 32768;
       }
       i += n;
       this.offset += n;
@@ -43,10 +57,42 @@ class DadadoOutput extends AudioWorkletProcessor {
         this.offset = 0;
       }
     }
+    return i;
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0];
+    const left = out[0];
+    // A mono output gets the left channel.
+    if (!out[1] && (!this.scratch || this.scratch.length !== left.length)) this.scratch = new Float32Array(left.length);
+    const right = out[1] || this.scratch;
+    let i;
+    if (this.resampler) {
+      i = this.resampler.render(left, right, 0, left.length);
+      this.played = this.resampler.consumed();
+    } else {
+      i = this.copy(left, right);
+    }
     if (i < left.length && this.played > 0) this.starved += left.length - i;
     left.fill(0, i);
-    if (right !== left) right.fill(0, i);
-    if (++this.quanta % 4 === 0) this.port.postMessage({ played: this.played, starved: this.starved, time: currentTime });
+    right.fill(0, i);
+    for (let k = 0; k < i; ++k) {
+      const l = Math.abs(left[k]);
+      const r = Math.abs(right[k]);
+      if (l > this.peakLeft) this.peakLeft = l;
+      if (r > this.peakRight) this.peakRight = r;
+    }
+    if (++this.quanta % 8 === 0) {
+      this.port.postMessage({
+        played: this.played,
+        starved: this.starved,
+        received: this.received,
+        peak: [this.peakLeft, this.peakRight],
+        time: currentTime,
+      });
+      this.peakLeft = 0;
+      this.peakRight = 0;
+    }
     return true;
   }
 }

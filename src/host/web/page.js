@@ -13,6 +13,9 @@
   // is dropped rather than played ever later.
   const QUEUE_TARGET = 2400;
   const QUEUE_LIMIT = 9600;
+  // Samples go to the worklet about every other refresh: a message costs the
+  // page more than the samples in it.
+  const BATCH_FRAMES = 1024;
   // The picture follows the sound by at most 0.1% in rate, as in the window.
   const FOLLOW_GAIN = 0.02;
   const MAX_NUDGE_MS = REFRESH_MS / 1000;
@@ -25,6 +28,10 @@
   // ?hold=N stops the clock at refresh N until a key arrives (for tests and
   // for looking at one frame).
   const holdAt = wanted.hold;
+  // ?test-audio-rate=R opens the sound output at R Hz, as a browser that will
+  // not run it at the show's rate would (for tests).
+  const params = new URLSearchParams(location.search);
+  const outputRate = params.has('test-audio-rate') ? Number(params.get('test-audio-rate')) : RATE;
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
@@ -62,6 +69,11 @@
   // The test hook: read-only views of the running show.
   const steps = [];
   const draws = [];
+  // Milliseconds spent since the show started: in the program between two
+  // waits (the hand-offs of the picture and the sound included), in the sound
+  // hand-off alone, in taking the picture (within the program's time), and in
+  // painting it onto the canvas (in the browser's frames).
+  const spent = { refreshes: 0, step: 0, audio: 0, take: 0, draw: 0, draws: 0 };
   let current = null;
   const hook = {
     refresh: -1,
@@ -83,6 +95,18 @@
     },
     audioStarved() {
       return current ? current.starved : null;
+    },
+    // The output's sample rate, the show's frames the worklet has received
+    // since the sound started, and the loudest sample of each channel in its
+    // last report.
+    audioRate() {
+      return audioContext ? audioContext.sampleRate : null;
+    },
+    audioReceived() {
+      return current ? current.received : null;
+    },
+    audioPeak() {
+      return current ? current.peak.slice() : null;
     },
     // Milliseconds the show computed per refresh, most recent last.
     stepTimes() {
@@ -111,44 +135,33 @@
     controlsShown() {
       return DadadoControls.shown();
     },
+    spent() {
+      return { ...spent };
+    },
+    // The size of the running program's memory, in bytes.
+    heapBytes() {
+      return current && current.heap ? current.heap.buffer.byteLength : null;
+    },
+    // The canvas's own pixels: { width, height, data } with data in base64.
+    canvasPixels() {
+      const { width, height, data } = picture.read();
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { width, height, data: btoa(text) };
+    },
   };
   Object.defineProperty(window, 'dadado', { value: hook, writable: false });
 
   // ---- the picture --------------------------------------------------------
 
-  const source = document.createElement('canvas');
-  source.width = 320;
-  source.height = 200;
-  const sourceContext = source.getContext('2d');
-  const image = sourceContext.createImageData(320, 200);
-  const pixels = new Uint32Array(image.data.buffer);
-  const prescaled = document.createElement('canvas');
-  const prescaledContext = prescaled.getContext('2d');
-  const view = canvas.getContext('2d');
-  const colours = new Uint32Array(256);
-  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-
-  function dacTo8(v) {
-    return Math.floor(((v & 63) * 255 + 31) / 63);
-  }
+  const picture = new DadadoPicture(canvas);
 
   // Sharp as in the window: nearest-neighbour to a whole multiple of 320x200,
   // then smoothed to the size on the screen.
   function fitCanvas() {
     const rect = stage.getBoundingClientRect();
     const scale = window.devicePixelRatio || 1;
-    const width = Math.max(8, Math.round(rect.width * scale));
-    const height = Math.max(6, Math.round(rect.height * scale));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    const fx = Math.max(1, Math.floor(width / 320));
-    const fy = Math.max(1, Math.floor(height / 200));
-    if (prescaled.width !== 320 * fx || prescaled.height !== 200 * fy) {
-      prescaled.width = 320 * fx;
-      prescaled.height = 200 * fy;
-    }
+    picture.fit(Math.round(rect.width * scale), Math.round(rect.height * scale));
     fitPanel(rect);
   }
 
@@ -164,24 +177,6 @@
     panel.style.fontSize = `${narrow ? READABLE_PX : scaled}px`;
     panel.style.lineHeight = narrow ? '1.3' : `${fontPx}px`;
     stage.classList.toggle('tall', narrow && !panel.hidden);
-  }
-
-  function draw(heap, screen, dac) {
-    for (let i = 0; i < 256; ++i) {
-      const r = dacTo8(heap[dac + i * 3]);
-      const g = dacTo8(heap[dac + i * 3 + 1]);
-      const b = dacTo8(heap[dac + i * 3 + 2]);
-      colours[i] = littleEndian
-        ? (0xff000000 | (b << 16) | (g << 8) | r) >>> 0
-        : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
-    }
-    for (let i = 0; i < 64000; ++i) pixels[i] = colours[heap[screen + i]];
-    sourceContext.putImageData(image, 0, 0);
-    prescaledContext.imageSmoothingEnabled = false;
-    prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
-    view.imageSmoothingEnabled = true;
-    view.imageSmoothingQuality = 'low';
-    view.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
   }
 
   // ---- text mode ------------------------------------------------------------
@@ -210,15 +205,19 @@
     if (audioReady) return audioReady;
     audioReady = (async () => {
       try {
-        audioContext = new AudioContext({ sampleRate: RATE, latencyHint: 'interactive' });
-        // The show mixes at 48 kHz; a browser that will not resample to that
-        // plays no sound rather than the wrong pitch.
-        if (audioContext.sampleRate !== RATE) throw new Error(`output at ${audioContext.sampleRate} Hz`);
+        // The show mixes at 48 kHz. A browser that will not open its output
+        // at that rate gets the output's own, and the worklet converts.
+        try {
+          audioContext = new AudioContext({ sampleRate: outputRate, latencyHint: 'interactive' });
+        } catch (e) {
+          audioContext = new AudioContext({ latencyHint: 'interactive' });
+        }
         await audioContext.audioWorklet.addModule('audio-worklet.js');
         audioNode = new AudioWorkletNode(audioContext, 'dadado-output', {
           numberOfInputs: 0,
           numberOfOutputs: 1,
           outputChannelCount: [2],
+          processorOptions: { sourceRate: RATE },
         });
         audioNode.connect(DadadoControls.outputFor(audioContext));
         if (audioContext.state !== 'running') audioContext.resume().catch(() => {});
@@ -239,7 +238,6 @@
       this.heap = null;
       this.screen = 0;
       this.dac = 0;
-      this.dirty = false;
       this.graphics = false;
       this.keys = [];
       this.stopped = false;
@@ -258,10 +256,16 @@
       this.sounding = false;
       this.queueError = 0;
       this.starved = 0;
+      this.received = 0;
+      this.peak = [0, 0];
+      this.pending = new Int16Array(BATCH_FRAMES * 4);
+      this.pendingFrames = 0;
       this.onPlayed = (e) => {
         this.played = e.data.played;
         this.starved = e.data.starved;
         this.playedAt = e.data.time;
+        this.received = e.data.received;
+        this.peak = e.data.peak;
       };
       if (audioNode) audioNode.port.onmessage = this.onPlayed;
     }
@@ -278,7 +282,9 @@
       this.heap = heap;
       this.screen = screen;
       this.dac = dac;
-      this.dirty = true;
+      const begin = performance.now();
+      if (picture.take(heap, screen, dac)) requestFrame();
+      spent.take += performance.now() - begin;
       hook.refresh = refresh;
       if (refresh === 0 && hook.firstFrameMs === null) hook.firstFrameMs = performance.now();
       if (this.seekTarget !== null) {
@@ -306,6 +312,8 @@
     wait(refresh, wakeUp) {
       const now = performance.now();
       if (this.resumedAt !== null) {
+        ++spent.refreshes;
+        spent.step += now - this.resumedAt;
         steps.push(now - this.resumedAt);
         if (steps.length > KEEP_STEPS) steps.splice(0, steps.length - KEEP_STEPS);
       }
@@ -347,6 +355,12 @@
       // A seek's first samples, for the test: the sound from the very sample.
       if (this.seekBegan !== null && !this.heard) hook.seekAudio = Array.from(samples);
       this.heard = true;
+      const begin = performance.now();
+      this.handOff(samples);
+      spent.audio += performance.now() - begin;
+    }
+
+    handOff(samples) {
       hook.audio = this.audioState();
       if (hook.audio !== 'running') {
         this.sounding = false;
@@ -361,16 +375,14 @@
         this.played = 0;
         this.playedAt = audioContext.currentTime;
         this.queueError = 0;
-        const lead = new Float32Array(QUEUE_TARGET * 2);
-        audioNode.port.postMessage(lead, [lead.buffer]);
+        audioNode.port.postMessage(new Int16Array(QUEUE_TARGET * 2));
         this.sent = QUEUE_TARGET;
+        this.pendingFrames = 0;
         this.sounding = true;
       }
       const queued = this.queued();
       if (queued < QUEUE_LIMIT) {
-        const chunk = new Float32Array(samples.length);
-        for (let i = 0; i < samples.length; ++i) chunk[i] = samples[i] / 32768;
-        audioNode.port.postMessage(chunk, [chunk.buffer]);
+        this.queueSamples(samples);
         this.sent += frames;
       }
       // The queue fills at the show's rate and drains at the sound card's: a
@@ -379,6 +391,29 @@
       let nudge = (FOLLOW_GAIN * this.queueError * 1000) / RATE;
       nudge = Math.max(-MAX_NUDGE_MS, Math.min(MAX_NUDGE_MS, nudge));
       if (this.origin !== null) this.origin += nudge;
+    }
+
+    // Gathers the show's samples and posts them a batch at a time (counted as
+    // sent from the moment they are gathered). A message copies its samples:
+    // for a few kilobytes that costs a third of handing over the buffer.
+    queueSamples(samples) {
+      const pending = this.pending;
+      if (this.pendingFrames * 2 + samples.length > pending.length) this.flush();
+      if (samples.length > pending.length) {
+        // A view of the program's memory would be sent whole: a copy of the
+        // samples alone goes.
+        audioNode.port.postMessage(samples.slice());
+        return;
+      }
+      pending.set(samples, this.pendingFrames * 2);
+      this.pendingFrames += samples.length >> 1;
+      if (this.pendingFrames >= BATCH_FRAMES) this.flush();
+    }
+
+    flush() {
+      if (!this.pendingFrames) return;
+      audioNode.port.postMessage(this.pending.subarray(0, this.pendingFrames * 2));
+      this.pendingFrames = 0;
     }
 
     // Frames sent but not yet played, by the worklet's last report and the
@@ -458,16 +493,26 @@
     channel.port2.postMessage(0);
   }
 
+  // The browser draws a frame only when the show presented a changed one.
+  let framePending = false;
+  function requestFrame() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(frame);
+  }
+
   function frame() {
-    if (current && current.dirty && current.graphics && current.heap) {
-      current.dirty = false;
+    framePending = false;
+    if (current && current.graphics) {
       const begin = performance.now();
-      draw(current.heap, current.screen, current.dac);
-      draws.push(performance.now() - begin);
+      const drawn = picture.paint();
+      const took = performance.now() - begin;
+      spent.draw += took;
+      if (drawn) ++spent.draws;
+      draws.push(took);
       if (draws.length > KEEP_STEPS) draws.splice(0, draws.length - KEEP_STEPS);
     }
     DadadoControls.update();
-    requestAnimationFrame(frame);
   }
 
   // One instance of the program runs one show. The first is made while the
@@ -543,6 +588,7 @@
     hook.refresh = -1;
     hook.firstFrameMs = null;
     steps.length = 0;
+    Object.assign(spent, { refreshes: 0, step: 0, audio: 0, take: 0, draw: 0, draws: 0 });
     consoleClear();
     if (!keepPicture) showMode(false);
     message = seeking ? 'going there…' : 'starting…';
@@ -565,7 +611,8 @@
     module.dadadoHost = show;
     if (show.stopped) return;
     module.FS.chdir('/home/web_user');
-    for (const [name, data] of files) module.FS.writeFile(name, data);
+    // The program reads the page's own copies of the files.
+    for (const [name, data] of files) module.FS.writeFile(name, data, { canOwn: true });
     if (!seeking) message = null;
     args = args.concat(knownLevel());
     // The program returns from main through the end of the show; with the
@@ -757,15 +804,31 @@
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
 
-  // Dropped files replace the archive or the module by what they are: an XM
-  // module starts with its own signature, anything else is taken as the
-  // archive. The show then starts anew with them.
-  const xmSignature = 'Extended Module: ';
-  function isModule(bytes) {
-    if (bytes.length < xmSignature.length) return false;
-    for (let i = 0; i < xmSignature.length; ++i) if (bytes[i] !== xmSignature.charCodeAt(i)) return false;
-    return true;
+  // Dropped files replace the archive or the module by what they hold,
+  // whatever their names (dropped-files.js); anything else is named in a
+  // message and left out. The show then starts anew with what it can use.
+  // The player's test runs in the program that will play the next show, on
+  // the file as the show will see it (no copy is made).
+  async function identifyDropped(bytes) {
+    const run = prepared || (prepared = prepare());
+    const module = await run.instance;
+    return dadadoIdentifyFile(bytes, (data) => {
+      module.FS.writeFile('/tmp/dropped', data, { canOwn: true });
+      try {
+        const at = module._dadado_web_test_module();
+        if (!at) return null;
+        const heap = module.HEAPU8;
+        let end = at;
+        while (heap[end]) ++end;
+        return new TextDecoder().decode(heap.subarray(at, end)).trim();
+      } finally {
+        module.FS.unlink('/tmp/dropped');
+      }
+    });
   }
+  // For tests: the message about the last files dropped, and what was used.
+  hook.dropMessage = '';
+  hook.dropped = [];
   stage.addEventListener('dragover', (e) => {
     e.preventDefault();
     stage.classList.add('dropping');
@@ -776,15 +839,36 @@
     stage.classList.remove('dropping');
     const dropped = [...(e.dataTransfer ? e.dataTransfer.files : [])];
     if (!dropped.length) return;
-    const names = [];
+    const used = [];
+    const refused = [];
     for (const file of dropped.slice(0, 2)) {
       const bytes = new Uint8Array(await file.arrayBuffer());
-      const name = isModule(bytes) ? 'module.xm' : 'dadado';
+      const { kind, what } = await identifyDropped(bytes);
+      if (kind === 'other') {
+        refused.push(`${file.name} is ${what}`);
+        continue;
+      }
+      const name = kind === 'module' ? 'module.xm' : 'dadado';
       files.set(name, bytes);
-      names.push(`${file.name} as ${name}`);
+      used.push(`${file.name} (${what}) as ${name}`);
     }
-    console.info(`dadado: playing ${names.join(', ')}`);
-    start();
+    const note = refused.length
+      ? `${refused.join('; ')}: the show plays ${dadadoPlayableFormats}, and dadado archives.`
+      : '';
+    hook.dropMessage = note;
+    hook.dropped = used;
+    if (note) console.warn(`dadado: ${note}`);
+    if (!used.length) {
+      message = note;
+      DadadoControls.update(true);
+      return;
+    }
+    console.info(`dadado: playing ${used.join(', ')}`);
+    await start();
+    if (note) {
+      message = note;
+      DadadoControls.update(true);
+    }
   });
 
   // ---- the start screen, the scenes, the site ---------------------------------------
@@ -852,8 +936,10 @@
   }
 
   DadadoControls.attach(playerApi);
+  // The bar follows the show between the frames that change the picture, and
+  // while nothing is drawn at all (the start screen, a pause, a seek).
+  setInterval(() => DadadoControls.update(), 100);
   fitCanvas();
-  requestAnimationFrame(frame);
   defaultsLoaded.then(() => {
     if (!current) message = null;
     DadadoControls.update(true);

@@ -31,7 +31,25 @@ NullHost::NullHost(NullHostOptions options) : options_(std::move(options)), cloc
 
 NullHost::~NullHost()
 {
-    if (log_) std::fclose(log_);
+    if (log_) {
+        hasher_.finish();
+        writeLogLines();
+        std::fclose(log_);
+    }
+}
+
+void NullHost::writeLogLines()
+{
+    HashedRefresh line{};
+    while (hasher_.pop(line)) {
+        char position[16] = "-";
+        char row[16] = "-";
+        if (line.musicPosition >= 0) {
+            std::snprintf(position, sizeof position, "%d", line.musicPosition);
+            std::snprintf(row, sizeof row, "%d", line.musicRow);
+        }
+        std::fprintf(log_, "%" PRIu32 " %s %s %016" PRIx64 "\n", line.refresh, position, row, line.hash);
+    }
 }
 
 bool NullHost::open(std::string& error)
@@ -59,13 +77,8 @@ void NullHost::retrace(const platform::ScanOut& shown)
     clock_.waitFor(shown.refresh);
     refreshes_ = shown.refresh + 1;
     if (log_) {
-        char position[16] = "-";
-        char row[16] = "-";
-        if (shown.musicPosition >= 0) {
-            std::snprintf(position, sizeof position, "%d", shown.musicPosition);
-            std::snprintf(row, sizeof row, "%d", shown.musicRow);
-        }
-        std::fprintf(log_, "%" PRIu32 " %s %s %016" PRIx64 "\n", shown.refresh, position, row, scanOutHash(shown));
+        hasher_.push(shown);
+        writeLogLines();
     }
     if (options_.captures.count(shown.refresh)) {
         char name[32];
@@ -110,6 +123,8 @@ void NullHost::finish()
         options_.captures.erase(late, options_.captures.end());
     }
     if (log_) {
+        hasher_.finish();
+        writeLogLines();
         std::fclose(log_);
         log_ = nullptr;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/scan_hash.h"
 #include "platform/host.h"
 
 namespace host {
@@ -57,9 +58,13 @@ public:
     uint32_t refreshesSeen() const { return refreshes_; }
 
 private:
+    // The frame log's lines for the refreshes hashed so far.
+    void writeLogLines();
+
     NullHostOptions options_;
     RefreshClock clock_;
     std::FILE* log_ = nullptr;
+    ScanOutHasher hasher_;
     uint32_t refreshes_ = 0;
     size_t nextKey_ = 0;
     std::string writeError_;

@@ -63,7 +63,7 @@ log_cost = (float(logged["wall"]) / float(plain["wall"]) - 1) * 100
 # dadado --version, exec to exit: the median of 21 runs.
 def version_ms():
     start = time.perf_counter()
-    subprocess.run(["taskset", "-c", core, program, "--version"], stdout=subprocess.DEVNULL, check=True)
+    subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, check=True)
     return (time.perf_counter() - start) * 1000
 version = statistics.median(version_ms() for _ in range(21))
 

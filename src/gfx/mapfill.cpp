@@ -28,7 +28,8 @@ class WideTexture {
 public:
     const uint8_t* of(const uint8_t* texture)
     {
-        if (!filled_ || !holds(texture)) {
+        if (!filled_ || std::memcmp(source_.data(), texture, TextureBytes) != 0) {
+            std::memcpy(source_.data(), texture, TextureBytes);
             for (int r = 0; r < 256; ++r) {
                 std::memcpy(wide_.data() + r * WideRow, texture + r * 256, 256);
                 std::memcpy(wide_.data() + r * WideRow + 256, texture + r * 256, 256);
@@ -39,13 +40,7 @@ public:
     }
 
 private:
-    bool holds(const uint8_t* texture) const
-    {
-        for (int r = 0; r < 256; ++r)
-            if (std::memcmp(wide_.data() + r * WideRow, texture + r * 256, 256) != 0) return false;
-        return true;
-    }
-
+    std::array<uint8_t, TextureBytes> source_;  // what wide_ was made from
     std::array<uint8_t, 256 * WideRow> wide_;
     bool filled_ = false;
 };

@@ -51,6 +51,32 @@ void BM_Scale(benchmark::State& state)
 }
 BENCHMARK(BM_Scale)->Args({1440, 1080})->Args({1600, 1200})->Args({1280, 960})->Unit(benchmark::kMillisecond);
 
+// What a recording converter does per picture for the mp4: the scale and the
+// YUV conversion (0: true colour, then converted; 1: straight to YUV, as the
+// recorder does).
+void BM_ScaleToYuv(benchmark::State& state)
+{
+    const int w = 1440;
+    const int h = 1080;
+    host::Scaler scaler(w, h);
+    Frame frame;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    std::vector<uint8_t> planes(static_cast<size_t>(w) * h * 3 / 2);
+    uint8_t* const yuv[3] = {planes.data(), planes.data() + w * h, planes.data() + w * h * 5 / 4};
+    const int strides[3] = {w, w / 2, w / 2};
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            scaler.scale(frame.screen.data(), frame.dac.data(), rgb.data());
+            host::rgbToYuv420(rgb.data(), w, h, yuv, strides);
+        } else {
+            scaler.scaleYuv420(frame.screen.data(), frame.dac.data(), yuv, strides);
+        }
+        benchmark::DoNotOptimize(planes.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScaleToYuv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // One refresh recorded, averaged over a run of refreshes whose pictures move.
 void BM_RecordRefresh(benchmark::State& state)
 {

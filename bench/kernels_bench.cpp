@@ -122,6 +122,26 @@ void BM_SpanScaledKeyed(benchmark::State& state)
 }
 BENCHMARK(BM_SpanScaledKeyed);
 
+// What every filler has to do at the least: for each pixel, both maps read and
+// one texel fetched (row = byte, column = the word's high byte). The fillers'
+// ns_per_pixel against this one's is how much their tables cost.
+void BM_PureGather(benchmark::State& state)
+{
+    if (!needAssets(state)) return;
+    const data::Picture& texture = picture("textures\\kivo.scx");
+    if (!needPicture(state, texture, gfx::TextureBytes)) return;
+    Frame frame;
+    const uint8_t* byteMap = core::RadiusMap.data();
+    const uint16_t* wordMap = core::AngleMap.data();
+    const uint8_t* texels = texture.pixels.data();
+    timed(state, [&] {
+        uint8_t* out = frame.pixels.data();
+        for (int p = 0; p < 64000; ++p) out[p] = texels[uint32_t{byteMap[p]} << 8 | wordMap[p] >> 8];
+        frame.touch();
+    }, FullScreen);
+}
+BENCHMARK(BM_PureGather);
+
 // The three fillers as their effects call them: the textured effect's rings,
 // the cool warp, the analtext tunnel with its shade table.
 void BM_FillMapped(benchmark::State& state)

@@ -12,6 +12,9 @@
 # 2. The whole show: the recorder's .mp4, then x264 reading the same frames
 #    raw through a pipe from a decoder (as a file they would take 52 GB); the
 #    decoder alone is timed as well, to show that it is not what limits.
+# 3. The whole show into a lossless .mkv on four cores (taskset), against the
+#    show's own length.
+# Each step gives its wall time and its CPU time (user and system, all threads).
 set -eu
 build=$(cd "${1:-build}" && pwd)
 data="$build/share/dadado"
@@ -24,21 +27,29 @@ x264="-c:v libx264 -preset superfast -crf 18 -g 70 -pix_fmt yuv420p"
 now() { date +%s.%N; }
 elapsed() { echo "scale=2; ($2 - $1) / 1" | bc; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
+# cpu NAME COMMAND...: runs it, and keeps its CPU seconds in $tmp/NAME.cpu.
+cpu() {
+    name=$1
+    shift
+    /usr/bin/time -f "%U %S" -o "$tmp/$name.time" "$@"
+    awk '{ printf "%.2f\n", $1 + $2 }' "$tmp/$name.time" >"$tmp/$name.cpu"
+}
+cpuOf() { cat "$tmp/$1.cpu"; }
 
 echo "recorder against raw x264, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
 t0=$(now)
-"$build/bin/dadado" --data "$data" --from 36 --record "$tmp/clip.mp4" --quiet >/dev/null
+cpu clip "$build/bin/dadado" --data "$data" --from 36 --record "$tmp/clip.mp4" --quiet >/dev/null
 t1=$(now)
 ffmpeg -v error -i "$tmp/clip.mp4" -f rawvideo -pix_fmt yuv420p -y "$tmp/clip.yuv"
 frames=$(( $(stat -c %s "$tmp/clip.yuv") / (1440 * 1080 * 3 / 2) ))
 cat "$tmp/clip.yuv" >/dev/null  # into the page cache
 t2=$(now)
-ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s $size -r $rate -i "$tmp/clip.yuv" $x264 -y "$tmp/clip-raw.mp4"
+cpu raw ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s $size -r $rate -i "$tmp/clip.yuv" $x264 -y "$tmp/clip-raw.mp4"
 t3=$(now)
 rm -f "$tmp/clip.yuv"
 t4=$(now)
-"$build/bin/dadado" --data "$data" --headless --wav "$tmp/runup.wav" --to 36 >/dev/null
+cpu runup "$build/bin/dadado" --data "$data" --headless --wav "$tmp/runup.wav" --to 36 >/dev/null
 t5=$(now)
 clipRecord=$(elapsed "$t0" "$t1")
 clipRaw=$(elapsed "$t2" "$t3")
@@ -46,6 +57,10 @@ runUp=$(elapsed "$t4" "$t5")
 echo "clip from position 36, $frames frames: recorder $clipRecord s (run-up to position 36: $runUp s)," \
      "raw x264 $clipRaw s, recorder at $(ratio "$clipRaw" "$clipRecord")x the raw speed," \
      "$(ratio "$clipRaw" "$(echo "$clipRecord - $runUp" | bc)")x without the run-up"
+clipCpu=$(echo "$(cpuOf clip) - $(cpuOf runup)" | bc)
+echo "clip CPU: recorder $(cpuOf clip) s (run-up $(cpuOf runup) s), raw x264 $(cpuOf raw) s," \
+     "recorder at $(ratio "$(cpuOf clip)" "$(cpuOf raw)")x the CPU of x264 alone," \
+     "$(ratio "$clipCpu" "$(cpuOf raw)")x without the run-up"
 
 t0=$(now)
 "$build/bin/dadado" --data "$data" --record "$tmp/show.mp4" --quiet >/dev/null
@@ -60,3 +75,9 @@ showRaw=$(elapsed "$t1" "$t2")
 echo "whole show: recorder $showRecord s, raw x264 $showRaw s (its decoder alone $(elapsed "$t2" "$t3") s)," \
      "recorder at $(ratio "$showRaw" "$showRecord")x the raw speed," \
      "$(ratio 319.5 "$showRecord")x real time"
+
+t0=$(now)
+taskset -c 0-3 "$build/bin/dadado" --data "$data" --record "$tmp/show.mkv" --quiet >/dev/null
+t1=$(now)
+showMkv=$(elapsed "$t0" "$t1")
+echo "whole show into .mkv on 4 cores: $showMkv s, $(ratio 319.5 "$showMkv")x real time"

@@ -31,3 +31,14 @@ foreach(module window recorder)
 endforeach()
 target_link_libraries(dadado_window_module PRIVATE PkgConfig::SDL2 PkgConfig::PNG)
 target_link_libraries(dadado_recorder_module PRIVATE PkgConfig::LIBAV)
+
+# `--version` reads the FFmpeg libraries' versions without loading the recorder
+# module: it needs the names the module links them by.
+foreach(lib avutil swresample avcodec avformat)
+  string(TOUPPER ${lib} upper)
+  string(REGEX MATCH "^[0-9]+" major "${LIBAV_lib${lib}_VERSION}")
+  if(major)
+    list(APPEND DADADO_FFMPEG_SONAMES "DADADO_${upper}_SONAME=\"lib${lib}.so.${major}\"")
+  endif()
+endforeach()
+set_source_files_properties(src/host/ffmpeg_versions.cpp PROPERTIES COMPILE_DEFINITIONS "${DADADO_FFMPEG_SONAMES}")

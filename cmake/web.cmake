@@ -27,7 +27,7 @@ target_link_libraries(dadado_core PUBLIC xmp_wasm)
 target_compile_options(dadado_core PUBLIC -include "${CMAKE_SOURCE_DIR}/src/host/web/libcxx_compat.h")
 
 # The hosts the web builds use: the browser's, and the null host for Node.
-add_library(dadado_web_host STATIC src/host/web_host.cpp src/host/null_host.cpp src/host/clock.cpp
+add_library(dadado_web_host STATIC src/host/web_host.cpp src/host/null_host.cpp src/host/scan_hash.cpp src/host/clock.cpp
   src/host/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp src/host/scene_marks.cpp
   src/host/web_seek.cpp)
 target_link_libraries(dadado_web_host PUBLIC dadado_core)

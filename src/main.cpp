@@ -26,6 +26,7 @@
 #include "data/input_file.h"
 #include "data/terminal.h"
 #include "host/fast_forward.h"
+#include "host/ffmpeg_versions.h"
 #include "host/forwarding_host.h"
 #include "host/host_modules.h"
 #include "host/null_host.h"
@@ -141,7 +142,9 @@ void printVersion()
                                                           {"FFmpeg", host::RecorderModuleName}};
     for (const auto& [library, module] : modules) {
         std::string error;
-        const std::string versions = host::moduleLibraryVersions(module, error);
+        std::string versions;
+        if (module == host::RecorderModuleName && host::moduleInstalled(module)) versions = host::ffmpegVersionsUnloaded();
+        if (versions.empty()) versions = host::moduleLibraryVersions(module, error);
         if (versions.empty()) std::printf("%s: not available (%s)\n", library, error.c_str());
         else std::printf("%s\n", versions.c_str());
     }

@@ -7,6 +7,7 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/picture.h"
+#include "effects/sine_steps.h"
 #include "gfx/mapfill.h"
 #include "gfx/screen.h"
 #include "platform/vga.h"
@@ -38,15 +39,34 @@ void texturedStart()
     core::tickCountC = 0;
 }
 
+namespace {
+
+double swirlColumn(double turn, double td, int i)
+{
+    const double ring = i / 120.0;
+    const double swirl = 1.0 + 0.5 * std::sin(0.02 * td + ring) + std::sin(td / 70.0 + ring) +
+                         0.3 * std::sin(ring + td / 60.0);
+    return turn + 16384.0 * swirl;
+}
+
+}  // namespace
+
 void texturedShiftTable(uint32_t t)
 {
     const double td = static_cast<double>(t);
     const double turn = static_cast<double>(8u * t);
+    if (t >= QuickTicks) {
+        for (int i = 0; i < 256; ++i) gfx::ColumnShiftTable[i] = static_cast<int32_t>(swirlColumn(turn, td, i));
+        return;
+    }
+    const SineSteps first(0.02 * td, ringPhases());
+    const SineSteps second(td / 70.0, ringPhases());
+    const SineSteps third(td / 60.0, ringPhases());
     for (int i = 0; i < 256; ++i) {
-        const double ring = i / 120.0;
-        const double swirl = 1.0 + 0.5 * std::sin(0.02 * td + ring) + std::sin(td / 70.0 + ring) +
-                             0.3 * std::sin(ring + td / 60.0);
-        gfx::ColumnShiftTable[i] = static_cast<int32_t>(turn + 16384.0 * swirl);
+        double column = 0.0;
+        if (!truncateSurely(turn + 16384.0 * (1.0 + 0.5 * first[i] + second[i] + 0.3 * third[i]), column))
+            column = swirlColumn(turn, td, i);
+        gfx::ColumnShiftTable[i] = static_cast<int32_t>(column);
     }
 }
 

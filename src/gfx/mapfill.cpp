@@ -17,18 +17,35 @@ namespace {
 // column shift in bits 0..15), the row shift of the word map into another.
 // Measured against the plain loops, each fill keeps the form that ran fastest.
 constexpr int WideRow = 512;
-std::array<uint8_t, 256 * WideRow> Wide;
 std::array<uint32_t, 256> ByByte;
 std::array<uint32_t, 256> ByWordRow;
 
-const uint8_t* widen(const uint8_t* texture)
-{
-    for (int r = 0; r < 256; ++r) {
-        std::memcpy(Wide.data() + r * WideRow, texture + r * 256, 256);
-        std::memcpy(Wide.data() + r * WideRow + 256, texture + r * 256, 256);
+// The widened texture is kept from one call to the next: the effects change
+// their texture only when they start or switch, and checking that the texels
+// are still the same costs far less than writing the 128 KB again. The check
+// is by content, so a buffer that comes back with other texels in it is seen.
+class WideTexture {
+public:
+    const uint8_t* of(const uint8_t* texture)
+    {
+        if (!filled_ || std::memcmp(source_.data(), texture, TextureBytes) != 0) {
+            std::memcpy(source_.data(), texture, TextureBytes);
+            for (int r = 0; r < 256; ++r) {
+                std::memcpy(wide_.data() + r * WideRow, texture + r * 256, 256);
+                std::memcpy(wide_.data() + r * WideRow + 256, texture + r * 256, 256);
+            }
+            filled_ = true;
+        }
+        return wide_.data();
     }
-    return Wide.data();
-}
+
+private:
+    std::array<uint8_t, TextureBytes> source_;  // what wide_ was made from
+    std::array<uint8_t, 256 * WideRow> wide_;
+    bool filled_ = false;
+};
+
+WideTexture Wide;
 
 inline void storeQuad(uint8_t* at, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
@@ -60,7 +77,7 @@ void fillMappedWarped(uint8_t* destination, const uint8_t* byteMap, const uint16
     }
     const uint32_t* byByte = ByByte.data();
     const uint32_t* byWordRow = ByWordRow.data();
-    const uint8_t* wide = widen(texture);
+    const uint8_t* wide = Wide.of(texture);
     const auto texel = [=](int p) -> uint32_t {
         const uint32_t w = wordMap[p];
         return wide[((byByte[byteMap[p]] + byWordRow[w >> 8] + w) >> 8) & 0x1FFFF];

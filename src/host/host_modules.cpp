@@ -45,6 +45,11 @@ std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, s
     return std::unique_ptr<platform::Host>(open(options, error));
 }
 
+bool moduleInstalled(const char* moduleName)
+{
+    return access((moduleDirectory() + "/" + moduleName).c_str(), R_OK) == 0;
+}
+
 std::string moduleLibraryVersions(const char* moduleName, std::string& error)
 {
     auto versions = reinterpret_cast<LibraryVersionsEntry>(entry(moduleName, LibraryVersionsSymbol, error));

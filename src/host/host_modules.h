@@ -29,6 +29,9 @@ inline constexpr const char* RecorderModuleName = "dadado-recorder.so";
 // Null with `error` set when the module cannot be loaded or the host not opened.
 std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, std::string& error);
 
+// Whether the module's file is there beside the executable.
+bool moduleInstalled(const char* moduleName);
+
 // The versions of the libraries a module runs on ("SDL 2.26.5"), loading it to
 // ask; empty with `error` set when it cannot be loaded.
 std::string moduleLibraryVersions(const char* moduleName, std::string& error);

@@ -31,6 +31,21 @@ NullHost::NullHost(NullHostOptions options) : options_(std::move(options)), cloc
 
 NullHost::~NullHost() = default;  // an unfinished log is removed with log_
 
+void NullHost::writeLogLines()
+{
+    HashedRefresh line{};
+    while (hasher_.pop(line)) {
+        char position[16] = "-";
+        char row[16] = "-";
+        if (line.musicPosition >= 0) {
+            std::snprintf(position, sizeof position, "%d", line.musicPosition);
+            std::snprintf(row, sizeof row, "%d", line.musicRow);
+        }
+        if (std::fprintf(log_.stream(), "%" PRIu32 " %s %s %016" PRIx64 "\n", line.refresh, position, row, line.hash) < 0)
+            log_.fail(errno);
+    }
+}
+
 bool NullHost::open(std::string& error)
 {
     if (!options_.frameLog.empty()) {
@@ -55,15 +70,8 @@ void NullHost::retrace(const platform::ScanOut& shown)
     clock_.waitFor(shown.refresh);
     refreshes_ = shown.refresh + 1;
     if (log_.isOpen()) {
-        char position[16] = "-";
-        char row[16] = "-";
-        if (shown.musicPosition >= 0) {
-            std::snprintf(position, sizeof position, "%d", shown.musicPosition);
-            std::snprintf(row, sizeof row, "%d", shown.musicRow);
-        }
-        if (std::fprintf(log_.stream(), "%" PRIu32 " %s %s %016" PRIx64 "\n", shown.refresh, position, row,
-                         scanOutHash(shown)) < 0)
-            log_.fail(errno);
+        hasher_.push(shown);
+        writeLogLines();
     }
     if (options_.captures.count(shown.refresh)) {
         char name[32];
@@ -108,6 +116,8 @@ void NullHost::finish()
         options_.captures.erase(late, options_.captures.end());
     }
     if (log_.isOpen()) {
+        hasher_.finish();
+        writeLogLines();
         std::string error;
         if (!log_.commit(error) && writeError_.empty()) writeError_ = "frame log: " + error;
     }

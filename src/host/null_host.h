@@ -9,6 +9,7 @@
 
 #include "data/output_file.h"
 #include "host/clock.h"
+#include "host/scan_hash.h"
 #include "platform/host.h"
 
 namespace host {
@@ -60,9 +61,13 @@ public:
     uint32_t refreshesSeen() const { return refreshes_; }
 
 private:
+    // The frame log's lines for the refreshes hashed so far.
+    void writeLogLines();
+
     NullHostOptions options_;
     RefreshClock clock_;
     data::OutputFile log_;
+    ScanOutHasher hasher_;
     uint32_t refreshes_ = 0;
     size_t nextKey_ = 0;
     std::string writeError_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -57,37 +58,6 @@ bool endsWith(const std::string& s, const char* suffix)
     return true;
 }
 
-// RGB24 to BT.709 limited-range YUV 4:2:0, chroma from the mean of each 2x2
-// block, in 16.16 fixed point. (Even sides only, as the recorder demands.)
-void rgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* const planes[], const int strides[])
-{
-    constexpr int32_t YR = 11966, YG = 40254, YB = 4064;
-    constexpr int32_t UR = -6596, UG = -22189, UB = 28785;
-    constexpr int32_t VR = 28785, VG = -26145, VB = -2640;
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; y += 2) {
-        const uint8_t* top = rgb + static_cast<size_t>(y) * rowBytes;
-        const uint8_t* bottom = top + rowBytes;
-        uint8_t* y0 = planes[0] + static_cast<ptrdiff_t>(y) * strides[0];
-        uint8_t* y1 = y0 + strides[0];
-        uint8_t* u = planes[1] + static_cast<ptrdiff_t>(y / 2) * strides[1];
-        uint8_t* v = planes[2] + static_cast<ptrdiff_t>(y / 2) * strides[2];
-        for (int x = 0; x < width; x += 2) {
-            const uint8_t* a = top + x * 3;
-            const uint8_t* b = bottom + x * 3;
-            y0[x] = static_cast<uint8_t>(((YR * a[0] + YG * a[1] + YB * a[2] + 32768) >> 16) + 16);
-            y0[x + 1] = static_cast<uint8_t>(((YR * a[3] + YG * a[4] + YB * a[5] + 32768) >> 16) + 16);
-            y1[x] = static_cast<uint8_t>(((YR * b[0] + YG * b[1] + YB * b[2] + 32768) >> 16) + 16);
-            y1[x + 1] = static_cast<uint8_t>(((YR * b[3] + YG * b[4] + YB * b[5] + 32768) >> 16) + 16);
-            const int32_t r = a[0] + a[3] + b[0] + b[3];
-            const int32_t g = a[1] + a[4] + b[1] + b[4];
-            const int32_t bl = a[2] + a[5] + b[2] + b[5];
-            u[x / 2] = static_cast<uint8_t>((UR * r + UG * g + UB * bl + (128 << 18) + (1 << 17)) >> 18);
-            v[x / 2] = static_cast<uint8_t>((VR * r + VG * g + VB * bl + (128 << 18) + (1 << 17)) >> 18);
-        }
-    }
-}
-
 }  // namespace
 
 // The encoders and the muxer.
@@ -102,6 +72,8 @@ public:
     // One frame of width x height RGB24 into such a picture. Touches nothing
     // else, so several threads may convert at once.
     void convert(const uint8_t* rgb, AVFrame* picture) const;
+    // YUV 4:2:0 pictures (mp4), which the scaler makes directly.
+    bool yuv() const { return yuv_; }
     bool writeVideo(AVFrame* picture, int64_t index, std::string& error);
     // Interleaved stereo, 16-bit.
     bool writeAudio(const int16_t* stereo, size_t frames, std::string& error);
@@ -542,7 +514,7 @@ void Recorder::returnPicture(AVFrame* picture)
 void Recorder::convert()
 {
     Scaler scaler(options_.width, options_.height);
-    std::vector<uint8_t> rgb(static_cast<size_t>(options_.width) * options_.height * 3);
+    std::vector<uint8_t> rgb;  // only for pictures the scaler does not make itself
     for (;;) {
         Job* job = nullptr;
         {
@@ -555,8 +527,19 @@ void Recorder::convert()
         if (!workerFailed_) {
             job->picture = takePicture();
             if (job->picture) {
-                scaler.scale(job->frame.data(), job->frame.data() + platform::ScreenBytes, rgb.data());
-                file_->convert(rgb.data(), job->picture);
+                const uint8_t* screen = job->frame.data();
+                const uint8_t* dac = screen + platform::ScreenBytes;
+                if (file_->yuv()) {
+                    scaler.scaleYuv420(screen, dac, job->picture->data, job->picture->linesize);
+                } else if constexpr (std::endian::native == std::endian::little) {
+                    // 0x00RRGGBB in little-endian order is B, G, R, 0: the picture's own layout.
+                    scaler.scaleXrgb(screen, dac, reinterpret_cast<uint32_t*>(job->picture->data[0]),
+                                     static_cast<size_t>(job->picture->linesize[0]));
+                } else {
+                    rgb.resize(static_cast<size_t>(options_.width) * options_.height * 3);
+                    scaler.scale(screen, dac, rgb.data());
+                    file_->convert(rgb.data(), job->picture);
+                }
             } else {
                 workerFail("out of memory");
             }

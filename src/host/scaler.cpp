@@ -42,7 +42,65 @@ std::vector<Scaler::Tap> makeTaps(int source, int out, int factor)
     return taps;
 }
 
+constexpr int32_t YR = 11966, YG = 40254, YB = 4064;
+constexpr int32_t UR = -6596, UG = -22189, UB = 28785;
+constexpr int32_t VR = 28785, VG = -26145, VB = -2640;
+
+inline uint8_t luma(const uint8_t* rgb)
+{
+    return static_cast<uint8_t>(((YR * rgb[0] + YG * rgb[1] + YB * rgb[2] + 32768) >> 16) + 16);
+}
+
+void lumaRow(const uint8_t* rgb, int width, uint8_t* y)
+{
+    for (int x = 0; x < width; ++x, rgb += 3) y[x] = luma(rgb);
+}
+
+// Chroma of a 2x2 block from the sums of its four pixels' channels.
+inline uint8_t chromaU(int32_t r, int32_t g, int32_t b)
+{
+    return static_cast<uint8_t>((UR * r + UG * g + UB * b + (128 << 18) + (1 << 17)) >> 18);
+}
+inline uint8_t chromaV(int32_t r, int32_t g, int32_t b)
+{
+    return static_cast<uint8_t>((VR * r + VG * g + VB * b + (128 << 18) + (1 << 17)) >> 18);
+}
+
+// One row of each chroma plane from two rows of the picture.
+void chromaRow(const uint8_t* top, const uint8_t* bottom, int width, uint8_t* u, uint8_t* v)
+{
+    for (int x = 0; x < width; x += 2) {
+        const uint8_t* a = top + x * 3;
+        const uint8_t* b = bottom + x * 3;
+        const int32_t r = a[0] + a[3] + b[0] + b[3];
+        const int32_t g = a[1] + a[4] + b[1] + b[4];
+        const int32_t bl = a[2] + a[5] + b[2] + b[5];
+        u[x / 2] = chromaU(r, g, bl);
+        v[x / 2] = chromaV(r, g, bl);
+    }
+}
+
+// An output row that blends two horizontally scaled rows.
+void blendRow(const uint16_t* a, const uint16_t* b, uint32_t wb, size_t count, uint8_t* out)
+{
+    const uint32_t wa = 256 - wb;
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
+}
+
 }  // namespace
+
+void rgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* const planes[], const int strides[])
+{
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* top = rgb + static_cast<size_t>(y) * rowBytes;
+        const uint8_t* bottom = top + rowBytes;
+        lumaRow(top, width, planes[0] + static_cast<ptrdiff_t>(y) * strides[0]);
+        lumaRow(bottom, width, planes[0] + static_cast<ptrdiff_t>(y + 1) * strides[0]);
+        chromaRow(top, bottom, width, planes[1] + static_cast<ptrdiff_t>(y / 2) * strides[1],
+                  planes[2] + static_cast<ptrdiff_t>(y / 2) * strides[2]);
+    }
+}
 
 void dacToRgb(const uint8_t* dac, uint8_t* rgb768)
 {
@@ -72,7 +130,7 @@ Scaler::Scaler(int width, int height)
 
 void Scaler::scaleRows(const uint8_t* screen, const uint8_t* dac)
 {
-    uint8_t colours[platform::DacBytes];
+    uint8_t* colours = colours_.data();
     dacToRgb(dac, colours);
 
     // Horizontal pass, once per screen row: in 8.8 fixed point for the rows that
@@ -119,12 +177,100 @@ void Scaler::scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size
             std::memcpy(out, narrowRows_.data() + tap.first * wideStride, wideStride);
             continue;
         }
-        const uint16_t* a = wideRows_.data() + tap.first * wideStride;
-        const uint16_t* b = wideRows_.data() + tap.second * wideStride;
-        const uint32_t wb = tap.weight;
-        const uint32_t wa = 256 - wb;
-        for (size_t i = 0; i < wideStride; ++i)
-            out[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
+        blendRow(wideRows_.data() + tap.first * wideStride, wideRows_.data() + tap.second * wideStride, tap.weight,
+                 wideStride, out);
+    }
+}
+
+void Scaler::scaleYuv420(const uint8_t* screen, const uint8_t* dac, uint8_t* const planes[], const int strides[])
+{
+    scaleRows(screen, dac);
+    const size_t wideStride = static_cast<size_t>(width_) * 3;
+    const size_t chromaWidth = static_cast<size_t>(width_) / 2;
+    if (lumaRows_.empty()) {
+        lumaRows_.resize(static_cast<size_t>(width_) * platform::ScreenHeight);
+        chromaRows_.resize(chromaWidth * 2 * platform::ScreenHeight);
+        lumaFrame_.assign(platform::ScreenHeight, 0);
+        chromaFrame_.assign(platform::ScreenHeight, 0);
+        blended_.resize(wideStride * 2);
+    }
+    ++frame_;
+    // A screen row's pixel that no column blends is one palette colour, whose
+    // luma, and chroma over a block of four, are looked up.
+    std::array<uint8_t, 256> lumaOfColour;
+    std::array<uint8_t, 256> uOfColour;
+    std::array<uint8_t, 256> vOfColour;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* c = colours_.data() + i * 3;
+        lumaOfColour[static_cast<size_t>(i)] = luma(c);
+        uOfColour[static_cast<size_t>(i)] = chromaU(4 * c[0], 4 * c[1], 4 * c[2]);
+        vOfColour[static_cast<size_t>(i)] = chromaV(4 * c[0], 4 * c[1], 4 * c[2]);
+    }
+    const auto screenLuma = [&](int row, const uint8_t* rgb, uint8_t* out) {
+        const uint8_t* src = screen + row * platform::ScreenWidth;
+        for (int x = 0; x < width_; ++x) {
+            const Tap& tap = columns_[static_cast<size_t>(x)];
+            out[x] = tap.weight == 0 ? lumaOfColour[src[tap.first]] : luma(rgb + x * 3);
+        }
+    };
+    const auto screenChroma = [&](int row, const uint8_t* rgb, uint8_t* u, uint8_t* v) {
+        const uint8_t* src = screen + row * platform::ScreenWidth;
+        for (int x = 0; x < width_; x += 2) {
+            const Tap& left = columns_[static_cast<size_t>(x)];
+            const Tap& right = columns_[static_cast<size_t>(x) + 1];
+            if (left.weight == 0 && right.weight == 0 && left.first == right.first) {
+                u[x / 2] = uOfColour[src[left.first]];
+                v[x / 2] = vOfColour[src[left.first]];
+            } else {
+                const uint8_t* a = rgb + x * 3;
+                const int32_t r = 2 * (a[0] + a[3]), g = 2 * (a[1] + a[4]), b = 2 * (a[2] + a[5]);
+                u[x / 2] = chromaU(r, g, b);
+                v[x / 2] = chromaV(r, g, b);
+            }
+        }
+    };
+    // Output row y in true colour: a screen row as it is, or two blended.
+    const auto rgbRow = [&](int y, uint8_t* scratch) -> const uint8_t* {
+        const Tap tap = rows_[static_cast<size_t>(y)];
+        if (tap.weight == 0) return narrowRows_.data() + tap.first * wideStride;
+        blendRow(wideRows_.data() + tap.first * wideStride, wideRows_.data() + tap.second * wideStride, tap.weight,
+                 wideStride, scratch);
+        return scratch;
+    };
+    const auto lumaOf = [&](int y, const uint8_t* rgb, uint8_t* out) {
+        const Tap tap = rows_[static_cast<size_t>(y)];
+        if (tap.weight != 0) {
+            lumaRow(rgb, width_, out);
+            return;
+        }
+        uint8_t* kept = lumaRows_.data() + static_cast<size_t>(tap.first) * width_;
+        if (lumaFrame_[tap.first] != frame_) {
+            screenLuma(tap.first, rgb, kept);
+            lumaFrame_[tap.first] = frame_;
+        }
+        std::memcpy(out, kept, static_cast<size_t>(width_));
+    };
+    for (int y = 0; y < height_; y += 2) {
+        const uint8_t* top = rgbRow(y, blended_.data());
+        const uint8_t* bottom = rgbRow(y + 1, blended_.data() + wideStride);
+        lumaOf(y, top, planes[0] + static_cast<ptrdiff_t>(y) * strides[0]);
+        lumaOf(y + 1, bottom, planes[0] + static_cast<ptrdiff_t>(y + 1) * strides[0]);
+        uint8_t* u = planes[1] + static_cast<ptrdiff_t>(y / 2) * strides[1];
+        uint8_t* v = planes[2] + static_cast<ptrdiff_t>(y / 2) * strides[2];
+        const Tap a = rows_[static_cast<size_t>(y)];
+        const Tap b = rows_[static_cast<size_t>(y + 1)];
+        if (a.weight != 0 || b.weight != 0 || a.first != b.first) {
+            chromaRow(top, bottom, width_, u, v);
+            continue;
+        }
+        // Both rows the same screen row: its chroma taken with itself.
+        uint8_t* kept = chromaRows_.data() + static_cast<size_t>(a.first) * chromaWidth * 2;
+        if (chromaFrame_[a.first] != frame_) {
+            screenChroma(a.first, top, kept, kept + chromaWidth);
+            chromaFrame_[a.first] = frame_;
+        }
+        std::memcpy(u, kept, chromaWidth);
+        std::memcpy(v, kept + chromaWidth, chromaWidth);
     }
 }
 

@@ -4,6 +4,7 @@
 // integer multiple of the screen, then a linear scale to the target size.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,10 @@ namespace host {
 
 // 256 entries of 8-bit red, green, blue.
 void dacToRgb(const uint8_t* dac, uint8_t* rgb768);
+
+// RGB24 to BT.709 limited-range YUV 4:2:0, chroma from the mean of each 2x2
+// block, in 16.16 fixed point. Even sides only.
+void rgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* const planes[], const int strides[]);
 
 // The largest 4:3 size with even sides inside width x height (at least 2x2).
 struct FrameSize {
@@ -35,6 +40,10 @@ public:
     // pixels, rows of `stride` bytes (0: tightly packed).
     void scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size_t stride = 0);
     std::vector<uint8_t> scale(const uint8_t* screen, const uint8_t* dac);
+    // The same picture as rgbToYuv420 makes of it (even sides only), without
+    // the true-colour picture in between: the rows the nearest-neighbour step
+    // repeats are converted once a frame and then copied.
+    void scaleYuv420(const uint8_t* screen, const uint8_t* dac, uint8_t* const planes[], const int strides[]);
     // The same picture as 32-bit 0xXXRRGGBB pixels (in the machine's byte
     // order), rows of `stride` bytes: what a window's surface takes as is.
     void scaleXrgb(const uint8_t* screen, const uint8_t* dac, uint32_t* pixels, size_t stride);
@@ -56,11 +65,20 @@ private:
     int factorX_;
     int factorY_;
     std::vector<Tap> columns_;
+    std::array<uint8_t, 768> colours_{};  // this frame's DAC in 8 bits
     std::vector<Tap> rows_;
     // Each screen row scaled horizontally, in 8.8 fixed point per channel.
     std::vector<uint16_t> wideRows_;
     // The same rows rounded to 8 bits, for output rows that take one row as is.
     std::vector<uint8_t> narrowRows_;
+    // For scaleYuv420: each screen row's luma and (taken with itself) chroma
+    // rows, made when first needed in a frame; and two blended rows.
+    std::vector<uint8_t> lumaRows_;
+    std::vector<uint8_t> chromaRows_;
+    std::vector<int> lumaFrame_;
+    std::vector<int> chromaFrame_;
+    int frame_ = 0;
+    std::vector<uint8_t> blended_;
 };
 
 }  // namespace host

@@ -70,6 +70,27 @@ TEST_F(MapFillTest, FillMappedWarpedTakesItsRowFromTheShiftTables)
     }
 }
 
+// The warped fill keeps a widened copy of its texture between calls: a texture
+// changed in place, or another one at the same address, must still be seen.
+TEST_F(MapFillTest, FillMappedWarpedSeesATextureChangedInPlace)
+{
+    // Zero shift tables: the row is k, the column the word's whole part.
+    const uint32_t k = 9;
+    gfx::fillMappedWarped(out.data(), byteMap.data(), wordMap.data(), texture.data(), k);
+    for (int p = 0; p < 64000; ++p) ASSERT_EQ(out[p], texelValue(k, wordMap[p] >> 8)) << p;
+
+    // One texel only: row k's last column, which the pixel below shows.
+    wordMap[5] = 0xFF00;
+    texture[k * 256 + 255] = static_cast<uint8_t>(texelValue(k, 255) + 1);
+    gfx::fillMappedWarped(out.data(), byteMap.data(), wordMap.data(), texture.data(), k);
+    EXPECT_EQ(out[5], texture[k * 256 + 255]);
+
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c) texture[r * 256 + c] = static_cast<uint8_t>(r * 3 + c * 5);
+    gfx::fillMappedWarped(out.data(), byteMap.data(), wordMap.data(), texture.data(), k);
+    for (int p = 0; p < 64000; ++p) ASSERT_EQ(out[p], texture[k * 256 + (wordMap[p] >> 8)]) << p;
+}
+
 TEST_F(MapFillTest, FillMappedShadedWrapsAndShades)
 {
     std::vector<uint8_t> shadeMap(64000, 0), identity(64 * 256), inverted(64 * 256);

@@ -165,3 +165,38 @@ TEST(Scaler, XrgbPixelsAreTheRgbPixels)
 }
 
 }  // namespace
+
+// Straight to YUV, the picture is the one converted from the true-colour scale,
+// at sizes with and without blended rows and columns, frame after frame (the
+// rows kept within a frame must not outlive it).
+TEST(Scaler, YuvStraightFromTheScreenEqualsTheConvertedPicture)
+{
+    std::vector<uint8_t> screen(W * H);
+    std::array<uint8_t, 768> dac{};
+    uint32_t seed = 1;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (auto [w, h] : {std::pair{1440, 1080}, std::pair{640, 400}, std::pair{1280, 960}, std::pair{800, 600},
+                        std::pair{322, 202}}) {
+        host::Scaler scaler(w, h);
+        const int strides[3] = {w + 16, w / 2 + 8, w / 2 + 8};
+        for (int frame = 0; frame < 3; ++frame) {
+            for (auto& p : screen) p = static_cast<uint8_t>(next() >> 24);
+            for (auto& d : dac) d = static_cast<uint8_t>((next() >> 24) & 63);
+            if (frame == 2) std::fill(screen.begin(), screen.begin() + W * 50, uint8_t{7});  // long runs too
+            std::vector<uint8_t> want[3], got[3];
+            uint8_t* wantPlanes[3];
+            uint8_t* gotPlanes[3];
+            for (int p = 0; p < 3; ++p) {
+                const size_t size = static_cast<size_t>(strides[p]) * (p == 0 ? h : h / 2);
+                want[p].assign(size, 0xAA);
+                got[p].assign(size, 0xAA);
+                wantPlanes[p] = want[p].data();
+                gotPlanes[p] = got[p].data();
+            }
+            const std::vector<uint8_t> rgb = scaler.scale(screen.data(), dac.data());
+            host::rgbToYuv420(rgb.data(), w, h, wantPlanes, strides);
+            scaler.scaleYuv420(screen.data(), dac.data(), gotPlanes, strides);
+            for (int p = 0; p < 3; ++p) ASSERT_EQ(got[p], want[p]) << w << "x" << h << " frame " << frame << " plane " << p;
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "data/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,11 +38,23 @@ size_t utf8Length(std::string_view text, size_t at)
 
 const char* programName = "";
 
+bool readerWentAway()
+{
+    struct stat st {};
+    if (fstat(STDOUT_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & POLLERR);
+}
+
 void checkStandardOutput()
 {
     errno = 0;
     const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
-    const int why = errno;
+    int why = errno;
+    // A write that failed earlier, while the text was being printed, leaves
+    // only the stream's error flag; a pipe whose reader went away still says
+    // so to poll.
+    if (failed && why == 0 && readerWentAway()) why = EPIPE;
     if (!failed || why == EPIPE) return;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName,
                  std::strerror(why ? why : EIO));

@@ -272,7 +272,7 @@ test('dropped files replace the archive and the module by what they hold', async
   assert.match(first.message, /^my-archive is a file of no kind the show knows: /);
 
   // A picture is named and left out; a ProTracker module is the module.
-  const png = [...readFileSync(path.join(root, 'docs/web-page.png')).subarray(0, 4096)];
+  const png = [...readFileSync(path.join(root, 'docs/web-start.png')).subarray(0, 4096)];
   const { message, dropped } = await dropAndWait([
     { name: 'photo.png', bytes: png },
     { name: 'song.mod', bytes: protrackerModule() },

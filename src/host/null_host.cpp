@@ -37,7 +37,7 @@ NullHost::~NullHost()
 bool NullHost::open(std::string& error)
 {
     if (!options_.frameLog.empty()) {
-        log_ = std::fopen(options_.frameLog.c_str(), "w");
+        log_ = std::fopen(options_.frameLog.c_str(), "wb");
         if (!log_) {
             error = "cannot write frame log " + options_.frameLog + ": " + std::strerror(errno);
             return false;

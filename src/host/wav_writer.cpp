@@ -58,8 +58,15 @@ void put64(uint8_t* at, uint64_t value)
 // SIGTERM ends the program without unwinding, so the handler removes the file
 // itself; the path sits in a plain array it can read.
 char activeTempPath[4096];
+#ifdef _WIN32
+// Windows raises only these two, and has signal() for them.
+constexpr int CleanupSignals[2] = {SIGINT, SIGTERM};
+void (*previousActions[2])(int);
+#else
 constexpr int CleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction previousActions[4];
+#endif
+constexpr int CleanupCount = sizeof CleanupSignals / sizeof CleanupSignals[0];
 bool guarded = false;
 
 void onFatalSignal(int sig)
@@ -73,10 +80,14 @@ void guardTemp(const std::string& path)
 {
     std::snprintf(activeTempPath, sizeof activeTempPath, "%s", path.c_str());
     if (guarded) return;
+#ifdef _WIN32
+    for (int i = 0; i < CleanupCount; ++i) previousActions[i] = signal(CleanupSignals[i], onFatalSignal);
+#else
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &action, &previousActions[i]);
+    for (int i = 0; i < CleanupCount; ++i) sigaction(CleanupSignals[i], &action, &previousActions[i]);
+#endif
     guarded = true;
 }
 
@@ -84,7 +95,11 @@ void releaseTemp()
 {
     activeTempPath[0] = '\0';
     if (!guarded) return;
-    for (int i = 0; i < 4; ++i) sigaction(CleanupSignals[i], &previousActions[i], nullptr);
+#ifdef _WIN32
+    for (int i = 0; i < CleanupCount; ++i) signal(CleanupSignals[i], previousActions[i]);
+#else
+    for (int i = 0; i < CleanupCount; ++i) sigaction(CleanupSignals[i], &previousActions[i], nullptr);
+#endif
     guarded = false;
 }
 

@@ -55,7 +55,9 @@ target_link_options(dadado_libm_check PRIVATE -sENVIRONMENT=node -sNODERAWFS -sS
 set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 
 # The page's own files and the default assets beside the program.
-set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js)
+set(DADADO_PAGE_FILES page.js page.css audio-worklet.js)
+# The page names the version it plays.
+configure_file(${CMAKE_SOURCE_DIR}/src/host/web/index.html ${CMAKE_BINARY_DIR}/site/index.html @ONLY)
 set(DADADO_SITE_COPIES)
 foreach(f ${DADADO_PAGE_FILES})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${f}

@@ -31,6 +31,13 @@ if [ "$package_version" != "$version" ]; then
   exit 1
 fi
 
+for page in dist/dadado.6 dist/dadado-pack.1; do
+  if ! head -1 "$page" | grep -qF "\"dadado $version\""; then
+    echo "build-deb: $page does not name dadado $version in its .TH line" >&2
+    exit 1
+  fi
+done
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/dadado-$version"

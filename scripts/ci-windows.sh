@@ -4,6 +4,8 @@
 #   - sin, cos and atan2 where the show uses them agree with the native build's;
 #   - the whole default show headless gives the golden frame log, and its
 #     console texts are the native build's, byte for byte (UTF-8);
+#   - started as Explorer starts it (no console), from another folder, it
+#     plays from the data beside the exe and writes to no console;
 #   - --wav writes the native build's WAV, byte for byte (the native one is
 #     held to the sound golden by the test suite);
 #   - -V names the project's version, and --record says this build does not record;
@@ -34,7 +36,7 @@ show_pid=""
 cleanup() {
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true
+  [ -n "${wineserver:-}" ] && WINEPREFIX="$work/wine" "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,7 +46,11 @@ trap cleanup EXIT
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" 
 unset DISPLAY WAYLAND_DISPLAY
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[ -x "$wine" ] || fail "wine64 not installed"
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[ -x "$wine" ] && [ -x "$wineserver" ] || fail "wine64 not installed"
+# The prefix first, on its own, and settled before any test runs in it.
+"$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$work/wineboot.log")"
+"$wineserver" -w
 (cd "$work" && cmake -E tar xf "$root/$zip")
 dir="$work/dadado-$version-windows-x64"
 for f in dadado.exe dadado module.xm README.txt LICENSE.txt; do
@@ -71,6 +77,15 @@ echo "ci-windows: $(wc -l <"$work/frames") refreshes, all equal to the golden lo
 (cd "$native" && "$root/build/bin/dadado" --headless </dev/null >"$work/out.native" 2>/dev/null)
 unix_lines <"$work/out.windows" | cmp -s - "$work/out.native" || fail "the console texts differ from the native build's"
 [ -s "$work/out.native" ] || fail "the show printed nothing to compare"
+
+echo "ci-windows: started as Explorer starts it, from a folder without the data" >&2
+# No console and no standard handles: the data is the exe's folder's.
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && "$wine" start /wait /unix "$dir/dadado.exe" --headless --frame-log "Z:${work//\//\\}\\started" \
+   </dev/null >"$work/started.out" 2>&1) || fail "started as from Explorer, the show failed: $(cat "$work/started.out")"
+cmp -s "$work/started" tests/data/golden/default-show.frames ||
+  fail "started as from Explorer, the show did not play from the exe's folder"
+[ ! -s "$work/started.out" ] || fail "started as from Explorer, the show wrote to a console: $(head -3 "$work/started.out")"
 
 echo "ci-windows: --wav against the native build's" >&2
 (cd "$dir" && "$wine" ./dadado.exe --headless --wav "$work/show.wav" </dev/null >/dev/null 2>"$work/err") ||

@@ -14,6 +14,7 @@ packages=(
   assimp-utils openmpt123 sox ffmpeg xvfb xdotool xauth x11-apps
   fonts-dejavu-core
   desktop-file-utils man-db groff-base
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

@@ -8,23 +8,9 @@ root=$(pwd)
 jobs=${DADADO_JOBS:-6}
 
 scripts/bootstrap.sh
-packages=(debhelper dpkg-dev fakeroot lintian)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "build-deb: installing ${missing[*]}" >&2
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
 
 # One version: the package's is the project's.
-version=$(sed -n 's/^project(dadado VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(scripts/project-version.sh)
 package_version=$(dpkg-parsechangelog -S Version)
 if [ "$package_version" != "$version" ]; then
   echo "build-deb: debian/changelog is at $package_version, the project at $version: add a changelog entry" >&2

@@ -20,7 +20,7 @@ fail() {
 }
 
 scripts/build-deb.sh
-version=$(sed -n 's/^project(dadado VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(scripts/project-version.sh)
 arch=$(dpkg --print-architecture)
 deb="build-deb/dadado_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $deb"

@@ -25,7 +25,7 @@ fail() {
 
 DADADO_JOBS=$jobs scripts/build-windows.sh
 cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check
-version=$(sed -n 's/^project(dadado VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(scripts/project-version.sh)
 zip="build-windows/dadado-$version-windows-x64.zip"
 [ -f "$zip" ] || fail "no $zip"
 echo "ci-windows: $zip is $(($(stat -c %s "$zip") / 1024)) KiB; built in $(($(date +%s) - start)) s" >&2

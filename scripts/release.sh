@@ -18,7 +18,7 @@ if [ -n "$(git status --porcelain --untracked-files=normal)" ]; then
   echo "release: the work tree has uncommitted changes; commit them (or stash them) first" >&2
   exit 1
 fi
-version=$(sed -n 's/^project(dadado VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(scripts/project-version.sh)
 arch=$(dpkg --print-architecture)
 out="$root/build-release"
 rm -rf "$out"

@@ -7,7 +7,8 @@
 #   - started as Explorer starts it (no console), from another folder, it
 #     plays from the data beside the exe and writes to no console;
 #   - --wav writes the native build's WAV, byte for byte (the native one is
-#     held to the sound golden by the test suite);
+#     held to the sound golden by the test suite); --capture and --wav replace
+#     the files they find;
 #   - -V names the project's version, and --record says this build does not record;
 #   - the window opens and shows the title (an xwd grab, matched against the
 #     native build's captures), and a key ends the show.
@@ -93,6 +94,12 @@ echo "ci-windows: --wav against the native build's" >&2
 (cd "$native" && "$root/build/bin/dadado" --headless --wav "$work/native.wav" </dev/null >/dev/null 2>&1)
 cmp -s "$work/show.wav" "$work/native.wav" || fail "the Windows build's WAV differs from the native build's"
 echo "ci-windows: $(($(stat -c %s "$work/show.wav") / 1048576)) MiB of WAV, equal" >&2
+
+# What is there already is replaced, as on Linux.
+for run in 1 2; do
+  (cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --capture 10 --capture-dir "$work" --wav "$work/short.wav" \
+     </dev/null >/dev/null 2>"$work/err") || fail "--capture and --wav over their own files (run $run): $(cat "$work/err")"
+done
 
 first=$("$wine" "$dir/dadado.exe" -V </dev/null 2>/dev/null | unix_lines | head -1)
 [ "$first" = "dadado $version" ] || fail "-V says '$first', not 'dadado $version'"

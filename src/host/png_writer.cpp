@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace host {
@@ -32,8 +33,11 @@ bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int hei
         std::remove(temp.c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    // Over an existing file too, on Windows as well (where rename() will not).
+    std::error_code renamed;
+    std::filesystem::rename(temp, path, renamed);
+    if (renamed) {
+        error = "cannot write " + path + ": " + renamed.message();
         std::remove(temp.c_str());
         return false;
     }

@@ -120,17 +120,21 @@ exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -br 2>/dev/null
 read -r _ xvfb_pid <&3
 read -r display <&3
 export DISPLAY=":$display"
+# Wine's desktop process from the runs above knows no display, and a program
+# started while it lingers would get its desktop: end that session first.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
 # Standard input from a pipe: no terminal to ask on, as from Explorer.
 (cd "$dir" && : | exec "$wine" ./dadado.exe >"$work/window.out" 2>"$work/window.err") &
 show_pid=$!
 window=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
   window=$(xdotool search --name '^dadado$' 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   kill -0 "$show_pid" 2>/dev/null || fail "the show ended before its window opened: $(grep -v ALSA "$work/window.err")"
   sleep 0.1
 done
-[ -n "$window" ] || fail "no window named dadado"
+[ -n "$window" ] || fail "no window named dadado in a minute: $(grep -v ALSA "$work/window.err" | tail -5)"
 # Grabs until one is a picture of the title (the best match with one of the
 # native captures at 40 dB or better), for at most 15 seconds.
 best=0

@@ -44,7 +44,7 @@ trap cleanup EXIT
 
 # A wine of its own: no Mono or Gecko to offer, no debugging chatter, and no
 # display until the window test starts one.
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" 
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -57,7 +57,10 @@ dir="$work/dadado-$version-windows-x64"
 for f in dadado.exe dadado module.xm README.txt LICENSE.txt; do
   [ -f "$dir/$f" ] || fail "the zip has no $f"
 done
-[ -z "$(find "$dir" -name '*.dll')" ] || fail "the exe should need no DLLs of its own"
+# Windows' own DLLs only: nothing of mingw's, SDL's or the other libraries'.
+imports=$(x86_64-w64-mingw32-objdump -p "$dir/dadado.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+foreign=$(grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|version|winmm|setupapi|msvcrt|psapi)\.dll$' <<<"$imports" || true)
+[ -z "$foreign" ] || fail "dadado.exe needs DLLs the zip does not hold: $foreign"
 native="$root/build/share/dadado"
 # Windows ends its console lines with CR LF.
 unix_lines() { tr -d '\r'; }

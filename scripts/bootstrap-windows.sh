@@ -23,11 +23,14 @@ done
 deps="$root/.deps"
 prefix="$deps/windows"
 stamp="$prefix/.complete"
+# The stamp holds this script's hash: a changed recipe builds the libraries anew.
+recipe=$(sha256sum "$0" | cut -d' ' -f1)
+built() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; }
 jobs=${DADADO_JOBS:-6}
 
 # The sources come from the same archive the machine installs from: its own
 # entries again as deb-src (as scripts/bootstrap-web.sh sets them up).
-if [ ! -f "$stamp" ] && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package: libsdl2'; then
+if ! built && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package: libsdl2'; then
   src_list=/etc/apt/sources.list.d/dadado-deb-src.sources
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed -n 's/^Types: deb$/Types: deb-src/; p' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
@@ -47,7 +50,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-[ -f "$stamp" ] && exit 0
+built && exit 0
 
 src_root="$deps/windows-src"
 logs="$deps/windows-logs"
@@ -129,4 +132,4 @@ for o in JOYSTICK HAPTIC HIDAPI SENSOR POWER LOCALE MISC VULKAN OPENGLES SHARED 
   off+=("-DSDL_$o=OFF")
 done
 cmake_build SDL2 "$(source_dir libsdl2)" "${off[@]}" -DSDL_STATIC=ON -DSDL_CCACHE=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_INSTALL=OFF
-touch "$stamp"
+echo "$recipe" >"$stamp"

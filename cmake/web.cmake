@@ -60,8 +60,10 @@ set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_D
 # The scripts behind the page's sound, picture and dropped files.
 set(DADADO_PAGE_ENGINE_FILES resampler.js picture.js dropped-files.js)
 # The page's own files and the default assets beside the program.
-set(DADADO_PAGE_FILES index.html page.js page.css audio-worklet.js links.js controls.js survey-worker.js
+set(DADADO_PAGE_FILES page.js page.css audio-worklet.js links.js controls.js survey-worker.js
   manifest.webmanifest)
+# The page names the version it plays.
+configure_file(${CMAKE_SOURCE_DIR}/src/host/web/index.html ${CMAKE_BINARY_DIR}/site/index.html @ONLY)
 set(DADADO_SITE_COPIES)
 foreach(f ${DADADO_PAGE_FILES} ${DADADO_PAGE_ENGINE_FILES})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${f}

@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils man-db groff-base
   time bc
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

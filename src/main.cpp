@@ -2,8 +2,10 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <strings.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <ctime>
@@ -35,6 +37,9 @@
 #include "host/user_config.h"
 #include "host/wav_writer.h"
 #include "host/window_host.h"
+#ifdef _WIN32
+#include "host/windows/windows_start.h"
+#endif
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
@@ -42,7 +47,7 @@
 
 namespace {
 
-constexpr const char* Version = "1.0.0";
+constexpr const char* Version = DADADO_VERSION;
 
 struct Options {
     bool headless = false;
@@ -440,8 +445,13 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
     const double cpu = cpuSeconds();
     // One refresh of mode 13h lasts 1796/125875 s (70.086 Hz).
     const double shown = static_cast<double>(counted.refreshes) * 1796.0 / 125875.0;
+#ifdef _WIN32
+    const double peakMb = static_cast<double>(host::peakMemoryBytes()) / (1024.0 * 1024.0);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+#endif
     const double firstMs =
         counted.refreshes ? std::chrono::duration<double, std::milli>(counted.firstWall - start).count() : 0.0;
     std::fprintf(stderr,
@@ -450,8 +460,7 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
                  "benchmark: first refresh %.1f ms after main, %.1f ms of CPU since exec\n"
                  "benchmark: peak memory %.1f MB\n",
                  static_cast<unsigned long long>(counted.refreshes), shown, wall, cpu, wall > 0 ? shown / wall : 0.0,
-                 firstMs, counted.firstCpu * 1000.0,
-                 static_cast<double>(usage.ru_maxrss) / 1024.0);
+                 firstMs, counted.firstCpu * 1000.0, peakMb);
 }
 
 // The show's own message about a missing archive goes to standard output, as it
@@ -518,6 +527,9 @@ int main(int argc, char** argv)
     const auto startWall = BenchmarkHost::Clock::now();
     data::openClosedStandardDescriptors();
     data::checkStandardOutputAtExit("dadado");
+#ifdef _WIN32
+    const host::WindowsStart windowsStart = host::windowsStart();
+#endif
     Options options = parseOptions(argc, argv);
 
     // The window's defaults: the configuration file, then the command line.
@@ -554,6 +566,15 @@ int main(int argc, char** argv)
     absolute(options.null.frameLog);
     absolute(options.null.captureDir);
     absolute(options.wavPath);
+#ifdef _WIN32
+    // Started from Explorer, the data is the exe's own: the default archive and
+    // music come in its folder.
+    if (std::string folderError;
+        options.dataDir.empty() && !windowsStart.fromConsole && !host::changeToExeFolder(folderError)) {
+        std::fprintf(stderr, "dadado: %s\n", folderError.c_str());
+        return 1;
+    }
+#endif
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
         return 1;

@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
-#include <termios.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <termios.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +51,7 @@ void appendUtf8(std::string& out, uint32_t cp)
 int readTerminalKey()
 {
     unsigned char c = 0;
+#ifndef _WIN32
     if (isatty(STDIN_FILENO)) {
         termios saved{};
         if (tcgetattr(STDIN_FILENO, &saved) == 0) {
@@ -63,6 +66,7 @@ int readTerminalKey()
             return c == '\n' ? 13 : c;
         }
     }
+#endif
     if (read(STDIN_FILENO, &c, 1) != 1) return 27;
     return c == '\n' ? 13 : c;
 }

@@ -1,0 +1,76 @@
+# The Windows build (cross-built with mingw-w64, see cmake/mingw-w64.cmake):
+# one dadado.exe with everything linked in statically, so the zip holds the
+# program, its data and nothing else to go missing. The libraries come from
+# scripts/bootstrap-windows.sh, built from Debian's source packages into
+# DADADO_WINDOWS_PREFIX. This build does not record (no FFmpeg for Windows).
+set(DADADO_WINDOWS_PREFIX "${CMAKE_SOURCE_DIR}/.deps/windows" CACHE PATH "Where the Windows libraries are installed")
+if(NOT EXISTS "${DADADO_WINDOWS_PREFIX}/.complete")
+  message(FATAL_ERROR "no Windows libraries in ${DADADO_WINDOWS_PREFIX}: run scripts/bootstrap-windows.sh")
+endif()
+
+function(dadado_windows_library name file)
+  add_library(${name} STATIC IMPORTED)
+  set_target_properties(${name} PROPERTIES
+    IMPORTED_LOCATION "${DADADO_WINDOWS_PREFIX}/lib/${file}"
+    INTERFACE_INCLUDE_DIRECTORIES "${DADADO_WINDOWS_PREFIX}/include;${ARGN}")
+endfunction()
+dadado_windows_library(win_xmp libxmp.a)
+# xmp.h says "static" this way on Windows.
+set_property(TARGET win_xmp APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS BUILDING_STATIC)
+dadado_windows_library(win_zlib libzlibstatic.a)
+dadado_windows_library(win_png libpng16.a)
+set_property(TARGET win_png PROPERTY INTERFACE_LINK_LIBRARIES win_zlib)
+dadado_windows_library(win_sdl2 libSDL2.a "${DADADO_WINDOWS_PREFIX}/include/SDL2")
+# What a static SDL2 asks of Windows itself.
+set_property(TARGET win_sdl2 PROPERTY INTERFACE_LINK_LIBRARIES
+  user32 gdi32 winmm imm32 ole32 oleaut32 version uuid advapi32 setupapi shell32)
+set_property(TARGET win_sdl2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SDL_MAIN_HANDLED)
+
+# Files past 2 GiB (a long --wav) need a 64-bit off_t.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
+# The C and C++ runtimes and winpthreads go into the exe too.
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+
+file(GLOB_RECURSE DADADO_CORE_SOURCES CONFIGURE_DEPENDS
+  src/core/*.cpp src/data/*.cpp src/gfx/*.cpp src/scene3d/*.cpp
+  src/effects/*.cpp src/platform/*.cpp)
+add_library(dadado_core STATIC ${DADADO_CORE_SOURCES})
+target_include_directories(dadado_core PUBLIC src)
+target_link_libraries(dadado_core PUBLIC win_xmp)
+
+# The hosts, with the window in the program itself (no modules to load) and
+# without the recorder.
+file(GLOB DADADO_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
+list(REMOVE_ITEM DADADO_HOST_SOURCES
+  ${CMAKE_SOURCE_DIR}/src/host/recorder.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder_module.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/host_modules.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/web_png.cpp)
+list(APPEND DADADO_HOST_SOURCES src/host/windows/windows_start.cpp src/host/windows/host_modules_static.cpp)
+add_library(dadado_host STATIC ${DADADO_HOST_SOURCES})
+target_link_libraries(dadado_host PUBLIC dadado_core win_png win_sdl2 psapi)
+
+add_executable(dadado src/main.cpp)
+target_link_libraries(dadado PRIVATE dadado_host)
+target_compile_definitions(dadado PRIVATE DADADO_VERSION="${PROJECT_VERSION}")
+# A windows program (no console of its own when started from Explorer) that
+# writes to the console it was started from, if any (host/windows_start.cpp).
+target_link_options(dadado PRIVATE -mwindows)
+
+include(cmake/libm_check.cmake)
+
+# The zip's contents, ready in dist/: the program, the default data, the texts.
+set(DADADO_ASSET_DIR "${CMAKE_SOURCE_DIR}/build/share/dadado" CACHE PATH "The forged default archive and module")
+set(DADADO_ZIP_DIR ${CMAKE_BINARY_DIR}/dadado-${PROJECT_VERSION}-windows-x64)
+configure_file(${CMAKE_SOURCE_DIR}/dist/windows/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt COPYONLY)
+add_custom_target(windows_zip
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${DADADO_ZIP_DIR} ${DADADO_ZIP_DIR}.zip
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DADADO_ZIP_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dadado> ${DADADO_ASSET_DIR}/dadado ${DADADO_ASSET_DIR}/module.xm
+          ${CMAKE_BINARY_DIR}/README.txt ${DADADO_ZIP_DIR}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${DADADO_ZIP_DIR}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} -E tar cf ${DADADO_ZIP_DIR}.zip --format=zip
+          dadado-${PROJECT_VERSION}-windows-x64
+  DEPENDS dadado
+  COMMENT "Packing dadado-${PROJECT_VERSION}-windows-x64.zip"
+  VERBATIM)

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# What the Windows build and its tests need, on top of scripts/bootstrap.sh:
+# Debian's mingw-w64 (posix threads) and wine, and the libraries the program
+# links, built for Windows from Debian's source packages into .deps/windows:
+# zlib and libpng (PNG captures and screenshots), libxmp (the music) and SDL2
+# (window, keyboard, audio), each configured with only what the program uses,
+# all static. Quick when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 xvfb x11-apps xdotool dpkg-dev)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+deps="$root/.deps"
+prefix="$deps/windows"
+stamp="$prefix/.complete"
+# The stamp holds this script's hash: a changed recipe builds the libraries anew.
+recipe=$(sha256sum "$0" | cut -d' ' -f1)
+built() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; }
+jobs=${DADADO_JOBS:-6}
+
+# The sources come from the same archive the machine installs from: its own
+# entries again as deb-src (as scripts/bootstrap-web.sh sets them up).
+if ! built && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package: libsdl2'; then
+  src_list=/etc/apt/sources.list.d/dadado-deb-src.sources
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed -n 's/^Types: deb$/Types: deb-src/; p' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/dadado-deb-src.list >/dev/null
+  fi
+  missing+=(__update__)
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
+  real=()
+  for p in "${missing[@]}"; do [ "$p" != __update__ ] && real+=("$p"); done
+  if [ ${#real[@]} -gt 0 ]; then
+    echo "bootstrap-windows: installing ${real[*]}" >&2
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${real[@]}" >&2
+  fi
+fi
+
+built && exit 0
+
+src_root="$deps/windows-src"
+logs="$deps/windows-logs"
+rm -rf "$src_root" "$prefix"
+mkdir -p "$src_root" "$logs" "$prefix"
+
+# apt-get source of the newest version the lists know; where that one cannot be
+# fetched (an archive that lists more than it serves), the next older one.
+fetch() {
+  local package=$1
+  (cd "$src_root" && apt-get source -qq "$package" >"$logs/$package-source.log" 2>&1) && return 0
+  local version
+  for version in $(apt-cache showsrc "$package" | awk '/^Version:/ {print $2}' | sort -urV); do
+    (cd "$src_root" && apt-get source -qq "$package=$version" >>"$logs/$package-source.log" 2>&1) && return 0
+  done
+  echo "bootstrap-windows: apt-get source $package gave no source, see $logs/$package-source.log" >&2
+  exit 1
+}
+source_dir() { find "$src_root" -maxdepth 1 -type d -name "$1-*" -print -quit; }
+
+toolchain="$root/cmake/mingw-w64.cmake"
+cmake_build() {
+  local name=$1 dir=$2
+  shift 2
+  local start=$(date +%s)
+  if ! { cmake -S "$dir" -B "$dir/build-mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+           -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+           -DCMAKE_FIND_ROOT_PATH="$prefix" "$@" &&
+         cmake --build "$dir/build-mingw" -j "$jobs" &&
+         cmake --install "$dir/build-mingw"; } >"$logs/$name-build.log" 2>&1; then
+    echo "bootstrap-windows: $name failed, see $logs/$name-build.log" >&2
+    exit 1
+  fi
+  echo "bootstrap-windows: $name built in $(($(date +%s) - start)) s" >&2
+}
+
+start=$(date +%s)
+for p in zlib libpng1.6 libxmp libsdl2; do fetch "$p"; done
+echo "bootstrap-windows: sources fetched in $(($(date +%s) - start)) s" >&2
+
+# zlib: the static library alone (Debian's source leaves out the Windows
+# resources its DLL would need).
+zlib=$(source_dir zlib)
+start=$(date +%s)
+if ! { cmake -S "$zlib" -B "$zlib/build-mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" &&
+       cmake --build "$zlib/build-mingw" -j "$jobs" --target zlibstatic &&
+       mkdir -p "$prefix/lib" "$prefix/include" &&
+       cp "$zlib/build-mingw/libzlibstatic.a" "$prefix/lib/" &&
+       cp "$zlib/zlib.h" "$zlib/build-mingw/zconf.h" "$prefix/include/"; } >"$logs/zlib-build.log" 2>&1; then
+  echo "bootstrap-windows: zlib failed, see $logs/zlib-build.log" >&2
+  exit 1
+fi
+echo "bootstrap-windows: zlib built in $(($(date +%s) - start)) s" >&2
+cmake_build libpng "$(source_dir libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+  -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DZLIB_LIBRARY="$prefix/lib/libzlibstatic.a" \
+  -DZLIB_INCLUDE_DIR="$prefix/include"
+
+# libxmp: the player only (no module loaders but the XM's are needed, yet its
+# build has no switch per format; the depacker, which reads packed files, goes).
+xmp=$(source_dir libxmp)
+start=$(date +%s)
+if ! (
+  cd "$xmp"
+  ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --enable-static --disable-shared \
+    --disable-depackers --disable-prowizard --prefix="$prefix" CFLAGS=-O2 &&
+  make -j "$jobs" && make install
+) >"$logs/libxmp-build.log" 2>&1; then
+  echo "bootstrap-windows: libxmp failed, see $logs/libxmp-build.log" >&2
+  exit 1
+fi
+echo "bootstrap-windows: libxmp built in $(($(date +%s) - start)) s" >&2
+
+# SDL2: video, rendering, events, audio, timers and what they stand on; no
+# joysticks, haptics, sensors, Vulkan or OpenGL ES.
+off=()
+for o in JOYSTICK HAPTIC HIDAPI SENSOR POWER LOCALE MISC VULKAN OPENGLES SHARED TEST DISKAUDIO \
+         DUMMYAUDIO XINPUT; do
+  off+=("-DSDL_$o=OFF")
+done
+cmake_build SDL2 "$(source_dir libsdl2)" "${off[@]}" -DSDL_STATIC=ON -DSDL_CCACHE=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_INSTALL=OFF
+echo "$recipe" >"$stamp"

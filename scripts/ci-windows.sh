@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The Windows build's checks, under Debian's wine with a private Xvfb: builds
+# the zip, unpacks it, and from there
+#   - sin, cos and atan2 where the show uses them agree with the native build's;
+#   - the whole default show headless gives the golden frame log, and its
+#     console texts are the native build's, byte for byte (UTF-8);
+#   - started as Explorer starts it (no console), from another folder, it
+#     plays from the data beside the exe and writes to no console;
+#   - --wav writes the native build's WAV, byte for byte (the native one is
+#     held to the sound golden by the test suite); --capture and --wav replace
+#     the files they find;
+#   - -V names the project's version, and --record says this build does not record;
+#   - the window opens and shows the title (an xwd grab, matched against the
+#     native build's captures), and a key ends the show.
+# Non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${DADADO_JOBS:-6}
+start=$(date +%s)
+
+fail() {
+  echo "ci-windows: $*" >&2
+  exit 1
+}
+
+DADADO_JOBS=$jobs scripts/build-windows.sh
+cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check
+version=$(scripts/project-version.sh)
+zip="build-windows/dadado-$version-windows-x64.zip"
+[ -f "$zip" ] || fail "no $zip"
+echo "ci-windows: $zip is $(($(stat -c %s "$zip") / 1024)) KiB; built in $(($(date +%s) - start)) s" >&2
+
+work=$(mktemp -d)
+xvfb_pid=""
+show_pid=""
+cleanup() {
+  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "${wineserver:-}" ] && WINEPREFIX="$work/wine" "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A wine of its own: no Mono or Gecko to offer, no debugging chatter, and no
+# display until the window test starts one.
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[ -x "$wine" ] && [ -x "$wineserver" ] || fail "wine64 not installed"
+# The prefix first, on its own, and settled before any test runs in it.
+"$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$work/wineboot.log")"
+"$wineserver" -w
+(cd "$work" && cmake -E tar xf "$root/$zip")
+dir="$work/dadado-$version-windows-x64"
+for f in dadado.exe dadado module.xm README.txt LICENSE.txt; do
+  [ -f "$dir/$f" ] || fail "the zip has no $f"
+done
+# Windows' own DLLs only: nothing of mingw's, SDL's or the other libraries'.
+imports=$(x86_64-w64-mingw32-objdump -p "$dir/dadado.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+foreign=$(grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|version|winmm|setupapi|msvcrt|psapi)\.dll$' <<<"$imports" || true)
+[ -z "$foreign" ] || fail "dadado.exe needs DLLs the zip does not hold: $foreign"
+native="$root/build/share/dadado"
+# Windows ends its console lines with CR LF.
+unix_lines() { tr -d '\r'; }
+
+echo "ci-windows: sin, cos and atan2 where the show uses them, native against Windows" >&2
+"$wine" build-windows/bin/dadado_libm_check.exe </dev/null 2>"$work/err" | unix_lines >"$work/libm.windows" ||
+  fail "dadado_libm_check.exe failed: $(cat "$work/err")"
+diff <(build/bin/dadado_libm_check) "$work/libm.windows" >&2 || fail "the maths libraries disagree where the show uses them"
+
+echo "ci-windows: the whole show headless against tests/data/golden/default-show.frames" >&2
+(cd "$dir" && "$wine" ./dadado.exe --headless --frame-log "$work/frames" </dev/null >"$work/out.windows" 2>"$work/err") ||
+  fail "the headless show failed: $(cat "$work/err")"
+if ! cmp -s "$work/frames" tests/data/golden/default-show.frames; then
+  diff "$work/frames" tests/data/golden/default-show.frames | head -5 >&2 || true
+  fail "the Windows build's frames differ from the golden log"
+fi
+echo "ci-windows: $(wc -l <"$work/frames") refreshes, all equal to the golden log" >&2
+(cd "$native" && "$root/build/bin/dadado" --headless </dev/null >"$work/out.native" 2>/dev/null)
+unix_lines <"$work/out.windows" | cmp -s - "$work/out.native" || fail "the console texts differ from the native build's"
+[ -s "$work/out.native" ] || fail "the show printed nothing to compare"
+
+echo "ci-windows: started as Explorer starts it, from a folder without the data" >&2
+# No console and no standard handles: the data is the exe's folder's.
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && "$wine" start /wait /unix "$dir/dadado.exe" --headless --frame-log "Z:${work//\//\\}\\started" \
+   </dev/null >"$work/started.out" 2>&1) || fail "started as from Explorer, the show failed: $(cat "$work/started.out")"
+cmp -s "$work/started" tests/data/golden/default-show.frames ||
+  fail "started as from Explorer, the show did not play from the exe's folder"
+[ ! -s "$work/started.out" ] || fail "started as from Explorer, the show wrote to a console: $(head -3 "$work/started.out")"
+
+echo "ci-windows: --wav against the native build's" >&2
+(cd "$dir" && "$wine" ./dadado.exe --headless --wav "$work/show.wav" </dev/null >/dev/null 2>"$work/err") ||
+  fail "--wav failed: $(cat "$work/err")"
+(cd "$native" && "$root/build/bin/dadado" --headless --wav "$work/native.wav" </dev/null >/dev/null 2>&1)
+cmp -s "$work/show.wav" "$work/native.wav" || fail "the Windows build's WAV differs from the native build's"
+echo "ci-windows: $(($(stat -c %s "$work/show.wav") / 1048576)) MiB of WAV, equal" >&2
+
+# What is there already is replaced, as on Linux.
+for run in 1 2; do
+  (cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --capture 10 --capture-dir "$work" --wav "$work/short.wav" \
+     </dev/null >/dev/null 2>"$work/err") || fail "--capture and --wav over their own files (run $run): $(cat "$work/err")"
+done
+
+first=$("$wine" "$dir/dadado.exe" -V </dev/null 2>/dev/null | unix_lines | head -1)
+[ "$first" = "dadado $version" ] || fail "-V says '$first', not 'dadado $version'"
+if "$wine" "$dir/dadado.exe" --record "$work/show.mp4" </dev/null >/dev/null 2>"$work/err"; then
+  fail "--record succeeded in a build without a recorder"
+fi
+grep -q "does not record" "$work/err" || fail "--record says: $(cat "$work/err")"
+[ ! -e "$work/show.mp4" ] || fail "--record left a file"
+
+echo "ci-windows: the window under Xvfb: the title, then a key ends the show" >&2
+# The native build's title, every third refresh from where it is bright
+# enough to tell from a black window (25 dB against black) to the last before
+# the landscape.
+mkdir "$work/title"
+(cd "$native" && "$root/build/bin/dadado" --headless --capture "$(seq -s, 60 3 300)" --capture-dir "$work/title" \
+   --to 12 </dev/null >/dev/null 2>&1)
+exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -br 2>/dev/null & echo "pid $!"; wait)
+read -r _ xvfb_pid <&3
+read -r display <&3
+export DISPLAY=":$display"
+# Wine's desktop process from the runs above knows no display, and a program
+# started while it lingers would get its desktop: end that session first.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+# Standard input from a pipe: no terminal to ask on, as from Explorer.
+(cd "$dir" && : | exec "$wine" ./dadado.exe >"$work/window.out" 2>"$work/window.err") &
+show_pid=$!
+window=""
+for _ in $(seq 1 600); do
+  window=$(xdotool search --name '^dadado$' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended before its window opened: $(grep -v ALSA "$work/window.err")"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window named dadado in a minute: $(grep -v ALSA "$work/window.err" | tail -5)"
+# Grabs until one is a picture of the title (the best match with one of the
+# native captures at 40 dB or better), for at most 15 seconds.
+best=0
+deadline=$(($(date +%s) + 15))
+while [ "$(date +%s)" -lt "$deadline" ]; do
+  xwd -silent -id "$window" >"$work/grab.xwd" 2>/dev/null || break
+  ffmpeg -v error -i "$work/grab.xwd" -pattern_type glob -i "$work/title/*.png" \
+    -lavfi "[0:v]scale=320:200:flags=area,loop=-1:1[g];[g][1:v]psnr=stats_file=$work/psnr:shortest=1" -f null - \
+    2>/dev/null || continue
+  best=$(sed -n 's/.*psnr_avg:\([0-9.]*\).*/\1/p' "$work/psnr" | sort -n | tail -1)
+  awk -v p="${best:-0}" 'BEGIN { exit !(p >= 40) }' && break
+done
+awk -v p="${best:-0}" 'BEGIN { exit !(p >= 40) }' || fail "no grab of the window showed the title (best match $best dB)"
+echo "ci-windows: the window shows the title (a grab matches the native capture at $best dB)" >&2
+xdotool windowfocus --sync "$window" key space >/dev/null 2>&1 || true
+for _ in $(seq 1 150); do
+  kill -0 "$show_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$show_pid" 2>/dev/null; then fail "a key did not end the show"; fi
+status=0
+wait "$show_pid" || status=$?
+show_pid=""
+[ "$status" -eq 0 ] || fail "the windowed show ended with status $status: $(grep -v ALSA "$work/window.err")"
+echo "ci-windows: done in $(($(date +%s) - start)) s" >&2

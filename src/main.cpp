@@ -88,6 +88,10 @@ void printHelp()
         "                             or the config file's)\n"
         "      --screenshot-dir DIR   where F12 saves (default: the config file's, else the\n"
         "                             pictures folder, else the current directory)\n"
+        "      --exit-at-end          close the window as soon as the show has ended (default:\n"
+        "                             off: the closing text waits for a key)\n"
+        "      --loop                 play the whole show again after the closing text, until\n"
+        "                             a key is pressed during the show (default: off)\n"
         "      --window-scaling HOW   cpu: scale once on the CPU to the window's size;\n"
         "                             renderer: let the renderer scale, on the graphics card\n"
         "                             (default: auto, the CPU where OpenGL runs in software)\n"
@@ -174,7 +178,7 @@ Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
            Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
-           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark };
+           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ExitAtEnd, Loop };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -192,6 +196,8 @@ Options parseOptions(int argc, char** argv)
         {"screenshot-raw", optional_argument, nullptr, ScreenshotRaw},
         {"screenshot-dir", required_argument, nullptr, ScreenshotDir},
         {"window-scaling", required_argument, nullptr, WindowScaling},
+        {"exit-at-end", no_argument, nullptr, ExitAtEnd},
+        {"loop", no_argument, nullptr, Loop},
         {"record", required_argument, nullptr, Record},
         {"record-size", required_argument, nullptr, RecordSize},
         {"record-fps", required_argument, nullptr, RecordFps},
@@ -246,6 +252,8 @@ Options parseOptions(int argc, char** argv)
             else
                 usageError(std::string("bad window scaling '") + optarg + "' (auto, cpu or renderer)");
             break;
+        case ExitAtEnd: options.window.exitAtEnd = true; break;
+        case Loop: options.window.loop = true; break;
         case Record: options.record.path = optarg; break;
         case RecordSize:
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
@@ -367,6 +375,8 @@ int main(int argc, char** argv)
 {
     const auto startWall = BenchmarkHost::Clock::now();
     Options options = parseOptions(argc, argv);
+    // --loop starts the program over from here.
+    char* startDir = getcwd(nullptr, 0);
 
     // The window's defaults: the configuration file, then the command line.
     // Runs without a window leave the file alone.
@@ -476,6 +486,15 @@ int main(int argc, char** argv)
     int status = core::runShow();
     // Every host takes a second call calmly, should the show have made one.
     chosen->finish();
+    if (status == 0 && chosen->showAgain()) {
+        // The whole program once more, from a fresh start, so that the show
+        // runs exactly as the first time; the window goes first.
+        platform::pcSetHost(nullptr);
+        window.reset();
+        if (startDir && chdir(startDir) == 0) execv("/proc/self/exe", argv);
+        std::fprintf(stderr, "dadado: cannot start the show again: %s\n", std::strerror(errno));
+        return 1;
+    }
     platform::pcSetHost(nullptr);
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
     // Nothing shown from a --from past the end is a failure, whatever the host.

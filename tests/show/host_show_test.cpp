@@ -188,7 +188,8 @@ protected:
     {
         testing_support::ProgramRun result;
         std::thread program([&] {
-            result = runProgram(dir.path(), Data, "",
+            // The key that ends the show ends the run too.
+            result = runProgram(dir.path(), Data + " --exit-at-end", "",
                                 "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " +
                                     "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
         });

@@ -269,8 +269,28 @@ bool WindowHost::openWindow()
         std::fprintf(stderr, "dadado: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    if (options_.fullscreen && !windowManagerRunning(window_)) {
+        // Without a window manager, X keeps a new window where it was created:
+        // moved before it is mapped, it still shows at its first place. So it
+        // is made anew over the display, borderless, and F11 takes it back to
+        // the centred window it would have been.
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) == 0) {
+            SDL_DestroyWindow(window_);
+            windowed_ = {bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2, width, height};
+            window_ = SDL_CreateWindow(options_.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                       flags);
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            if (!window_) {
+                std::fprintf(stderr, "dadado: cannot open a window: %s\n", SDL_GetError());
+                return false;
+            }
+            coversDisplay_ = true;
+        }
+    } else if (options_.fullscreen) {
+        toggleFullscreen();
+    }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    if (options_.fullscreen) toggleFullscreen();
     SDL_ShowWindow(window_);
     pointerMoved_ = SteadyClock::now();
     updatePointer();

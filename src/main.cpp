@@ -24,6 +24,7 @@
 #include "host/forwarding_host.h"
 #include "host/host_modules.h"
 #include "host/null_host.h"
+#include "host/option_checks.h"
 #include "host/recorder.h"
 #include "host/run_limit.h"
 #include "host/user_config.h"
@@ -170,8 +171,7 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 [[noreturn]] void badShowPoint(const char* text)
 {
-    usageError(std::string("bad music position or time '") + text +
-               "' (POSITION[:ROW], or a time such as 83.5s or 1:23.5s)");
+    usageError(std::string("bad music position or time '") + text + "' (" + host::showPointProblem(text) + ")");
 }
 
 Options parseOptions(int argc, char** argv)
@@ -215,7 +215,9 @@ Options parseOptions(int argc, char** argv)
         switch (c) {
         case Headless: options.headless = true; break;
         case Capture:
-            if (!parseList(optarg, options.null.captures)) usageError(std::string("bad refresh list '") + optarg + "'");
+            if (!parseList(optarg, options.null.captures))
+                usageError(std::string("bad refresh list '") + optarg +
+                           "' (refresh numbers from 0, separated by commas: 0,326,1000)");
             break;
         case CaptureDir: options.null.captureDir = optarg; break;
         case FrameLog: options.null.frameLog = optarg; break;
@@ -254,7 +256,11 @@ Options parseOptions(int argc, char** argv)
             break;
         case ExitAtEnd: options.window.exitAtEnd = true; break;
         case Loop: options.window.loop = true; break;
-        case Record: options.record.path = optarg; break;
+        case Record:
+            options.record.path = optarg;
+            if (const std::string problem = host::recordNameProblem(optarg); !problem.empty())
+                usageError(std::string("cannot record into '") + optarg + "': " + problem);
+            break;
         case RecordSize:
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
                 usageError(std::string("bad frame size '") + optarg + "' (WxH, both even)");
@@ -286,6 +292,10 @@ Options parseOptions(int argc, char** argv)
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument '") + argv[optind] + "'");
+    if (options.from && options.limit.hasTo) {
+        if (const std::string problem = host::showPointOrderProblem(options.fromPoint, options.limit.to); !problem.empty())
+            usageError(problem);
+    }
     if (!options.record.path.empty() &&
         (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
          !options.null.keyAt.empty()))

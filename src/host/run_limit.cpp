@@ -2,17 +2,24 @@
 
 #include <cstdio>
 
+#include "host/option_checks.h"
+
 namespace host {
 
 void RunLimit::retrace(const platform::ScanOut& shown)
 {
     inner_.retrace(shown);
+    last_ = shown;
+    shownAny_ = true;
     if (options_.hasTo && options_.to.reachedBy(shown)) ending_ = true;
 }
 
 bool RunLimit::nextKey(int& key)
 {
-    if (inner_.nextKey(key)) return true;
+    if (inner_.nextKey(key)) {
+        keyPressed_ = true;
+        return true;
+    }
     if (!ending_ || keySent_) return false;
     keySent_ = true;
     key = 27;
@@ -26,6 +33,18 @@ void RunLimit::musicEnded(int32_t position, int32_t row)
     std::fprintf(stderr, "dadado: the module ended after position %d:%02d, before the show did; the show ends here\n",
                  static_cast<int>(position), static_cast<int>(row));
     ending_ = true;
+}
+
+void RunLimit::finish()
+{
+    if (!finished_ && options_.hasTo && !ending_ && !keyPressed_ && shownAny_) {
+        // The show's own end came first: say where, or --to looks obeyed.
+        std::fprintf(stderr, "dadado: the show ended at position %d:%02d (%s), before --to %s\n",
+                     static_cast<int>(last_.musicPosition), static_cast<int>(last_.musicRow),
+                     showTime(last_.refresh).c_str(), options_.to.text.c_str());
+    }
+    finished_ = true;
+    inner_.finish();
 }
 
 }  // namespace host

@@ -62,6 +62,8 @@ void printHelp()
         "Usage: dadado [OPTION]...\n"
         "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
         "It reads the archive `dadado` and `module.xm` from the current directory.\n"
+        "Flashing lights: the show has full-screen white flashes and a picture that\n"
+        "pulses on the beat.\n"
         "\n"
         "      --headless             no window; lockstep clock, as fast as the CPU allows\n"
         "                             (default: off)\n"

@@ -27,6 +27,7 @@
 #include "host/option_checks.h"
 #include "host/recorder.h"
 #include "host/run_limit.h"
+#include "host/settings.h"
 #include "host/user_config.h"
 #include "host/wav_writer.h"
 #include "host/window_host.h"
@@ -51,9 +52,9 @@ struct Options {
     host::ShowPoint fromPoint;
     host::RunLimitOptions limit;
     // Given on the command line: over the configuration file.
-    std::optional<bool> fullscreen;
-    std::optional<bool> screenshotRaw;
-    std::string screenshotDir;
+    host::CommandLineSettings given;
+    std::string configPath;
+    bool printConfig = false;
 };
 
 void printHelp()
@@ -74,8 +75,9 @@ void printHelp()
         "                             (default: none)\n"
         "      --key-at N             a key press arrives at refresh N (default: none)\n"
         "      --data DIR             change to DIR before the show starts (default: stay)\n"
-        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
-        "                             (default: detect; the set-up menu where detection asks)\n"
+        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none, or\n"
+        "                             detect (default: the config file's, else detect; the\n"
+        "                             set-up menu where detection asks)\n"
         "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
         "                             multitasking system (default: off)\n"
         "      --benchmark            with --headless: no output; print refreshes, wall and\n"
@@ -115,10 +117,16 @@ void printHelp()
         "      --to POS[:ROW], --to TIME\n"
         "                             end the show there, as on a key (default: at its end;\n"
         "                             without a window also where the module ends or loops)\n"
+        "      --config FILE          read the window's and the sound's defaults from FILE\n"
+        "                             (default: $XDG_CONFIG_HOME/dadado/dadado.conf)\n"
+        "      --print-config         print the settings in force, and where each came\n"
+        "                             from, as a config file, and exit\n"
         "  -h, --help                 show this help and exit\n"
         "  -V, --version              show the version and the libraries in use, and exit\n"
         "\n"
-        "Window defaults come from $XDG_CONFIG_HOME/dadado/dadado.conf (see dadado(6)).\n",
+        "Window and sound defaults (fullscreen, screenshot-raw, screenshot-dir, volume,\n"
+        "window-scaling, window-size, sound) come from $XDG_CONFIG_HOME/dadado/dadado.conf\n"
+        "(see dadado(6)).\n",
         stdout);
 }
 
@@ -180,7 +188,7 @@ Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
            Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
-           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ExitAtEnd, Loop };
+           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ExitAtEnd, Loop, Config, PrintConfig };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -200,6 +208,8 @@ Options parseOptions(int argc, char** argv)
         {"window-scaling", required_argument, nullptr, WindowScaling},
         {"exit-at-end", no_argument, nullptr, ExitAtEnd},
         {"loop", no_argument, nullptr, Loop},
+        {"config", required_argument, nullptr, Config},
+        {"print-config", no_argument, nullptr, PrintConfig},
         {"record", required_argument, nullptr, Record},
         {"record-size", required_argument, nullptr, RecordSize},
         {"record-fps", required_argument, nullptr, RecordFps},
@@ -231,9 +241,9 @@ Options parseOptions(int argc, char** argv)
         }
         case Data: options.dataDir = optarg; break;
         case Sound:
-            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
-            if (options.sound.forcedDriver < 0)
-                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
+            if (std::strcmp(optarg, "detect") != 0 && platform::soundDriverFromOption(optarg) < 0)
+                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none, detect)");
+            options.given.sound = optarg;
             break;
         case NoRefreshSync: options.sound.noRefreshSync = true; break;
         case Wav: options.wavPath = optarg; break;
@@ -242,20 +252,21 @@ Options parseOptions(int argc, char** argv)
         case ScreenshotRaw: {
             const std::optional<bool> on = optarg ? host::parseYesNo(optarg) : std::optional<bool>(true);
             if (!on) usageError(std::string("bad value '") + optarg + "' for " + argv[optind - 1] + " (yes or no)");
-            (c == Fullscreen ? options.fullscreen : options.screenshotRaw) = on;
+            (c == Fullscreen ? options.given.fullscreen : options.given.screenshotRaw) = on;
             break;
         }
-        case ScreenshotDir: options.screenshotDir = optarg; break;
+        case ScreenshotDir: options.given.screenshotDir = optarg; break;
         case WindowScaling:
-            if (!std::strcmp(optarg, "auto"))
-                options.window.scaling = host::WindowOptions::Scaling::Automatic;
-            else if (!std::strcmp(optarg, "cpu"))
-                options.window.scaling = host::WindowOptions::Scaling::Cpu;
-            else if (!std::strcmp(optarg, "renderer"))
-                options.window.scaling = host::WindowOptions::Scaling::Renderer;
-            else
+            if (std::strcmp(optarg, "auto") && std::strcmp(optarg, "cpu") && std::strcmp(optarg, "renderer"))
                 usageError(std::string("bad window scaling '") + optarg + "' (auto, cpu or renderer)");
+            options.given.windowScaling = optarg;
             break;
+        case Config:
+            options.configPath = optarg;
+            if (!std::filesystem::is_regular_file(optarg))
+                usageError(std::string("no configuration file '") + optarg + "'");
+            break;
+        case PrintConfig: options.printConfig = true; break;
         case ExitAtEnd: options.window.exitAtEnd = true; break;
         case Loop: options.window.loop = true; break;
         case Record:
@@ -394,29 +405,24 @@ int main(int argc, char** argv)
     // Runs without a window leave the file alone.
     const host::Environment env = [](const char* name) -> const char* { return std::getenv(name); };
     host::UserConfig config;
-    if (options.record.path.empty() && !options.headless) {
+    const std::string configFile = options.configPath.empty() ? host::configPath(env) : options.configPath;
+    if (options.printConfig || (options.record.path.empty() && !options.headless)) {
         std::vector<std::string> warnings;
-        config = host::loadUserConfig(host::configPath(env), env, warnings);
+        config = host::loadUserConfig(configFile, env, warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "dadado: %s\n", w.c_str());
     }
-    options.window.fullscreen = options.fullscreen.value_or(config.fullscreen.value_or(false));
-    options.window.screenshotRaw = options.screenshotRaw.value_or(config.screenshotRaw.value_or(false));
 
     // Files the user names (a recording, screenshots) belong where the user is,
-    // not in the data folder. Screenshots go to the folder asked for, else the
-    // desktop's pictures folder, else here.
-    if (char* cwd = getcwd(nullptr, 0)) {
-        if (!options.record.path.empty() && options.record.path[0] != '/')
-            options.record.path = std::string(cwd) + "/" + options.record.path;
-        options.window.screenshotDir = cwd;
-        std::free(cwd);
-    }
-    if (!options.screenshotDir.empty()) {
-        options.window.screenshotDir = std::filesystem::absolute(options.screenshotDir).string();
-    } else if (!config.screenshotDir.empty()) {
-        options.window.screenshotDir = config.screenshotDir;
-    } else if (const std::string pictures = host::picturesDir(env); !pictures.empty()) {
-        options.window.screenshotDir = pictures;
+    // not in the data folder.
+    const std::string here = startDir ? startDir : ".";
+    if (!options.record.path.empty() && options.record.path[0] != '/')
+        options.record.path = here + "/" + options.record.path;
+    const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
+    if (options.printConfig) {
+        std::printf("# The settings in force (from %s, the command line and the defaults)\n%s",
+                    configFile.empty() ? "no configuration file" : configFile.c_str(),
+                    host::formatSettings(settings).c_str());
+        return 0;
     }
     auto absolute = [](std::string& path) {
         if (!path.empty()) path = std::filesystem::absolute(path).string();

@@ -191,7 +191,10 @@ int noteScale(int outH) { return std::max(1, outH / 600); }
 
 }  // namespace
 
-WindowHost::WindowHost(const WindowOptions& options) : options_(options) {}
+WindowHost::WindowHost(const WindowOptions& options)
+    : options_(options), volume_(std::clamp(options.volume, 0, 100))
+{
+}
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error)
 {
@@ -253,7 +256,11 @@ bool WindowHost::openWindow()
     int width = 1280;
     int height = 960;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (options_.width > 0 && options_.height > 0) {
+        // A size the user asked for is taken as it stands.
+        width = options_.width;
+        height = options_.height;
+    } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         // Room for the title bar and frame.
         const FrameSize fit = fitFourThree(std::min(width, usable.w), std::min(height, usable.h - 48));
         width = fit.width;

@@ -56,6 +56,10 @@ struct WindowOptions {
     // text; or play the whole show again, until a key during the show.
     bool exitAtEnd = false;
     bool loop = false;
+    int volume = 100;  // percent, the host's own
+    // The window's size; 0: 1280x960, or the largest 4:3 that fits.
+    int width = 0;
+    int height = 0;
 };
 
 class WindowHost final : public platform::Host {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "show/run_program.h"
@@ -44,4 +45,38 @@ TEST(OptionRefusal, EachCaseGivesItsReasonAndStatus)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         if (c.status == 2) EXPECT_EQ(run.out, "") << "the show ran";
     }
+}
+
+// --print-config: every setting in force with where it came from, and the
+// report reads back as a configuration file with the same settings.
+TEST(OptionRefusal, PrintConfigNamesWhereEachSettingCameFrom)
+{
+    TempDir dir;
+    {
+        std::ofstream conf(dir.path() / "my.conf");
+        conf << "# mine\nvolume = 70 %\nwindow-size = 800x600\nsound = none\nfullscreen = yes\n";
+    }
+    const std::string env = "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR=";
+    const auto run = runProgram(dir.path(), "--config my.conf --print-config --fullscreen=no --window-scaling cpu", "",
+                                env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* line : {"fullscreen = no", "# command line", "volume = 70", "# my.conf:2", "window-size = 800x600",
+                             "# my.conf:3", "sound = none", "# my.conf:4", "window-scaling = cpu",
+                             "screenshot-raw = no", "# default", "screenshot-dir = " })
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+
+    {
+        std::ofstream conf(dir.path() / "again.conf");
+        conf << run.out;
+    }
+    const auto again = runProgram(dir.path(), "--config again.conf --print-config", "", env);
+    EXPECT_EQ(again.err, "");
+    for (const char* line : {"fullscreen = no", "volume = 70", "window-size = 800x600", "window-scaling = cpu"})
+        EXPECT_NE(again.out.find(line), std::string::npos) << line;
+    EXPECT_EQ(again.out.find("# command line"), std::string::npos);
+
+    const auto missing = runProgram(dir.path(), "--config nowhere.conf");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("nowhere.conf"), std::string::npos);
 }

@@ -796,7 +796,10 @@ bool WindowHost::nextKey(int& key)
     pumpEvents();
     if (keys_.empty()) {
         // Waiting in text mode (a key read): the cursor blinks, notes fade.
-        if (mode_ != 0x13 && window_) present();
+        if (mode_ != 0x13 && window_) {
+            updatePointer();
+            present();
+        }
         return false;
     }
     key = keys_.front();
@@ -827,13 +830,19 @@ void WindowHost::finish()
     finished_ = true;
     // The closing text stays until the viewer has read it; a close button
     // pressed during the show meant "now".
-    if (!window_ || windowFailed_ || closeRequested_ || options_.exitAtEnd) return;
+    if (!window_ || windowFailed_ || closeRequested_) return;
     if (options_.loop && !userKey_) {
+        // With --exit-at-end too, nobody waits on the closing text: at once.
+        if (options_.exitAtEnd) {
+            again_ = true;
+            return;
+        }
         hint_ = true;
         hintText_ = "The show starts again in a moment; press a key or close the window to leave";
         again_ = !waitForKey(LoopPauseMilliseconds);
         return;
     }
+    if (options_.exitAtEnd) return;
     hint_ = true;
     hintText_ = "Press a key or close the window to leave";
     waitForKey(-1);

@@ -239,6 +239,44 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     EXPECT_NE(result.out.find("Q: "), std::string::npos);
 }
 
+// --loop plays the whole show again, from the start, until a key during the
+// show; with --exit-at-end too, it starts again as soon as the closing text
+// is printed.
+TEST(WindowLoop, PlaysTheShowAgainUntilAKey)
+{
+    if (!std::filesystem::exists(std::filesystem::path(DADADO_DATA_DIR) / "dadado"))
+        SKIP_OUTSIDE_CI("default data not built");
+    for (const char* tool : {"Xvfb", "xdotool", "timeout"})
+        if (!have(tool)) SKIP_OUTSIDE_CI(std::string(tool) + " not installed");
+    HeavyTestLock lock;
+    Display1080 display(false);
+    ASSERT_FALSE(display.name().empty()) << "no Xvfb";
+    TempDir dir;
+    testing_support::ProgramRun result;
+    std::atomic<bool> ended = false;
+    std::thread program([&] {
+        result = runProgram(dir.path(), Data + " --loop --exit-at-end --sound none --to 1s", "",
+                            "timeout 120 env HOME='" + dir.path().string() +
+                                "' XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy DISPLAY=" + display.name());
+        ended = true;
+    });
+    // Two rounds at least, then keys until one lands in a show.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    EXPECT_FALSE(ended) << result.err;
+    for (int i = 0; i < 30 && !ended; ++i) {
+        run("DISPLAY=" + display.name() + " xdotool search --name '^dadado$' key space >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    program.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    size_t rounds = 0;
+    for (size_t at = 0; (at = result.out.find("breeding more..", at)) != std::string::npos; ++at) ++rounds;
+    size_t closings = 0;
+    for (size_t at = 0; (at = result.out.find("Q: What was that?", at)) != std::string::npos; ++at) ++closings;
+    EXPECT_GE(rounds, 2u);
+    EXPECT_EQ(closings, rounds) << "every round ends with the closing text";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, WindowScreens, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });
 

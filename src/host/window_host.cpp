@@ -186,8 +186,8 @@ bool hasText(const platform::TextScreen& text)
 }
 
 // The window's notes are drawn at a whole multiple of the font's size that
-// suits the window: 8x16 up to 1200 rows, then twice that, and so on.
-int noteScale(int outH) { return std::max(1, outH / 600); }
+// suits the window: 8x16 below 960 rows, then twice that, and so on.
+int noteScale(int outH) { return std::max(1, outH / 480); }
 
 }  // namespace
 

@@ -1,10 +1,7 @@
 #include "host/option_checks.h"
 
 #include <cctype>
-#include <cstdio>
 #include <regex>
-
-#include "platform/pc.h"
 
 namespace host {
 
@@ -43,17 +40,6 @@ std::string recordNameProblem(const std::string& path)
     };
     if (endsWith(".mp4") || endsWith(".mkv")) return {};
     return "the name must end in .mp4 (H.264 + AAC) or .mkv (lossless FFV1 + FLAC)";
-}
-
-std::string showTime(uint32_t refresh)
-{
-    // Tenths of a second, rounded down, from the exact refresh period.
-    const uint64_t tenths =
-        uint64_t{refresh} * platform::RefreshRateDenominator * 10 / platform::RefreshRateNumerator;
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%llus", static_cast<unsigned long long>(tenths / 600),
-                  static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));
-    return text;
 }
 
 }  // namespace host

@@ -19,7 +19,4 @@ std::string showPointOrderProblem(const ShowPoint& from, const ShowPoint& to);
 // Why a recording cannot be written under this name.
 std::string recordNameProblem(const std::string& path);
 
-// "3:07.5s": a refresh as show time, to the tenth of a second.
-std::string showTime(uint32_t refresh);
-
 }  // namespace host

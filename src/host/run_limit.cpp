@@ -1,10 +1,26 @@
 #include "host/run_limit.h"
 
 #include <cstdio>
+#include <string>
 
-#include "host/option_checks.h"
+#include "platform/pc.h"
 
 namespace host {
+namespace {
+
+// "3:07.5s": a refresh as show time, to the tenth of a second.
+std::string showTime(uint32_t refresh)
+{
+    // Tenths of a second, rounded down, from the exact refresh period.
+    const uint64_t tenths =
+        uint64_t{refresh} * platform::RefreshRateDenominator * 10 / platform::RefreshRateNumerator;
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu.%llus", static_cast<unsigned long long>(tenths / 600),
+                  static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));
+    return text;
+}
+
+}  // namespace
 
 void RunLimit::retrace(const platform::ScanOut& shown)
 {

@@ -751,17 +751,29 @@ std::string WindowHost::saveScreenshot()
     std::string path = options_.screenshotDir + "/" + base + ".png";
     for (int n = 2; exists(path); ++n) path = options_.screenshotDir + "/" + base + "-" + std::to_string(n) + ".png";
 
-    // In text mode the picture is black, as the window shows it.
-    std::array<uint8_t, platform::DacBytes> black{};
-    const uint8_t* dac = (mode_ == 0x13 && haveFrame_) ? dac_.data() : black.data();
     std::string error;
     bool ok = false;
-    if (options_.screenshotRaw) {
-        ok = writeScreenPng(path, screen_.data(), dac, error);
+    if (mode_ == 0x03) {
+        // The text screen as the window shows it, cursor and all: 720x400 raw,
+        // else stretched to 4:3 like the picture.
+        std::vector<uint8_t> pixels(size_t{TextScreenWidth} * TextScreenHeight);
+        renderTextScreen(text_, cursorShown_, pixels.data());
+        const int w = options_.screenshotRaw ? TextScreenWidth : ScreenshotWidth;
+        const int h = options_.screenshotRaw ? TextScreenHeight : ScreenshotHeight;
+        Scaler scaler(w, h, TextScreenWidth, TextScreenHeight);
+        const std::vector<uint8_t> rgb = scaler.scale(pixels.data(), textModeDac());
+        ok = writeRgbPng(path, rgb.data(), w, h, error);
     } else {
-        Scaler scaler(ScreenshotWidth, ScreenshotHeight);
-        const std::vector<uint8_t> rgb = scaler.scale(screen_.data(), dac);
-        ok = writeRgbPng(path, rgb.data(), ScreenshotWidth, ScreenshotHeight, error);
+        // Between the modes (the refresh measurement) the picture is black.
+        std::array<uint8_t, platform::DacBytes> black{};
+        const uint8_t* dac = haveFrame_ ? dac_.data() : black.data();
+        if (options_.screenshotRaw) {
+            ok = writeScreenPng(path, screen_.data(), dac, error);
+        } else {
+            Scaler scaler(ScreenshotWidth, ScreenshotHeight);
+            const std::vector<uint8_t> rgb = scaler.scale(screen_.data(), dac);
+            ok = writeRgbPng(path, rgb.data(), ScreenshotWidth, ScreenshotHeight, error);
+        }
     }
     if (!ok) {
         std::fprintf(stderr, "dadado: screenshot failed: %s\n", error.c_str());

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -138,7 +139,7 @@ protected:
     {
         if (!std::filesystem::exists(std::filesystem::path(DADADO_DATA_DIR) / "dadado"))
             SKIP_OUTSIDE_CI("default data not built");
-        for (const char* tool : {"Xvfb", "xwd", "xwininfo", "xdotool", "xprop"})
+        for (const char* tool : {"Xvfb", "xwd", "xwininfo", "xdotool", "xprop", "ffmpeg"})
             if (!have(tool)) SKIP_OUTSIDE_CI(std::string(tool) + " not installed");
         if (GetParam() && !have("openbox")) SKIP_OUTSIDE_CI("openbox not installed");
         if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
@@ -231,6 +232,28 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
         best = std::max(best, textMatch(grab, closing, (DisplayWidth - width) / 2, 0, width, height));
     }
     EXPECT_GT(best, 0.999);
+
+    // F12 on the text screen saves it, 4:3 at 1600x1200, without the hint.
+    run("xdotool windowfocus --sync " + id + " key F12 >/dev/null 2>&1");
+    std::filesystem::path shot;
+    for (int i = 0; i < 40 && shot.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().extension() == ".png") shot = e.path();
+    }
+    ASSERT_FALSE(shot.empty()) << result.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string png = run("ffmpeg -v error -i '" + shot.string() + "' -f rawvideo -pix_fmt rgb24 -");
+    bool same = false;
+    for (const bool cursor : {false, true}) {
+        std::vector<uint8_t> pixels(host::TextScreenWidth * host::TextScreenHeight);
+        host::renderTextScreen(closing, cursor, pixels.data());
+        host::Scaler scaler(1600, 1200, host::TextScreenWidth, host::TextScreenHeight);
+        const std::vector<uint8_t> expected = scaler.scale(pixels.data(), host::textModeDac());
+        same = same || (png.size() == expected.size() && std::equal(expected.begin(), expected.end(), png.begin(),
+                                                                    [](uint8_t a, char b) { return a == uint8_t(b); }));
+    }
+    EXPECT_TRUE(same) << shot;
 
     run("xdotool windowfocus --sync " + id + " key space >/dev/null 2>&1");
     program.join();

@@ -442,15 +442,17 @@ void WindowHost::present()
 void WindowHost::drawScaledOnCpu(const SDL_Rect& dst, const uint8_t* source, int width, int height,
                                  const uint8_t* dac, bool changed)
 {
-    if (!scaler_ || scaler_->width() != dst.w || scaler_->height() != dst.h || scalerSourceWidth_ != width ||
-        !windowTexture_) {
-        if (!windowTexture_ || !scaler_ || scaler_->width() != dst.w || scaler_->height() != dst.h) {
-            if (windowTexture_) SDL_DestroyTexture(windowTexture_);
-            // 0x00RRGGBB: the window surface's own format, copied without conversion.
-            windowTexture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
-            if (!windowTexture_) return;
-        }
+    const bool resized = !scaler_ || scaler_->width() != dst.w || scaler_->height() != dst.h;
+    if (resized || !windowTexture_) {
+        if (windowTexture_) SDL_DestroyTexture(windowTexture_);
+        // 0x00RRGGBB: the window surface's own format, copied without conversion.
+        windowTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
+        if (!windowTexture_) return;
+        windowTextureStale_ = true;
+    }
+    // The picture and the text screen take scalers of their own sizes.
+    if (resized || scalerSourceWidth_ != width) {
         scaler_ = std::make_unique<Scaler>(dst.w, dst.h, width, height);
         scalerSourceWidth_ = width;
         windowTextureStale_ = true;

@@ -196,7 +196,7 @@ protected:
         std::string id;
         for (int i = 0; i < 200 && id.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            id = x11_support::run("xdotool search --name '^dadado$' 2>/dev/null | head -1");
+            id = x11_support::run("xdotool search --onlyvisible --name '^dadado$' 2>/dev/null | head -1");
             while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
         }
         if (!id.empty()) drive(id);

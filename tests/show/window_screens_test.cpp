@@ -166,15 +166,25 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     std::atomic<bool> ended = false;
     std::thread program([&] {
         result = runProgram(dir.path(), Data + " --fullscreen --no-refresh-sync --sound none --to 1s", "",
-                            "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy DISPLAY=" +
-                                display.name());
+                            "timeout 120 env HOME='" + dir.path().string() +
+                                "' XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy DISPLAY=" + display.name());
         ended = true;
     });
+    // The window shown: SDL may make its window anew while it sets it up, so
+    // it is looked for again at each step.
+    auto shownWindow = [] {
+        std::string id = run("xdotool search --onlyvisible --name '^dadado$' 2>/dev/null | tail -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        return id;
+    };
+    auto grabShown = [&] {
+        const std::string id = shownWindow();
+        return id.empty() ? Grab{} : grabWindow(std::stoul(id));
+    };
     std::string id;
     for (int i = 0; i < 200 && id.empty() && !ended; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        id = run("xdotool search --name '^dadado$' 2>/dev/null | head -1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        id = shownWindow();
     }
     ASSERT_FALSE(id.empty()) << "no window";
 
@@ -190,11 +200,12 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     Grab grab;
     for (int i = 0; i < 100 && match < 0.999; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        grab = grabWindow(std::stoul(id));
+        grab = grabShown();
         if (grab.width == DisplayWidth && grab.height == DisplayHeight)
             match = textMatch(grab, warning, 240, 0, 1440, 1080);
     }
     EXPECT_GT(match, 0.999);
+    id = shownWindow();
     const Geometry at = geometryOf(display.name(), id);
     EXPECT_EQ(at.x, 0);
     EXPECT_EQ(at.y, 0);
@@ -216,7 +227,7 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     bool hint = false;
     for (int i = 0; i < 400 && !hint && !ended; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        grab = grabWindow(std::stoul(id));
+        grab = grabShown();
         hint = grab.height == DisplayHeight && anyInk(grab, DisplayHeight - 20, DisplayHeight);
     }
     ASSERT_TRUE(hint) << result.err;
@@ -225,7 +236,7 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     // How much room the hint takes is the window's business; above it, the
     // closing text fills the rest of the height at 4:3, centred.
     const platform::TextScreen closing = screenAfter(core::ClosingText);
-    grab = grabWindow(std::stoul(id));
+    grab = grabShown();
     double best = 0;
     for (int height = DisplayHeight - 1; height >= DisplayHeight - 80 && best < 0.999; --height) {
         const int width = (height * 4 + 1) / 3;
@@ -234,6 +245,7 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     EXPECT_GT(best, 0.999);
 
     // F12 on the text screen saves it, 4:3 at 1600x1200, without the hint.
+    id = shownWindow();
     run("xdotool windowfocus --sync " + id + " key F12 >/dev/null 2>&1");
     std::filesystem::path shot;
     for (int i = 0; i < 40 && shot.empty(); ++i) {
@@ -255,7 +267,10 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     }
     EXPECT_TRUE(same) << shot;
 
-    run("xdotool windowfocus --sync " + id + " key space >/dev/null 2>&1");
+    for (int i = 0; i < 20 && !ended; ++i) {
+        run("xdotool windowfocus --sync " + shownWindow() + " key space >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     program.join();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("Warning! Unable"), std::string::npos);
@@ -287,7 +302,7 @@ TEST(WindowLoop, PlaysTheShowAgainUntilAKey)
     std::this_thread::sleep_for(std::chrono::seconds(8));
     EXPECT_FALSE(ended) << result.err;
     for (int i = 0; i < 30 && !ended; ++i) {
-        run("DISPLAY=" + display.name() + " xdotool search --name '^dadado$' key space >/dev/null 2>&1");
+        run("DISPLAY=" + display.name() + " xdotool search --onlyvisible --name '^dadado$' key space >/dev/null 2>&1");
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
     program.join();

@@ -93,10 +93,10 @@ void printHelp()
         "                             or the config file's)\n"
         "      --screenshot-dir DIR   where F12 saves (default: the config file's, else the\n"
         "                             pictures folder, else the current directory)\n"
-        "      --exit-at-end          close the window as soon as the show has ended (default:\n"
+        "      --exit-at-end          close the window when the show has ended (default:\n"
         "                             off: the closing text waits for a key)\n"
-        "      --loop                 play the whole show again after the closing text, until\n"
-        "                             a key is pressed during the show (default: off)\n"
+        "      --loop                 play the whole show again after the closing text,\n"
+        "                             until a key during the show (default: off)\n"
         "      --window-scaling HOW   cpu: scale once on the CPU to the window's size;\n"
         "                             renderer: let the renderer scale, on the graphics card\n"
         "                             (default: auto, the CPU where OpenGL runs in software)\n"
@@ -125,8 +125,8 @@ void printHelp()
         "  -V, --version              show the version and the libraries in use, and exit\n"
         "\n"
         "Window and sound defaults (fullscreen, screenshot-raw, screenshot-dir, volume,\n"
-        "window-scaling, window-size, sound) come from $XDG_CONFIG_HOME/dadado/dadado.conf\n"
-        "(see dadado(6)).\n",
+        "window-scaling, window-size, sound) come from\n"
+        "$XDG_CONFIG_HOME/dadado/dadado.conf (see dadado(6)).\n",
         stdout);
 }
 

@@ -12,7 +12,7 @@ packages=(
   libcairo2-dev libimagequant-dev
   clang libclang-rt-14-dev valgrind
   assimp-utils openmpt123 sox ffmpeg xvfb xdotool xauth x11-apps
-  fonts-dejavu-core
+  fonts-dejavu-core console-setup-linux openbox x11-utils
   desktop-file-utils man-db groff-base
   time bc
   debhelper dpkg-dev fakeroot lintian

@@ -9,8 +9,39 @@ set -euo pipefail
 here="$(pwd)"
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/bootstrap.sh"
-cmake -S "$top" --preset default >/dev/null
-cmake --build "$top/build" -j "$(nproc)" >/dev/null
+
+# The build's own output goes to a log; the terminal gets one line of progress
+# and, should the build fail, what the compiler said.
+log="$(mktemp)"
+fail() {
+  echo "run-show: $1 failed:" >&2
+  # Ninja's progress lines are noise here; everything else is the tools' own.
+  if grep -q '^FAILED: ' "$log"; then
+    sed -n '/^FAILED: /,$p' "$log" | grep -v '^\[[0-9]*/[0-9]*\] ' >&2
+  else
+    grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2
+  fi
+  rm -f "$log"
+  exit 1
+}
+cmake -S "$top" --preset default >"$log" 2>&1 || fail "configuring the build"
+set +e
+if [ -t 2 ]; then
+  cmake --build "$top/build" -j "$(nproc)" 2>&1 | tee "$log" | while IFS= read -r line; do
+    case "$line" in
+      \[*/*\]\ *) step="${line%%]*}"; printf '\rrun-show: building %s] ' "$step" >&2 ;;
+    esac
+  done
+  status=${PIPESTATUS[0]}
+  printf '\r\033[K' >&2
+else
+  echo "run-show: building (the first build takes a few minutes)" >&2
+  cmake --build "$top/build" -j "$(nproc)" >"$log" 2>&1
+  status=$?
+fi
+set -e
+[ "$status" -eq 0 ] || fail "the build"
+rm -f "$log"
 cd "$here"
 args=("$@")
 if [ ${#args[@]} -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

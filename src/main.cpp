@@ -32,8 +32,10 @@
 #include "host/forwarding_host.h"
 #include "host/host_modules.h"
 #include "host/null_host.h"
+#include "host/option_checks.h"
 #include "host/recorder.h"
 #include "host/run_limit.h"
+#include "host/settings.h"
 #include "host/user_config.h"
 #include "host/wav_writer.h"
 #include "host/window_host.h"
@@ -64,9 +66,9 @@ struct Options {
     host::RunLimitOptions limit;
     bool listScenes = false;
     // Given on the command line: over the configuration file.
-    std::optional<bool> fullscreen;
-    std::optional<bool> screenshotRaw;
-    std::string screenshotDir;
+    host::CommandLineSettings given;
+    std::string configPath;
+    bool printConfig = false;
 };
 
 void printHelp()
@@ -75,6 +77,8 @@ void printHelp()
         "Usage: dadado [OPTION]...\n"
         "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
         "It reads the archive `dadado` and `module.xm` from the current directory.\n"
+        "Flashing lights: the show has full-screen white flashes and a picture that\n"
+        "pulses on the beat.\n"
         "\n"
         "      --headless             no window; lockstep clock, as fast as the CPU allows\n"
         "                             (default: off)\n"
@@ -85,8 +89,9 @@ void printHelp()
         "                             (default: none)\n"
         "      --key-at N             a key press arrives at refresh N (default: none)\n"
         "      --data DIR             change to DIR before the show starts (default: stay)\n"
-        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none\n"
-        "                             (default: detect; the set-up menu where detection asks)\n"
+        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none, or\n"
+        "                             detect (default: the config file's, else detect; the\n"
+        "                             set-up menu where detection asks)\n"
         "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
         "                             multitasking system (default: off)\n"
         "      --benchmark            with --headless: no output; print refreshes, wall and\n"
@@ -102,6 +107,10 @@ void printHelp()
         "                             or the config file's)\n"
         "      --screenshot-dir DIR   where F12 saves (default: the config file's, else the\n"
         "                             pictures folder, else the current directory)\n"
+        "      --exit-at-end          close the window when the show has ended (default:\n"
+        "                             off: the closing text waits for a key)\n"
+        "      --loop                 play the whole show again after the closing text,\n"
+        "                             until a key during the show (default: off)\n"
         "      --window-scaling HOW   cpu: scale once on the CPU to the window's size;\n"
         "                             renderer: let the renderer scale, on the graphics card\n"
         "                             (default: auto, the CPU where OpenGL runs in software)\n"
@@ -130,10 +139,16 @@ void printHelp()
         "                             slides, credits\n"
         "      --list-scenes          run the show without output and list where each scene\n"
         "                             starts with this module and archive, and exit\n"
+        "      --config FILE          read the window's and the sound's defaults from FILE\n"
+        "                             (default: $XDG_CONFIG_HOME/dadado/dadado.conf)\n"
+        "      --print-config         print the settings in force, and where each came\n"
+        "                             from, as a config file, and exit\n"
         "  -h, --help                 show this help and exit\n"
         "  -V, --version              show the version and the libraries in use, and exit\n"
         "\n"
-        "Window defaults come from $XDG_CONFIG_HOME/dadado/dadado.conf (see dadado(6)).\n",
+        "Window and sound defaults (fullscreen, screenshot-raw, screenshot-dir, volume,\n"
+        "window-scaling, window-size, sound) come from\n"
+        "$XDG_CONFIG_HOME/dadado/dadado.conf (see dadado(6)).\n",
         stdout);
 }
 
@@ -190,8 +205,12 @@ bool parseList(const char* text, std::set<uint32_t>& out)
 
 [[noreturn]] void badShowPoint(const char* text)
 {
-    usageError(std::string("bad music position, time or scene '") + text +
-               "' (POSITION[:ROW], a time such as 83.5s or 1:23.5s, or a scene: " + core::sceneNameList() + ")");
+    // A time or a position that is wrong says what is wrong with it; anything
+    // else may have been meant as a scene.
+    const std::string problem = host::showPointProblem(text);
+    const bool general = problem.rfind("POSITION", 0) == 0;
+    usageError(std::string("bad music position, time or scene '") + text + "' (" + problem +
+               (general ? std::string("; or a scene: ") + core::sceneNameList() : std::string()) + ")");
 }
 
 // A music position, a time, or a scene's name.
@@ -284,7 +303,7 @@ Options parseOptions(int argc, char** argv)
 {
     enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
            Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
-           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ListScenes };
+           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ListScenes, ExitAtEnd, Loop, Config, PrintConfig };
     static const option longOptions[] = {
         {"headless", no_argument, nullptr, Headless},
         {"capture", required_argument, nullptr, Capture},
@@ -302,6 +321,10 @@ Options parseOptions(int argc, char** argv)
         {"screenshot-raw", optional_argument, nullptr, ScreenshotRaw},
         {"screenshot-dir", required_argument, nullptr, ScreenshotDir},
         {"window-scaling", required_argument, nullptr, WindowScaling},
+        {"exit-at-end", no_argument, nullptr, ExitAtEnd},
+        {"loop", no_argument, nullptr, Loop},
+        {"config", required_argument, nullptr, Config},
+        {"print-config", no_argument, nullptr, PrintConfig},
         {"record", required_argument, nullptr, Record},
         {"record-size", required_argument, nullptr, RecordSize},
         {"record-fps", required_argument, nullptr, RecordFps},
@@ -320,7 +343,9 @@ Options parseOptions(int argc, char** argv)
         switch (c) {
         case Headless: options.headless = true; break;
         case Capture:
-            if (!parseList(optarg, options.null.captures)) usageError(std::string("bad refresh list '") + optarg + "'");
+            if (!parseList(optarg, options.null.captures))
+                usageError(std::string("bad refresh list '") + optarg +
+                           "' (refresh numbers from 0, separated by commas: 0,326,1000)");
             break;
         case CaptureDir: options.null.captureDir = optarg; break;
         case FrameLog: options.null.frameLog = optarg; break;
@@ -332,9 +357,9 @@ Options parseOptions(int argc, char** argv)
         }
         case Data: options.dataDir = optarg; break;
         case Sound:
-            options.sound.forcedDriver = platform::soundDriverFromOption(optarg);
-            if (options.sound.forcedDriver < 0)
-                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none)");
+            if (std::strcmp(optarg, "detect") != 0 && platform::soundDriverFromOption(optarg) < 0)
+                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none, detect)");
+            options.given.sound = optarg;
             break;
         case NoRefreshSync: options.sound.noRefreshSync = true; break;
         case Wav: options.wavPath = optarg; break;
@@ -343,21 +368,28 @@ Options parseOptions(int argc, char** argv)
         case ScreenshotRaw: {
             const std::optional<bool> on = optarg ? host::parseYesNo(optarg) : std::optional<bool>(true);
             if (!on) usageError(std::string("bad value '") + optarg + "' for " + argv[optind - 1] + " (yes or no)");
-            (c == Fullscreen ? options.fullscreen : options.screenshotRaw) = on;
+            (c == Fullscreen ? options.given.fullscreen : options.given.screenshotRaw) = on;
             break;
         }
-        case ScreenshotDir: options.screenshotDir = optarg; break;
+        case ScreenshotDir: options.given.screenshotDir = optarg; break;
         case WindowScaling:
-            if (!std::strcmp(optarg, "auto"))
-                options.window.scaling = host::WindowOptions::Scaling::Automatic;
-            else if (!std::strcmp(optarg, "cpu"))
-                options.window.scaling = host::WindowOptions::Scaling::Cpu;
-            else if (!std::strcmp(optarg, "renderer"))
-                options.window.scaling = host::WindowOptions::Scaling::Renderer;
-            else
+            if (std::strcmp(optarg, "auto") && std::strcmp(optarg, "cpu") && std::strcmp(optarg, "renderer"))
                 usageError(std::string("bad window scaling '") + optarg + "' (auto, cpu or renderer)");
+            options.given.windowScaling = optarg;
             break;
-        case Record: options.record.path = optarg; break;
+        case Config:
+            options.configPath = optarg;
+            if (!std::filesystem::is_regular_file(optarg))
+                usageError(std::string("no configuration file '") + optarg + "'");
+            break;
+        case PrintConfig: options.printConfig = true; break;
+        case ExitAtEnd: options.window.exitAtEnd = true; break;
+        case Loop: options.window.loop = true; break;
+        case Record:
+            options.record.path = optarg;
+            if (const std::string problem = host::recordNameProblem(optarg); !problem.empty())
+                usageError(std::string("cannot record into '") + optarg + "': " + problem);
+            break;
         case RecordSize:
             if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
                 usageError(std::string("bad frame size '") + optarg + "' (" + host::RecordSizeRule + ")");
@@ -390,6 +422,10 @@ Options parseOptions(int argc, char** argv)
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument '") + argv[optind] + "'");
+    if (options.from && options.limit.hasTo) {
+        if (const std::string problem = host::showPointOrderProblem(options.fromPoint, options.limit.to); !problem.empty())
+            usageError(problem);
+    }
     if (!options.record.path.empty() &&
         (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
          !options.null.keyAt.empty()))
@@ -531,34 +567,31 @@ int main(int argc, char** argv)
     const host::WindowsStart windowsStart = host::windowsStart();
 #endif
     Options options = parseOptions(argc, argv);
+    // --loop starts the program over from here.
+    char* startDir = getcwd(nullptr, 0);
 
     // The window's defaults: the configuration file, then the command line.
     // Runs without a window leave the file alone.
     const host::Environment env = [](const char* name) -> const char* { return std::getenv(name); };
     host::UserConfig config;
-    if (options.record.path.empty() && !options.headless) {
+    const std::string configFile = options.configPath.empty() ? host::configPath(env) : options.configPath;
+    if (options.printConfig || (options.record.path.empty() && !options.headless)) {
         std::vector<std::string> warnings;
-        config = host::loadUserConfig(host::configPath(env), env, warnings);
+        config = host::loadUserConfig(configFile, env, warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "dadado: %s\n", w.c_str());
     }
-    options.window.fullscreen = options.fullscreen.value_or(config.fullscreen.value_or(false));
-    options.window.screenshotRaw = options.screenshotRaw.value_or(config.screenshotRaw.value_or(false));
 
     // Files the user names (a recording, screenshots) belong where the user is,
-    // not in the data folder. Screenshots go to the folder asked for, else the
-    // desktop's pictures folder, else here.
-    if (char* cwd = getcwd(nullptr, 0)) {
-        if (!options.record.path.empty() && options.record.path[0] != '/')
-            options.record.path = std::string(cwd) + "/" + options.record.path;
-        options.window.screenshotDir = cwd;
-        std::free(cwd);
-    }
-    if (!options.screenshotDir.empty()) {
-        options.window.screenshotDir = std::filesystem::absolute(options.screenshotDir).string();
-    } else if (!config.screenshotDir.empty()) {
-        options.window.screenshotDir = config.screenshotDir;
-    } else if (const std::string pictures = host::picturesDir(env); !pictures.empty()) {
-        options.window.screenshotDir = pictures;
+    // not in the data folder.
+    const std::string here = startDir ? startDir : ".";
+    if (!options.record.path.empty() && options.record.path[0] != '/')
+        options.record.path = here + "/" + options.record.path;
+    const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
+    if (options.printConfig) {
+        std::printf("# The settings in force (from %s, the command line and the defaults)\n%s",
+                    configFile.empty() ? "no configuration file" : configFile.c_str(),
+                    host::formatSettings(settings).c_str());
+        return 0;
     }
     auto absolute = [](std::string& path) {
         if (!path.empty()) path = std::filesystem::absolute(path).string();
@@ -660,6 +693,15 @@ int main(int argc, char** argv)
     int status = core::runShow();
     // Every host takes a second call calmly, should the show have made one.
     chosen->finish();
+    if (status == 0 && chosen->showAgain()) {
+        // The whole program once more, from a fresh start, so that the show
+        // runs exactly as the first time; the window goes first.
+        platform::pcSetHost(nullptr);
+        window.reset();
+        if (startDir && chdir(startDir) == 0) execv("/proc/self/exe", argv);
+        std::fprintf(stderr, "dadado: cannot start the show again: %s\n", std::strerror(errno));
+        return 1;
+    }
     platform::pcSetHost(nullptr);
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
     // Nothing shown from a --from past the end is a failure, whatever the host.

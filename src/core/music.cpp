@@ -47,7 +47,15 @@ bool startSound()
 
     if (platform::soundRefreshSyncFailed()) {
         platform::consolePrint(RefreshWarning);
-        if (platform::readKey() == KeyEsc) return false;
+        if (platform::readKey() == KeyEsc) {
+            // With nothing to read the key from, the end of input answered for
+            // the user; say so, or the run just stops without a word.
+            if (platform::keyInputEnded())
+                std::fputs("dadado: the refresh warning waits for a key, and standard input has ended (no "
+                           "terminal): taken as Esc, so the show does not start\n",
+                           stderr);
+            return false;
+        }
     }
 
     platform::soundInit();

@@ -23,6 +23,8 @@ public:
     void retrace(const platform::ScanOut& shown) override;
     bool nextKey(int& key) override;
     void musicEnded(int32_t position, int32_t row) override;
+    // Says where the show ended when that was before --to.
+    void finish() override;
 
     // Whether this host has asked the show to end.
     bool ending() const { return ending_; }
@@ -31,6 +33,10 @@ private:
     RunLimitOptions options_;
     bool ending_ = false;
     bool keySent_ = false;
+    bool keyPressed_ = false;  // the show ended on a key of its own host
+    bool finished_ = false;
+    platform::ScanOut last_{nullptr, nullptr, 0, -1, -1};
+    bool shownAny_ = false;
 };
 
 }  // namespace host

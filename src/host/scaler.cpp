@@ -115,17 +115,19 @@ FrameSize fitFourThree(int width, int height)
     return {w, w * 3 / 4};
 }
 
-Scaler::Scaler(int width, int height)
+Scaler::Scaler(int width, int height, int sourceWidth, int sourceHeight)
     : width_(width),
       height_(height),
-      factorX_(std::max(1, width / platform::ScreenWidth)),
-      factorY_(std::max(1, height / platform::ScreenHeight)),
-      columns_(makeTaps(platform::ScreenWidth, width, factorX_)),
-      rows_(makeTaps(platform::ScreenHeight, height, factorY_)),
-      wideRows_(static_cast<size_t>(width) * 3 * platform::ScreenHeight),
+      sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      factorX_(std::max(1, width / sourceWidth)),
+      factorY_(std::max(1, height / sourceHeight)),
+      columns_(makeTaps(sourceWidth, width, factorX_)),
+      rows_(makeTaps(sourceHeight, height, factorY_)),
+      wideRows_(static_cast<size_t>(width) * 3 * static_cast<size_t>(sourceHeight)),
       narrowRows_(wideRows_.size())
 {
-    assert(width > 0 && height > 0);
+    assert(width > 0 && height > 0 && sourceWidth > 0 && sourceHeight > 0);
 }
 
 void Scaler::scaleRows(const uint8_t* screen, const uint8_t* dac)
@@ -136,8 +138,8 @@ void Scaler::scaleRows(const uint8_t* screen, const uint8_t* dac)
     // Horizontal pass, once per screen row: in 8.8 fixed point for the rows that
     // get blended vertically, and rounded to 8 bits for the rows that do not.
     const size_t wideStride = static_cast<size_t>(width_) * 3;
-    for (int y = 0; y < platform::ScreenHeight; ++y) {
-        const uint8_t* src = screen + y * platform::ScreenWidth;
+    for (int y = 0; y < sourceHeight_; ++y) {
+        const uint8_t* src = screen + static_cast<size_t>(y) * static_cast<size_t>(sourceWidth_);
         uint16_t* wide = wideRows_.data() + static_cast<size_t>(y) * wideStride;
         uint8_t* narrow = narrowRows_.data() + static_cast<size_t>(y) * wideStride;
         for (const Tap& tap : columns_) {

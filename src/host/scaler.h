@@ -26,9 +26,11 @@ struct FrameSize {
 FrameSize fitFourThree(int width, int height);
 
 // Precomputed taps for one target size; reuse it for every frame of that size.
+// The source is the 320x200 screen, or another indexed picture (the 720x400
+// text screen) of the size given.
 class Scaler {
 public:
-    Scaler(int width, int height);
+    Scaler(int width, int height, int sourceWidth = 320, int sourceHeight = 200);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -36,7 +38,7 @@ public:
     int factorX() const { return factorX_; }
     int factorY() const { return factorY_; }
 
-    // screen: 64000 indices; dac: 768 6-bit values. Writes width x height RGB24
+    // screen: sourceWidth x sourceHeight indices; dac: 768 6-bit values. Writes width x height RGB24
     // pixels, rows of `stride` bytes (0: tightly packed).
     void scale(const uint8_t* screen, const uint8_t* dac, uint8_t* rgb, size_t stride = 0);
     std::vector<uint8_t> scale(const uint8_t* screen, const uint8_t* dac);
@@ -62,6 +64,8 @@ private:
 
     int width_;
     int height_;
+    int sourceWidth_;
+    int sourceHeight_;
     int factorX_;
     int factorY_;
     std::vector<Tap> columns_;

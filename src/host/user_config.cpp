@@ -1,11 +1,13 @@
 #include "host/user_config.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "data/input_file.h"
 #include "data/terminal.h"
+#include "platform/soundkit/soundkit.h"
 
 namespace host {
 
@@ -60,6 +62,28 @@ std::optional<bool> parseYesNo(const std::string& text)
     return std::nullopt;
 }
 
+// A whole number from min to max, nothing else.
+std::optional<int> parseBoundedNumber(const std::string& text, int min, int max)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int v = std::atoi(text.c_str());
+    if (v < min || v > max) return std::nullopt;
+    return v;
+}
+
+bool parseWindowSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const std::optional<int> w = parseBoundedNumber(text.substr(0, x), 320, 16384);
+    const std::optional<int> h = parseBoundedNumber(text.substr(x + 1), 240, 16384);
+    if (!w || !h) return false;
+    width = *w;
+    height = *h;
+    return true;
+}
+
 std::string configPath(const Environment& env)
 {
     const std::string base = configHome(env);
@@ -93,6 +117,39 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
                 continue;
             }
             (key == "fullscreen" ? config.fullscreen : config.screenshotRaw) = v;
+        } else if (key == "volume") {
+            const std::optional<int> v = parseBoundedNumber(value.size() > 1 && value.back() == '%'
+                                                                ? trim(value.substr(0, value.size() - 1))
+                                                                : value,
+                                                            0, 100);
+            if (!v) {
+                warnings.push_back(where + "volume takes 0 to 100 (percent), not \"" + value + "\"; left out");
+                continue;
+            }
+            config.volume = v;
+        } else if (key == "window-scaling") {
+            if (value != "auto" && value != "cpu" && value != "renderer") {
+                warnings.push_back(where + "window-scaling takes auto, cpu or renderer, not \"" + value +
+                                   "\"; left out");
+                continue;
+            }
+            config.windowScaling = value;
+        } else if (key == "sound") {
+            if (value != "detect" && platform::soundDriverFromOption(value) < 0) {
+                warnings.push_back(where + "sound takes gus, gus-sw, pas, wss, sb, none or detect, not \"" + value +
+                                   "\"; left out");
+                continue;
+            }
+            config.sound = value;
+        } else if (key == "window-size") {
+            int w = 0, h = 0;
+            if (!parseWindowSize(value, w, h)) {
+                warnings.push_back(where + "window-size takes WxH from 320x240 to 16384x16384, not \"" + value +
+                                   "\"; left out");
+                continue;
+            }
+            config.windowWidth = w;
+            config.windowHeight = h;
         } else if (key == "screenshot-dir") {
             if (value.empty()) {
                 warnings.push_back(where + "screenshot-dir needs a folder; left out");
@@ -116,7 +173,9 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
             config.screenshotDir = dir;
         } else {
             warnings.push_back(where + "unknown setting \"" + data::printable(key, 60) + "\"; left out");
+            continue;
         }
+        config.origin[key] = fileName + ":" + std::to_string(number);
     }
     return config;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,17 @@ struct UserConfig {
     std::optional<bool> fullscreen;
     std::optional<bool> screenshotRaw;
     std::string screenshotDir;  // empty: not set
+    std::optional<int> volume;  // percent, 0 to 100
+    std::optional<std::string> windowScaling;  // auto, cpu or renderer
+    std::optional<std::string> sound;          // a card as --sound names it, or detect
+    std::optional<int> windowWidth;            // the window's size, with windowHeight
+    std::optional<int> windowHeight;
+    // Where each setting given came from: "FILE:LINE", by the setting's name.
+    std::map<std::string, std::string> origin;
 };
+
+// The window's size as "WxH": 320x240 up to 16384x16384.
+bool parseWindowSize(const std::string& text, int& width, int& height);
 
 // $XDG_CONFIG_HOME/dadado/dadado.conf, or ~/.config/dadado/dadado.conf; empty
 // without either variable.
@@ -24,8 +35,10 @@ std::string configPath(const Environment& env);
 
 // "key = value" lines; "#" starts a comment. Keys: fullscreen, screenshot-raw
 // (yes/no), screenshot-dir (a folder; "~/" is the home folder, a relative one
-// is taken from it). What cannot be understood is left out, with a warning
-// naming the file and line.
+// is taken from it), volume (0 to 100, in percent), window-scaling (auto, cpu,
+// renderer), sound (gus, gus-sw, pas, wss, sb, none, or detect), window-size
+// (WxH). What cannot be understood is left out, with a warning naming the
+// file and line.
 UserConfig parseUserConfig(const std::string& text, const std::string& fileName, const Environment& env,
                            std::vector<std::string>& warnings);
 

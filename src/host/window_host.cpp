@@ -16,6 +16,7 @@
 
 #include "host/png_writer.h"
 #include "host/scaler.h"
+#include "host/text_render.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -164,9 +165,36 @@ bool isDesktopKey(SDL_Keycode sym)
 
 constexpr int VolumeStep = 10;  // percent
 
+using SteadyClock = std::chrono::steady_clock;
+// The note over the window stays this long, then fades out.
+constexpr auto OverlayHold = std::chrono::milliseconds(1500);
+constexpr auto OverlayFade = std::chrono::milliseconds(400);
+// In a window the pointer hides after this long without motion.
+constexpr auto PointerIdle = std::chrono::seconds(2);
+// The text-mode cursor blinks every 16 refreshes, as on the VGA.
+constexpr int64_t CursorBlinkMilliseconds = 16 * 1000 * 1796 / 125875;
+
+// Anything on the screen but blanks, or the cursor moved: the console wrote.
+bool hasText(const platform::TextScreen& text)
+{
+    if (text.cursorRow != 0 || text.cursorColumn != 0) return true;
+    for (const uint16_t cell : text.cells) {
+        const uint8_t ch = static_cast<uint8_t>(cell);
+        if (ch != ' ' && ch != 0) return true;
+    }
+    return false;
+}
+
+// The window's notes are drawn at a whole multiple of the font's size that
+// suits the window: 8x16 below 960 rows, then twice that, and so on.
+int noteScale(int outH) { return std::max(1, outH / 480); }
+
 }  // namespace
 
-WindowHost::WindowHost(const WindowOptions& options) : options_(options) {}
+WindowHost::WindowHost(const WindowOptions& options)
+    : options_(options), volume_(std::clamp(options.volume, 0, 100))
+{
+}
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error)
 {
@@ -202,6 +230,7 @@ WindowHost::~WindowHost()
     if (windowTexture_) SDL_DestroyTexture(windowTexture_);
     if (prescaled_) SDL_DestroyTexture(prescaled_);
     if (screenTexture_) SDL_DestroyTexture(screenTexture_);
+    if (textTexture_) SDL_DestroyTexture(textTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlVideo_) SDL_Quit();
@@ -227,23 +256,51 @@ bool WindowHost::openWindow()
     int width = 1280;
     int height = 960;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    if (options_.width > 0 && options_.height > 0) {
+        // A size the user asked for is taken as it stands.
+        width = options_.width;
+        height = options_.height;
+    } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         // Room for the title bar and frame.
         const FrameSize fit = fitFourThree(std::min(width, usable.w), std::min(height, usable.h - 48));
         width = fit.width;
         height = fit.height;
     }
-    // Fullscreen comes after the window exists, as F11 makes it: how depends
-    // on whether a window manager runs.
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Fullscreen is set up while the window is still hidden, as F11 makes it
+    // (how depends on whether a window manager runs), so that its very first
+    // frame already covers the display.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                flags);
     if (!window_) {
         std::fprintf(stderr, "dadado: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    if (options_.fullscreen && !windowManagerRunning(window_)) {
+        // Without a window manager, X keeps a new window where it was created:
+        // moved before it is mapped, it still shows at its first place. So it
+        // is made anew over the display, borderless, and F11 takes it back to
+        // the centred window it would have been.
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) == 0) {
+            SDL_DestroyWindow(window_);
+            windowed_ = {bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2, width, height};
+            window_ = SDL_CreateWindow(options_.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                       flags);
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            if (!window_) {
+                std::fprintf(stderr, "dadado: cannot open a window: %s\n", SDL_GetError());
+                return false;
+            }
+            coversDisplay_ = true;
+        }
+    } else if (options_.fullscreen) {
+        toggleFullscreen();
+    }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    if (options_.fullscreen) toggleFullscreen();
+    SDL_ShowWindow(window_);
+    pointerMoved_ = SteadyClock::now();
+    updatePointer();
     if (!createRenderer()) {
         std::fprintf(stderr, "dadado: cannot draw in the window: %s\n", SDL_GetError());
         return false;
@@ -251,8 +308,11 @@ bool WindowHost::openWindow()
     if (cpuScaling_) return true;
     screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        platform::ScreenWidth, platform::ScreenHeight);
+    textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     TextScreenWidth, TextScreenHeight);
     if (screenTexture_) SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
-    return screenTexture_ != nullptr;
+    if (textTexture_) SDL_SetTextureScaleMode(textTexture_, SDL_ScaleModeNearest);
+    return screenTexture_ != nullptr && textTexture_ != nullptr;
 }
 
 bool WindowHost::createRenderer()
@@ -280,9 +340,22 @@ bool WindowHost::createRenderer()
 
 void WindowHost::setVideoMode(int mode)
 {
+    // Nothing is drawn here: mode 13h shows at its first retrace, text mode
+    // with the text screen that follows.
     mode_ = mode;
     if (mode != 0x13) haveFrame_ = false;
-    if (window_) present();
+}
+
+void WindowHost::showText(const platform::TextScreen& text)
+{
+    text_ = text;
+    textChanged_ = true;
+    if (!window_ && !windowFailed_) {
+        if (!hasText(text)) return;
+        windowFailed_ = !openWindow();
+    }
+    pumpEvents();
+    present();
 }
 
 void WindowHost::retrace(const platform::ScanOut& shown)
@@ -301,6 +374,7 @@ void WindowHost::retrace(const platform::ScanOut& shown)
 
     pumpEvents();
     if (paused_) waitWhilePaused();
+    updatePointer();
     clock_.waitFor(shown.refresh);
     // A slow display (software rendering, a remote X server) costs frames, never
     // time: a refresh that comes half a refresh late or more is not drawn.
@@ -317,87 +391,180 @@ void WindowHost::present()
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (mode_ == 0x13 && haveFrame_) {
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        // The 4:3 picture, centred, as large as the window allows.
-        SDL_Rect dst{0, 0, outW, outH};
-        if (int64_t{outW} * 3 > int64_t{outH} * 4)
-            dst.w = static_cast<int>((int64_t{outH} * 4 + 1) / 3);
-        else
-            dst.h = static_cast<int>((int64_t{outW} * 3 + 2) / 4);
-        dst.x = (outW - dst.w) / 2;
-        dst.y = (outH - dst.h) / 2;
-        if (dst.w > 0 && dst.h > 0) {
-            if (cpuScaling_)
-                drawScaledOnCpu(dst);
-            else
-                drawScaledByRenderer(dst);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    // The 4:3 screen, centred, as large as the window allows; with the hint
+    // below it at the end.
+    const int hintRows = hint_ ? (TextCellHeight + 8) * noteScale(outH) : 0;
+    const int areaH = std::max(0, outH - hintRows);
+    SDL_Rect dst{0, 0, outW, areaH};
+    if (int64_t{outW} * 3 > int64_t{areaH} * 4)
+        dst.w = static_cast<int>((int64_t{areaH} * 4 + 1) / 3);
+    else
+        dst.h = static_cast<int>((int64_t{outW} * 3 + 2) / 4);
+    dst.x = (outW - dst.w) / 2;
+    dst.y = (areaH - dst.h) / 2;
+    if (dst.w > 0 && dst.h > 0) {
+        if (mode_ == 0x13 && haveFrame_) {
+            if (cpuScaling_) {
+                drawScaledOnCpu(dst, screen_.data(), platform::ScreenWidth, platform::ScreenHeight, dac_.data(),
+                                frameChanged_);
+            } else {
+                fillTexture(screenTexture_, screen_.data(), platform::ScreenWidth, platform::ScreenHeight,
+                            dac_.data());
+                drawScaledByRenderer(dst, screenTexture_, platform::ScreenWidth, platform::ScreenHeight);
+            }
+            frameChanged_ = false;
+        } else if (mode_ == 0x03) {
+            const int64_t ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
+            const bool cursor = (ms / CursorBlinkMilliseconds) % 2 == 0;
+            const bool changed = textChanged_ || cursor != cursorShown_;
+            if (changed) {
+                textPixels_.resize(size_t{TextScreenWidth} * TextScreenHeight);
+                renderTextScreen(text_, cursor, textPixels_.data());
+                cursorShown_ = cursor;
+                textChanged_ = false;
+            }
+            if (cpuScaling_) {
+                drawScaledOnCpu(dst, textPixels_.data(), TextScreenWidth, TextScreenHeight, textModeDac(), changed);
+            } else {
+                if (changed)
+                    fillTexture(textTexture_, textPixels_.data(), TextScreenWidth, TextScreenHeight, textModeDac());
+                drawScaledByRenderer(dst, textTexture_, TextScreenWidth, TextScreenHeight);
+            }
         }
     }
+    drawNotes(outW, outH, dst);
     SDL_RenderPresent(renderer_);
 }
 
-void WindowHost::drawScaledOnCpu(const SDL_Rect& dst)
+void WindowHost::drawScaledOnCpu(const SDL_Rect& dst, const uint8_t* source, int width, int height,
+                                 const uint8_t* dac, bool changed)
 {
-    if (!scaler_ || scaler_->width() != dst.w || scaler_->height() != dst.h || !windowTexture_) {
+    const bool resized = !scaler_ || scaler_->width() != dst.w || scaler_->height() != dst.h;
+    if (resized || !windowTexture_) {
         if (windowTexture_) SDL_DestroyTexture(windowTexture_);
         // 0x00RRGGBB: the window surface's own format, copied without conversion.
         windowTexture_ =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
         if (!windowTexture_) return;
-        scaler_ = std::make_unique<Scaler>(dst.w, dst.h);
+        windowTextureStale_ = true;
+    }
+    // The picture and the text screen take scalers of their own sizes.
+    if (resized || scalerSourceWidth_ != width) {
+        scaler_ = std::make_unique<Scaler>(dst.w, dst.h, width, height);
+        scalerSourceWidth_ = width;
         windowTextureStale_ = true;
     }
     // The texture keeps its picture: the scaling runs again only for a new one.
-    if (windowTextureStale_ || frameChanged_) {
+    if (windowTextureStale_ || changed) {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(windowTexture_, nullptr, &pixels, &pitch) != 0) return;
-        scaler_->scaleXrgb(screen_.data(), dac_.data(), static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch));
+        scaler_->scaleXrgb(source, dac, static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch));
         SDL_UnlockTexture(windowTexture_);
         windowTextureStale_ = false;
-        frameChanged_ = false;
     }
     SDL_RenderCopy(renderer_, windowTexture_, nullptr, &dst);
 }
 
-void WindowHost::drawScaledByRenderer(const SDL_Rect& dst)
+void WindowHost::fillTexture(SDL_Texture* texture, const uint8_t* source, int width, int height,
+                             const uint8_t* dac)
 {
     uint8_t rgb[platform::DacBytes];
-    dacToRgb(dac_.data(), rgb);
+    dacToRgb(dac, rgb);
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(screenTexture_, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < platform::ScreenHeight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            const uint8_t* src = screen_.data() + y * platform::ScreenWidth;
-            for (int x = 0; x < platform::ScreenWidth; ++x) row[x] = colours[src[x]];
-        }
-        SDL_UnlockTexture(screenTexture_);
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        const uint8_t* src = source + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) row[x] = colours[src[x]];
     }
+    SDL_UnlockTexture(texture);
+}
 
-    const int kx = std::max(1, dst.w / platform::ScreenWidth);
-    const int ky = std::max(1, dst.h / platform::ScreenHeight);
-    if (kx != prescaledWidth_ / platform::ScreenWidth || ky != prescaledHeight_ / platform::ScreenHeight ||
-        !prescaled_) {
+void WindowHost::drawScaledByRenderer(const SDL_Rect& dst, SDL_Texture* source, int width, int height)
+{
+    const int kx = std::max(1, dst.w / width);
+    const int ky = std::max(1, dst.h / height);
+    if (width * kx != prescaledWidth_ || height * ky != prescaledHeight_ || !prescaled_) {
         if (prescaled_) SDL_DestroyTexture(prescaled_);
-        prescaledWidth_ = platform::ScreenWidth * kx;
-        prescaledHeight_ = platform::ScreenHeight * ky;
+        prescaledWidth_ = width * kx;
+        prescaledHeight_ = height * ky;
         prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                        prescaledWidth_, prescaledHeight_);
         if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
     }
     if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-        SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+        SDL_RenderCopy(renderer_, source, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
     } else {
         // No render targets on this renderer: plain nearest-neighbour.
-        SDL_RenderCopy(renderer_, screenTexture_, nullptr, &dst);
+        SDL_RenderCopy(renderer_, source, nullptr, &dst);
+    }
+}
+
+void WindowHost::note(const std::string& text)
+{
+    overlay_ = text;
+    overlayShown_ = SteadyClock::now();
+    if (window_) present();
+}
+
+std::string WindowHost::overlayText() const
+{
+    if (overlay_.empty() || SteadyClock::now() - overlayShown_ >= OverlayHold + OverlayFade) return {};
+    return overlay_;
+}
+
+// Draws a line of text on a box of its own into a texture, at the font's size.
+static SDL_Texture* makeNoteTexture(SDL_Renderer* renderer, const std::string& text, uint32_t ink, uint32_t paper,
+                             int& width, int& height)
+{
+    constexpr int Pad = 4;
+    width = static_cast<int>(text.size()) * 8 + 2 * Pad;
+    height = TextCellHeight + 2 * Pad;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), paper);
+    drawTextLine(text, ink, pixels.data(), width * 4, Pad, Pad);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    return texture;
+}
+
+void WindowHost::drawNotes(int outW, int outH, const SDL_Rect& picture)
+{
+    const int scale = noteScale(outH);
+    const std::string overlay = overlayText();
+    if (!overlay.empty()) {
+        const auto age = SteadyClock::now() - overlayShown_;
+        double alpha = 1.0;
+        if (age > OverlayHold) alpha = 1.0 - std::chrono::duration<double>(age - OverlayHold) / OverlayFade;
+        int w = 0, h = 0;
+        if (SDL_Texture* t = makeNoteTexture(renderer_, overlay, 0xFFFFFFFFu, 0xB0000000u, w, h)) {
+            SDL_SetTextureAlphaMod(t, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255.0));
+            const int margin = 16 * scale;
+            const SDL_Rect at{std::max(0, picture.x) + margin, std::max(0, picture.y) + margin, w * scale, h * scale};
+            SDL_RenderCopy(renderer_, t, nullptr, &at);
+            SDL_DestroyTexture(t);
+        }
+    }
+    if (hint_) {
+        int w = 0, h = 0;
+        if (SDL_Texture* t = makeNoteTexture(renderer_, hintText_, 0xFFA8A8A8u, 0x00000000u, w, h)) {
+            const SDL_Rect at{(outW - w * scale) / 2, outH - h * scale, w * scale, h * scale};
+            SDL_RenderCopy(renderer_, t, nullptr, &at);
+            SDL_DestroyTexture(t);
+        }
     }
 }
 
@@ -462,6 +629,10 @@ void WindowHost::handleEvent(const SDL_Event& event)
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             present();
         break;
+    case SDL_MOUSEMOTION:
+        pointerMoved_ = SteadyClock::now();
+        updatePointer();
+        break;
     default:
         break;
     }
@@ -474,10 +645,17 @@ void WindowHost::waitWhilePaused()
     const auto start = std::chrono::steady_clock::now();
     if (audioDevice_) SDL_PauseAudioDevice(audioDevice_, 1);
     if (window_) SDL_SetWindowTitle(window_, (options_.title + " (paused)").c_str());
+    note("Paused");
     // Any key for the show, or the close button, ends the pause as well.
     while (paused_ && keys_.empty()) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) handleEvent(event);
+        if (SDL_WaitEventTimeout(&event, 40)) handleEvent(event);
+        // The note fades while the picture holds still.
+        if (!overlayText().empty() || !overlay_.empty()) {
+            present();
+            if (overlayText().empty()) overlay_.clear();
+        }
+        updatePointer();
     }
     paused_ = false;
     if (window_) SDL_SetWindowTitle(window_, options_.title.c_str());
@@ -489,6 +667,7 @@ void WindowHost::changeVolume(int step)
 {
     volume_ = std::clamp(volume_ + step, 0, 100);
     std::fprintf(stderr, "dadado: volume %d%%\n", volume_);
+    note("Volume " + std::to_string(volume_) + " %");
 }
 
 void WindowHost::onKey(int sym, int mod, bool repeat)
@@ -515,6 +694,7 @@ void WindowHost::onKey(int sym, int mod, bool repeat)
         if (repeat) return;
         std::swap(volume_, mutedVolume_);
         std::fprintf(stderr, "dadado: volume %d%%\n", volume_);
+        note(volume_ == 0 ? std::string("Muted") : "Volume " + std::to_string(volume_) + " %");
         return;
     }
     // The desktop's own keys, and anything pressed with the logo key held.
@@ -551,6 +731,16 @@ void WindowHost::toggleFullscreen()
     }
     coversDisplay_ = !coversDisplay_;
     SDL_RaiseWindow(window_);
+    updatePointer();
+}
+
+void WindowHost::updatePointer()
+{
+    if (!window_) return;
+    const bool full = coversDisplay_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const bool hide = full || SteadyClock::now() - pointerMoved_ >= PointerIdle;
+    if (hide != pointerHidden_) SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    pointerHidden_ = hide;
 }
 
 std::string WindowHost::saveScreenshot()
@@ -563,23 +753,37 @@ std::string WindowHost::saveScreenshot()
     std::string path = options_.screenshotDir + "/" + base + ".png";
     for (int n = 2; exists(path); ++n) path = options_.screenshotDir + "/" + base + "-" + std::to_string(n) + ".png";
 
-    // In text mode the picture is black, as the window shows it.
-    std::array<uint8_t, platform::DacBytes> black{};
-    const uint8_t* dac = (mode_ == 0x13 && haveFrame_) ? dac_.data() : black.data();
     std::string error;
     bool ok = false;
-    if (options_.screenshotRaw) {
-        ok = writeScreenPng(path, screen_.data(), dac, error);
+    if (mode_ == 0x03) {
+        // The text screen as the window shows it, cursor and all: 720x400 raw,
+        // else stretched to 4:3 like the picture.
+        std::vector<uint8_t> pixels(size_t{TextScreenWidth} * TextScreenHeight);
+        renderTextScreen(text_, cursorShown_, pixels.data());
+        const int w = options_.screenshotRaw ? TextScreenWidth : ScreenshotWidth;
+        const int h = options_.screenshotRaw ? TextScreenHeight : ScreenshotHeight;
+        Scaler scaler(w, h, TextScreenWidth, TextScreenHeight);
+        const std::vector<uint8_t> rgb = scaler.scale(pixels.data(), textModeDac());
+        ok = writeRgbPng(path, rgb.data(), w, h, error);
     } else {
-        Scaler scaler(ScreenshotWidth, ScreenshotHeight);
-        const std::vector<uint8_t> rgb = scaler.scale(screen_.data(), dac);
-        ok = writeRgbPng(path, rgb.data(), ScreenshotWidth, ScreenshotHeight, error);
+        // Between the modes (the refresh measurement) the picture is black.
+        std::array<uint8_t, platform::DacBytes> black{};
+        const uint8_t* dac = haveFrame_ ? dac_.data() : black.data();
+        if (options_.screenshotRaw) {
+            ok = writeScreenPng(path, screen_.data(), dac, error);
+        } else {
+            Scaler scaler(ScreenshotWidth, ScreenshotHeight);
+            const std::vector<uint8_t> rgb = scaler.scale(screen_.data(), dac);
+            ok = writeRgbPng(path, rgb.data(), ScreenshotWidth, ScreenshotHeight, error);
+        }
     }
     if (!ok) {
         std::fprintf(stderr, "dadado: screenshot failed: %s\n", error.c_str());
+        note("Screenshot failed");
         return {};
     }
     std::fprintf(stderr, "dadado: screenshot %s\n", path.c_str());
+    note("Screenshot saved: " + std::filesystem::path(path).filename().string());
     return path;
 }
 
@@ -604,9 +808,31 @@ double WindowHost::audioLatencyMilliseconds() const
 bool WindowHost::nextKey(int& key)
 {
     pumpEvents();
-    if (keys_.empty()) return false;
+    if (keys_.empty()) {
+        // Waiting in text mode (a key read): the cursor blinks, notes fade.
+        if (mode_ != 0x13 && window_) {
+            updatePointer();
+            present();
+        }
+        return false;
+    }
     key = keys_.front();
     keys_.pop_front();
+    userKey_ = true;
+    return true;
+}
+
+bool WindowHost::waitForKey(int milliseconds)
+{
+    const auto start = SteadyClock::now();
+    while (keys_.empty() && !closeRequested_) {
+        if (milliseconds >= 0 && SteadyClock::now() - start >= std::chrono::milliseconds(milliseconds)) return false;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 40)) handleEvent(event);
+        while (SDL_PollEvent(&event)) handleEvent(event);
+        updatePointer();
+        present();
+    }
     return true;
 }
 
@@ -614,6 +840,26 @@ void WindowHost::finish()
 {
     if (audioDevice_) SDL_PauseAudioDevice(audioDevice_, 1);
     audioRunning_ = false;
+    if (finished_) return;
+    finished_ = true;
+    // The closing text stays until the viewer has read it; a close button
+    // pressed during the show meant "now".
+    if (!window_ || windowFailed_ || closeRequested_) return;
+    if (options_.loop && !userKey_) {
+        // With --exit-at-end too, nobody waits on the closing text: at once.
+        if (options_.exitAtEnd) {
+            again_ = true;
+            return;
+        }
+        hint_ = true;
+        hintText_ = "The show starts again in a moment; press a key or close the window to leave";
+        again_ = !waitForKey(LoopPauseMilliseconds);
+        return;
+    }
+    if (options_.exitAtEnd) return;
+    hint_ = true;
+    hintText_ = "Press a key or close the window to leave";
+    waitForKey(-1);
 }
 
 }  // namespace host

@@ -1,14 +1,19 @@
 // The show on a desktop: an SDL2 window with the picture scaled sharp to 4:3,
 // the music through the audio device, the keyboard as the PC's keyboard.
 //
-// The window opens at the first retrace in mode 13h (the refresh measurement's
-// brief mode switch has none, so it never flashes a window) and stays until the
-// end, black while the PC is in text mode. Host keys (Alt+Enter and F11 for
-// fullscreen, F12 for a screenshot) stay with the host; every other key, and
-// the window's close button, is a key press for the show. Keys the original
-// never saw are the host's too: Pause pauses picture, sound and clock
+// The window opens at the first text the console writes (the refresh
+// measurement's brief switch to mode 13h shows nothing, so it never flashes a
+// window) and shows the text screen, 720x400 stretched to 4:3 as a monitor
+// showed it, then the picture of mode 13h, then the closing text. There it
+// waits for a key or the close button, with a hint below the screen; unless
+// told to close at once, or to play the show again. Host keys (Alt+Enter and
+// F11 for fullscreen, F12 for a screenshot) stay with the host; every other
+// key, and the window's close button, is a key press for the show. Keys the
+// original never saw are the host's too: Pause pauses picture, sound and clock
 // together, the volume and mute keys set the host's own volume, and the
-// desktop's other keys (media, brightness, launchers) are ignored.
+// desktop's other keys (media, brightness, launchers) are ignored. What the
+// host keys did is told in a small note over the window that fades away; it is
+// never part of the screen, a screenshot or a recording.
 //
 // Pacing: each retrace waits for its deadline on the refresh clock; while music
 // plays, the clock follows the audio device's consumption so picture and sound
@@ -16,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -46,6 +52,14 @@ struct WindowOptions {
     bool screenshotRaw = false;   // F12 saves 320x200 instead of 1600x1200
     std::string screenshotDir = ".";
     std::string title = "dadado";
+    // At the end: close at once, instead of waiting for a key on the closing
+    // text; or play the whole show again, until a key during the show.
+    bool exitAtEnd = false;
+    bool loop = false;
+    int volume = 100;  // percent, the host's own
+    // The window's size; 0: 1280x960, or the largest 4:3 that fits.
+    int width = 0;
+    int height = 0;
 };
 
 class WindowHost final : public platform::Host {
@@ -56,12 +70,15 @@ public:
     ~WindowHost() override;
 
     void setVideoMode(int mode) override;
+    void showText(const platform::TextScreen& text) override;
     void retrace(const platform::ScanOut& shown) override;
     bool hasAudioOutput() const override { return audioDevice_ != 0; }
     int audioRate() const override { return SampleRate; }
     void audio(const int16_t* stereo, size_t frames) override;
     bool nextKey(int& key) override;
+    bool hasKeyboard() const override { return true; }
     void finish() override;
+    bool showAgain() const override { return again_; }
 
     // Saves the frame now shown as a PNG in the screenshot folder; returns its
     // path, or an empty string (with a message on stderr) when that failed.
@@ -75,6 +92,11 @@ public:
     // How far the sound trails the picture: what waits in the queue plus the
     // device's own buffer, in milliseconds (0 without a device).
     double audioLatencyMilliseconds() const;
+    // The note over the window ("Paused", "Volume 70 %"), empty when none is
+    // shown or it has faded.
+    std::string overlayText() const;
+    // How long the closing text waits before the show starts again (--loop).
+    static constexpr int LoopPauseMilliseconds = 8000;
 
     static constexpr int SampleRate = 48000;
 
@@ -89,8 +111,16 @@ private:
     void onKey(int sym, int mod, bool repeat);
     void toggleFullscreen();
     void present();
-    void drawScaledOnCpu(const SDL_Rect& dst);
-    void drawScaledByRenderer(const SDL_Rect& dst);
+    void drawScaledOnCpu(const SDL_Rect& dst, const uint8_t* pixels, int width, int height, const uint8_t* dac,
+                         bool changed);
+    void drawScaledByRenderer(const SDL_Rect& dst, SDL_Texture* source, int width, int height);
+    void fillTexture(SDL_Texture* texture, const uint8_t* pixels, int width, int height, const uint8_t* dac);
+    void drawNotes(int outW, int outH, const SDL_Rect& picture);
+    void note(const std::string& text);
+    // Waits for a key or the close button (at most `milliseconds`, < 0: no
+    // limit), drawing meanwhile; true when one came.
+    bool waitForKey(int milliseconds);
+    void updatePointer();
     bool createRenderer();
     void followAudioDevice();
 
@@ -99,12 +129,14 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screenTexture_ = nullptr;  // 320x200, drawn nearest-neighbour
+    SDL_Texture* textTexture_ = nullptr;    // 720x400, likewise
     SDL_Texture* prescaled_ = nullptr;      // an integer multiple, drawn linear
     int prescaledWidth_ = 0;
     int prescaledHeight_ = 0;
     bool cpuScaling_ = false;
     SDL_Texture* windowTexture_ = nullptr;  // the CPU's picture, at the window's size
     std::unique_ptr<Scaler> scaler_;
+    int scalerSourceWidth_ = 0;
     bool windowTextureStale_ = true;
     bool frameChanged_ = true;
     // Fullscreen without a window manager: the window over the display, and
@@ -122,6 +154,19 @@ private:
     uint32_t lastRefresh_ = 0;
     std::array<uint8_t, platform::ScreenBytes> screen_{};
     std::array<uint8_t, platform::DacBytes> dac_{};
+    platform::TextScreen text_{};
+    std::vector<uint8_t> textPixels_;  // 720x400 indices
+    bool textChanged_ = true;
+    bool cursorShown_ = false;
+    bool hint_ = false;  // the line below the screen at the end
+    std::string hintText_;
+    std::string overlay_;
+    std::chrono::steady_clock::time_point overlayShown_{};
+    std::chrono::steady_clock::time_point pointerMoved_{};
+    bool pointerHidden_ = false;
+    bool userKey_ = false;  // a key for the show came from the keyboard
+    bool finished_ = false;
+    bool again_ = false;
     std::deque<int> keys_;
     bool sdlVideo_ = false;
     bool windowFailed_ = false;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #ifndef _WIN32
+#include <poll.h>
 #include <termios.h>
 #endif
 
@@ -9,10 +10,15 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/pc.h"
+#include "platform/textmode.h"
+#include "platform/vga.h"
+
 namespace platform {
 namespace {
 
 std::deque<int> waitingKeys;
+bool inputEnded = false;
 
 constexpr uint16_t Cp437High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
@@ -67,8 +73,28 @@ int readTerminalKey()
         }
     }
 #endif
-    if (read(STDIN_FILENO, &c, 1) != 1) return 27;
+    if (read(STDIN_FILENO, &c, 1) != 1) {
+        inputEnded = true;
+        return 27;
+    }
     return c == '\n' ? 13 : c;
+}
+
+// A host with its own keyboard (a window) and, beside it, the terminal the
+// program may have been started from: whichever has a key first.
+int readHostOrTerminalKey(Host& host)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    while (true) {
+        int key = 0;
+        if (host.nextKey(key)) return key;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (terminal) {
+            if (poll(&in, 1, 10) > 0) return readTerminalKey();
+        } else {
+            poll(nullptr, 0, 10);
+        }
+    }
 }
 
 }  // namespace
@@ -83,17 +109,20 @@ int readKey()
         return key;
     }
     std::fflush(stdout);
+    Host& host = pcHost();
+    if (host.hasKeyboard()) return readHostOrTerminalKey(host);
     return readTerminalKey();
 }
 
+bool keyInputEnded() { return inputEnded; }
+
 void pushKey(int key) { waitingKeys.push_back(key); }
+
+uint32_t cp437CodePoint(uint8_t ch) { return ch < 0x80 ? ch : Cp437High[ch - 0x80]; }
 
 void appendCp437AsUtf8(std::string& out, std::string_view cp437)
 {
-    for (const char ch : cp437) {
-        const auto b = static_cast<unsigned char>(ch);
-        appendUtf8(out, b < 0x80 ? b : Cp437High[b - 0x80]);
-    }
+    for (const char ch : cp437) appendUtf8(out, cp437CodePoint(static_cast<uint8_t>(ch)));
 }
 
 void consolePrint(std::string_view cp437)
@@ -103,8 +132,18 @@ void consolePrint(std::string_view cp437)
     appendCp437AsUtf8(utf8, cp437);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
+    // In the graphics mode the BIOS would draw the text into the picture; the
+    // show prints only in text mode.
+    if (videoMode() == 0x03) {
+        textWrite(cp437);
+        pcHost().showText(textScreen());
+    }
 }
 
-void consoleReset() { waitingKeys.clear(); }
+void consoleReset()
+{
+    waitingKeys.clear();
+    inputEnded = false;
+}
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/textmode.h"
+
 namespace platform {
 
 inline constexpr int ScreenWidth = 320;
@@ -26,6 +28,9 @@ public:
     virtual ~Host() = default;
     // 0x13 opens the picture, 0x03 returns to text.
     virtual void setVideoMode(int mode) = 0;
+    // The text screen, after every change while text mode 3 is set (the mode
+    // set's blank screen included). A host with a screen draws it.
+    virtual void showText(const TextScreen& text) { (void)text; }
     // Called once per refresh while mode 13h is set; a real-time host sleeps here
     // until the refresh is due.
     virtual void retrace(const ScanOut& shown) = 0;
@@ -41,6 +46,9 @@ public:
     // A key press (or a request to end, such as a window's close button) that has
     // arrived since the last call. Returns false when none is waiting.
     virtual bool nextKey(int& key) = 0;
+    // Whether keys come from this host itself (a window's keyboard) rather than
+    // only from a terminal: a key read in text mode then waits on nextKey().
+    virtual bool hasKeyboard() const { return false; }
     // The module has played to its end or gone back to play part of itself
     // again, after `position`:`row`; reported once, at the retrace where it
     // happened. A host nobody presses keys on ends the show then; a window
@@ -55,6 +63,9 @@ public:
     virtual void chapter(const char* title) { (void)title; }
     // Called once after the program has finished with the PC (normal end).
     virtual void finish() {}
+    // Asked after finish(): whether the whole program is to run again (a
+    // window playing the show in a loop, until someone pressed a key).
+    virtual bool showAgain() const { return false; }
 };
 
 }  // namespace platform

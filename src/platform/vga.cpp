@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/pc.h"
+#include "platform/textmode.h"
 
 namespace platform {
 namespace {
@@ -25,9 +26,11 @@ uint8_t* const VideoMemory = screenMemory.data();
 void setVideoMode(int newMode)
 {
     mode = newMode;
-    // The BIOS mode set clears the screen memory.
+    // The BIOS mode set clears the screen memory, the text screen's too.
     screenMemory.fill(0);
+    if (newMode == 0x03) textClear();
     pcHost().setVideoMode(newMode);
+    if (newMode == 0x03) pcHost().showText(textScreen());
 }
 
 int videoMode() { return mode; }
@@ -75,6 +78,7 @@ void vgaReset()
     dacComponent = 0;
     mode = 0x03;
     inRetrace = true;
+    textClear();
 }
 
 }  // namespace platform

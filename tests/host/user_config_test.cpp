@@ -44,7 +44,7 @@ TEST(UserConfig, SettingsAndWhatIsLeftOut)
         SCOPED_TRACE(eol.size() == 1 ? "LF" : "CR LF");
         std::string text;
         for (const char* line : {"# the window", "fullscreen = yes   # always", "", "  screenshot-raw=off",
-                                 "screenshot-dir = ~/Pictures/dadado", "volume = 11", "fullscreen = maybe",
+                                 "screenshot-dir = ~/Pictures/dadado", "brightness = 11", "fullscreen = maybe",
                                  "just words"})
             text += line + eol;
         warnings.clear();
@@ -53,7 +53,7 @@ TEST(UserConfig, SettingsAndWhatIsLeftOut)
         EXPECT_EQ(c.screenshotRaw, false);
         EXPECT_EQ(c.screenshotDir, "/home/u/Pictures/dadado");
         ASSERT_EQ(warnings.size(), 3u);
-        EXPECT_EQ(warnings[0], "dadado.conf:6: unknown setting \"volume\"; left out");
+        EXPECT_EQ(warnings[0], "dadado.conf:6: unknown setting \"brightness\"; left out");
         EXPECT_EQ(warnings[1], "dadado.conf:7: fullscreen takes yes or no, not \"maybe\"; left out");
         EXPECT_EQ(warnings[2], "dadado.conf:8: not a \"setting = value\" line; left out");
     }
@@ -86,6 +86,42 @@ TEST(UserConfig, WarningsQuoteTheFileEscapedAndShort)
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0], "dadado.conf:1: unknown setting \"\\x1b]0;title\\x07\"; left out");
     EXPECT_EQ(warnings[1], "dadado.conf:2: fullscreen takes yes or no, not \"" + std::string(60, 'y') + "…\"; left out");
+}
+
+// The window's and the sound's settings, each value checked; where each came
+// from is kept for --print-config.
+TEST(UserConfig, WindowAndSoundSettings)
+{
+    struct Case {
+        const char* line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"volume = 70", true},       {"volume = 70 %", true},           {"volume = 0", true},
+        {"volume = 101", false},     {"volume = -5", false},            {"volume = loud", false},
+        {"window-scaling = cpu", true}, {"window-scaling = renderer", true}, {"window-scaling = gpu", false},
+        {"sound = sb", true},        {"sound = none", true},            {"sound = detect", true},
+        {"sound = adlib", false},    {"window-size = 800x600", true},   {"window-size = 100x100", false},
+        {"window-size = 800", false}, {"window-size = 99999x600", false},
+    };
+    const FakeEnvironment none;
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        const host::UserConfig config =
+            host::parseUserConfig(std::string("# x\n") + c.line, "my.conf", none.get(), warnings);
+        EXPECT_EQ(warnings.empty(), c.taken) << c.line;
+        EXPECT_EQ(config.origin.size(), c.taken ? 1u : 0u) << c.line;
+        if (c.taken) EXPECT_EQ(config.origin.begin()->second, "my.conf:2") << c.line;
+    }
+    std::vector<std::string> warnings;
+    const host::UserConfig c = host::parseUserConfig("volume = 70 %\nwindow-scaling = cpu\nsound = wss\n"
+                                                     "window-size = 1024x768\n",
+                                                     "f", none.get(), warnings);
+    EXPECT_EQ(c.volume, 70);
+    EXPECT_EQ(c.windowScaling, "cpu");
+    EXPECT_EQ(c.sound, "wss");
+    EXPECT_EQ(c.windowWidth, 1024);
+    EXPECT_EQ(c.windowHeight, 768);
 }
 
 TEST(UserConfig, FilesAndThePicturesFolder)

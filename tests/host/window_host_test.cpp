@@ -184,8 +184,9 @@ TEST_F(WindowHostTest, OpensOnlyAtTheFirstRetraceAndShowsTheFrameScaledFourThree
             EXPECT_LE(m.worst, 40);
         }
 
-        // Back to text mode: black.
+        // Back to text mode, and its blank screen: black.
         window->setVideoMode(0x03);
+        window->showText(platform::TextScreen{});
         const Grab black = grabWindow(window->nativeWindowId());
         ASSERT_EQ(black.rgb.size(), grab.rgb.size());
         EXPECT_TRUE(std::all_of(black.rgb.begin(), black.rgb.end(), [](uint8_t v) { return v == 0; }));

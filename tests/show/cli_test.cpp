@@ -33,7 +33,8 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
                                "--sound", "--no-refresh-sync", "--wav", "--help", "--version", "--screenshot-dir", "-h,",
-                               "-V,", "--record-fps", "--record-quality", "--window-scaling"})
+                               "-V,", "--record-fps", "--record-quality", "--window-scaling",
+                               "--exit-at-end", "--loop", "Flashing lights"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find("default"), std::string::npos);
 }

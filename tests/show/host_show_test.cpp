@@ -271,7 +271,7 @@ protected:
         testing_support::ProgramRun result;
         std::atomic<bool> ended{false};
         std::thread program([&] {
-            result = runProgram(dir.path(), Data + " " + args, "",
+            result = runProgram(dir.path(), Data + " --exit-at-end " + args, "",
                                 "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " +
                                     "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
             ended = true;

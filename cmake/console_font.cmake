@@ -1,0 +1,26 @@
+# The text screen's glyphs: code page 437 from the Linux console's VGA fonts
+# (Debian's console-setup-linux, by Dmitry Bolkhovityanov, under an MIT-style
+# licence; see README), converted at build time. The first font gives most
+# characters; the second the few it lacks (the control pictures, some blocks).
+find_package(ZLIB REQUIRED)
+set(DADADO_CONSOLE_FONTS
+  /usr/share/consolefonts/Uni2-VGA16.psf.gz
+  /usr/share/consolefonts/FullGreek-VGA16.psf.gz)
+foreach(font ${DADADO_CONSOLE_FONTS})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing: scripts/bootstrap.sh installs console-setup-linux")
+  endif()
+endforeach()
+add_executable(dadado-fontconv tools/fontconv/main.cpp)
+target_link_libraries(dadado-fontconv PRIVATE dadado_core ZLIB::ZLIB)
+set(DADADO_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/cp437_font.cpp)
+add_custom_command(
+  OUTPUT ${DADADO_FONT_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND dadado-fontconv ${DADADO_FONT_SOURCE} ${DADADO_CONSOLE_FONTS}
+  DEPENDS dadado-fontconv ${DADADO_CONSOLE_FONTS}
+  COMMENT "Converting the console font to code page 437")
+target_sources(dadado_host PRIVATE ${DADADO_FONT_SOURCE})
+if(TARGET dadado_window_module)
+  target_sources(dadado_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/host/text_render.cpp ${DADADO_FONT_SOURCE})
+endif()

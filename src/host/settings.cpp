@@ -1,0 +1,109 @@
+#include "host/settings.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace host {
+namespace {
+
+constexpr const char* CommandLine = "command line";
+constexpr const char* Default = "default";
+
+std::string yesNo(bool on) { return on ? "yes" : "no"; }
+
+// The command line's value, else the file's, else the default; and whence.
+template <typename T>
+T pick(const std::optional<T>& given, const std::optional<T>& configured, const T& fallback, const UserConfig& config,
+       const char* name, std::string& origin)
+{
+    if (given) {
+        origin = CommandLine;
+        return *given;
+    }
+    if (configured) {
+        const auto at = config.origin.find(name);
+        origin = at == config.origin.end() ? "configuration file" : at->second;
+        return *configured;
+    }
+    origin = Default;
+    return fallback;
+}
+
+WindowOptions::Scaling scalingFrom(const std::string& name)
+{
+    if (name == "cpu") return WindowOptions::Scaling::Cpu;
+    if (name == "renderer") return WindowOptions::Scaling::Renderer;
+    return WindowOptions::Scaling::Automatic;
+}
+
+}  // namespace
+
+std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
+                                   const Environment& env, const std::string& here, WindowOptions& window,
+                                   platform::SoundkitSettings& sound)
+{
+    std::vector<Setting> out;
+    std::string origin;
+
+    window.fullscreen = pick(given.fullscreen, config.fullscreen, false, config, "fullscreen", origin);
+    out.push_back({"fullscreen", yesNo(window.fullscreen), origin});
+    window.screenshotRaw = pick(given.screenshotRaw, config.screenshotRaw, false, config, "screenshot-raw", origin);
+    out.push_back({"screenshot-raw", yesNo(window.screenshotRaw), origin});
+
+    // Screenshots go to the folder asked for, else the desktop's pictures
+    // folder, else where the program was started.
+    if (!given.screenshotDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path dir = std::filesystem::path(here) / given.screenshotDir;
+        window.screenshotDir = std::filesystem::absolute(dir, ec).lexically_normal().string();
+        origin = CommandLine;
+    } else if (!config.screenshotDir.empty()) {
+        window.screenshotDir = config.screenshotDir;
+        const auto at = config.origin.find("screenshot-dir");
+        origin = at == config.origin.end() ? "configuration file" : at->second;
+    } else if (const std::string pictures = picturesDir(env); !pictures.empty()) {
+        window.screenshotDir = pictures;
+        origin = "the pictures folder";
+    } else {
+        window.screenshotDir = here;
+        origin = "the current folder";
+    }
+    out.push_back({"screenshot-dir", window.screenshotDir, origin});
+
+    const std::string scaling =
+        pick(given.windowScaling, config.windowScaling, std::string("auto"), config, "window-scaling", origin);
+    window.scaling = scalingFrom(scaling);
+    out.push_back({"window-scaling", scaling, origin});
+
+    const std::optional<int> noVolume;
+    window.volume = pick(noVolume, config.volume, 100, config, "volume", origin);
+    out.push_back({"volume", std::to_string(window.volume), origin});
+
+    const std::optional<int> noSize;
+    window.width = pick(noSize, config.windowWidth, 0, config, "window-size", origin);
+    window.height = config.windowHeight.value_or(0);
+    out.push_back({"window-size",
+                   window.width ? std::to_string(window.width) + "x" + std::to_string(window.height)
+                                : std::string("1280x960"),
+                   window.width ? origin : std::string("default, or the largest 4:3 that fits")});
+
+    const std::string card = pick(given.sound, config.sound, std::string("detect"), config, "sound", origin);
+    sound.forcedDriver = card == "detect" ? -1 : platform::soundDriverFromOption(card);
+    out.push_back({"sound", card, origin});
+    return out;
+}
+
+std::string formatSettings(const std::vector<Setting>& settings)
+{
+    size_t width = 0;
+    for (const Setting& s : settings) width = std::max(width, s.name.size() + 3 + s.value.size());
+    std::string text;
+    for (const Setting& s : settings) {
+        std::string line = s.name + " = " + s.value;
+        line.append(width + 2 - line.size(), ' ');
+        text += line + "# " + s.origin + "\n";
+    }
+    return text;
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// The window's and the sound's settings in force: each from the command line,
+// else the configuration file, else its default; and a report of them, with
+// where each came from, that reads back as a configuration file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/user_config.h"
+#include "host/window_host.h"
+#include "platform/soundkit/soundkit.h"
+
+namespace host {
+
+// What the command line said; unset (or empty) where it said nothing.
+struct CommandLineSettings {
+    std::optional<bool> fullscreen;
+    std::optional<bool> screenshotRaw;
+    std::string screenshotDir;  // as given
+    std::optional<std::string> windowScaling;
+    std::optional<std::string> sound;
+};
+
+struct Setting {
+    std::string name;
+    std::string value;
+    std::string origin;  // "command line", "FILE:LINE", "default", ...
+};
+
+// Fills in the window's options and the sound kit's card; `here` is the
+// folder the program was started in.
+std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
+                                   const Environment& env, const std::string& here, WindowOptions& window,
+                                   platform::SoundkitSettings& sound);
+
+// One "name = value  # origin" line each.
+std::string formatSettings(const std::vector<Setting>& settings);
+
+}  // namespace host

@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
 #include <unistd.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <termios.h>
 #endif
@@ -88,12 +90,18 @@ int readHostOrTerminalKey(Host& host)
     while (true) {
         int key = 0;
         if (host.nextKey(key)) return key;
+#ifdef _WIN32
+        // The window's keys only: a console read would block.
+        (void)terminal;
+        Sleep(10);
+#else
         pollfd in{STDIN_FILENO, POLLIN, 0};
         if (terminal) {
             if (poll(&in, 1, 10) > 0) return readTerminalKey();
         } else {
             poll(nullptr, 0, 10);
         }
+#endif
     }
 }
 

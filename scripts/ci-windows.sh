@@ -116,6 +116,17 @@ if (cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --frame-log "$work" </de
   fail "--frame-log wrote over a folder"
 fi
 grep -q "it is a folder, not a regular file" "$work/err" || fail "--frame-log on a folder says: $(cat "$work/err")"
+# A file that appears while the show runs is not replaced either.
+(cd "$dir" && exec "$wine" ./dadado.exe --headless --wav "$work/late.wav" </dev/null >/dev/null 2>"$work/err") &
+late_pid=$!
+for _ in $(seq 1 200); do
+  [ -n "$(find "$work" -maxdepth 1 -name 'late.wav.tmp-*')" ] && break
+  sleep 0.05
+done
+echo late >"$work/late.wav"
+if wait "$late_pid"; then fail "--wav replaced a file that appeared while it wrote"; fi
+grep -q "exists (use --force to replace it)" "$work/err" || fail "--wav over a late file says: $(cat "$work/err")"
+[ "$(cat "$work/late.wav")" = late ] || fail "--wav changed a file that appeared while it wrote"
 leftover=$(find "$work" -maxdepth 1 -name '*.tmp-*')
 [ -z "$leftover" ] || fail "temporary files were left: $leftover"
 

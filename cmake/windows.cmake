@@ -44,7 +44,8 @@ file(GLOB DADADO_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
 list(REMOVE_ITEM DADADO_HOST_SOURCES
   ${CMAKE_SOURCE_DIR}/src/host/recorder.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder_module.cpp
   ${CMAKE_SOURCE_DIR}/src/host/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/host_modules.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/web_png.cpp)
+  ${CMAKE_SOURCE_DIR}/src/host/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/web_png.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/ffmpeg_versions.cpp)
 list(APPEND DADADO_HOST_SOURCES src/host/windows/windows_start.cpp src/host/windows/host_modules_static.cpp)
 add_library(dadado_host STATIC ${DADADO_HOST_SOURCES})
 target_link_libraries(dadado_host PUBLIC dadado_core win_png win_sdl2 psapi)

@@ -98,11 +98,37 @@ echo "ci-windows: --wav against the native build's" >&2
 cmp -s "$work/show.wav" "$work/native.wav" || fail "the Windows build's WAV differs from the native build's"
 echo "ci-windows: $(($(stat -c %s "$work/show.wav") / 1048576)) MiB of WAV, equal" >&2
 
-# What is there already is replaced, as on Linux.
-for run in 1 2; do
-  (cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --capture 10 --capture-dir "$work" --wav "$work/short.wav" \
-     </dev/null >/dev/null 2>"$work/err") || fail "--capture and --wav over their own files (run $run): $(cat "$work/err")"
+# What is there already is replaced with --force only, as on Linux, and no
+# temporary file is left beside the target either way.
+(cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --capture 10 --capture-dir "$work" --wav "$work/short.wav" \
+   </dev/null >/dev/null 2>"$work/err") || fail "--capture and --wav into new files: $(cat "$work/err")"
+cp "$work/short.wav" "$work/short.first"
+echo kept >"$work/short.wav"
+if (cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --wav "$work/short.wav" </dev/null >/dev/null 2>"$work/err"); then
+  fail "--wav replaced a file without --force"
+fi
+grep -q "exists (use --force to replace it)" "$work/err" || fail "--wav over a file says: $(cat "$work/err")"
+[ "$(cat "$work/short.wav")" = kept ] || fail "--wav without --force changed the file it found"
+(cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --force --capture 10 --capture-dir "$work" --wav "$work/short.wav" \
+   </dev/null >/dev/null 2>"$work/err") || fail "--capture and --wav --force over their own files: $(cat "$work/err")"
+cmp -s "$work/short.wav" "$work/short.first" || fail "--wav --force did not write the whole file anew"
+if (cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --frame-log "$work" </dev/null >/dev/null 2>"$work/err"); then
+  fail "--frame-log wrote over a folder"
+fi
+grep -q "it is a folder, not a regular file" "$work/err" || fail "--frame-log on a folder says: $(cat "$work/err")"
+# A file that appears while the show runs is not replaced either.
+(cd "$dir" && exec "$wine" ./dadado.exe --headless --wav "$work/late.wav" </dev/null >/dev/null 2>"$work/err") &
+late_pid=$!
+for _ in $(seq 1 200); do
+  [ -n "$(find "$work" -maxdepth 1 -name 'late.wav.tmp-*')" ] && break
+  sleep 0.05
 done
+echo late >"$work/late.wav"
+if wait "$late_pid"; then fail "--wav replaced a file that appeared while it wrote"; fi
+grep -q "exists (use --force to replace it)" "$work/err" || fail "--wav over a late file says: $(cat "$work/err")"
+[ "$(cat "$work/late.wav")" = late ] || fail "--wav changed a file that appeared while it wrote"
+leftover=$(find "$work" -maxdepth 1 -name '*.tmp-*')
+[ -z "$leftover" ] || fail "temporary files were left: $leftover"
 
 first=$("$wine" "$dir/dadado.exe" -V </dev/null 2>/dev/null | unix_lines | head -1)
 [ "$first" = "dadado $version" ] || fail "-V says '$first', not 'dadado $version'"

@@ -17,12 +17,29 @@ std::FILE* openRegularFile(const char* path, std::string* what)
         errno = EINVAL;
         return nullptr;
     }
+#ifdef _WIN32
+    // Windows opens no folder as a file, and a pipe's open does not wait.
+    const int fd = ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        const int why = errno;
+        struct stat st {};
+        if (why != ENOENT && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (what) *what = describeFileType(st);
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return nullptr;
+        }
+        if (what) *what = why == ENOENT ? "no such file" : std::strerror(why);
+        errno = why;
+        return nullptr;
+    }
+#else
     // Non-blocking, so that a FIFO nobody writes to does not hold the open.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (what) *what = errno == ENOENT ? "no such file" : std::strerror(errno);
         return nullptr;
     }
+#endif
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
@@ -31,8 +48,10 @@ std::FILE* openRegularFile(const char* path, std::string* what)
         errno = why;
         return nullptr;
     }
+#ifndef _WIN32
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+#endif
     std::FILE* file = fdopen(fd, "rb");
     if (!file) {
         const int why = errno;

@@ -11,7 +11,12 @@
 #include <cstdio>
 #include <string>
 
+#ifdef _WIN32
+// There "stat" names the 64-bit structure, by a macro of this header.
+#include <sys/stat.h>
+#else
 struct stat;
+#endif
 
 namespace data {
 

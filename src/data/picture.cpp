@@ -1,6 +1,10 @@
 #include "data/picture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -25,8 +29,14 @@ void* allocateZeroed(size_t bytes)
 {
 #if !defined(__EMSCRIPTEN__)
     if (bytes >= MappedFrom) {
+#ifdef _WIN32
+        // Committed pages are zero and take memory only once touched.
+        void* memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (!memory) throw std::bad_alloc();
+#else
         void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) throw std::bad_alloc();
+#endif
         return memory;
     }
 #endif
@@ -40,7 +50,11 @@ void releaseZeroed(void* memory, size_t bytes)
     if (!memory) return;
 #if !defined(__EMSCRIPTEN__)
     if (bytes >= MappedFrom) {
+#ifdef _WIN32
+        VirtualFree(memory, 0, MEM_RELEASE);
+#else
         munmap(memory, bytes);
+#endif
         return;
     }
 #endif

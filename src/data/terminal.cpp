@@ -1,9 +1,13 @@
 #include "data/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <poll.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -38,16 +42,35 @@ size_t utf8Length(std::string_view text, size_t at)
 
 const char* programName = "";
 
+#ifdef _WIN32
+// A windows program started without a console or redirection (from Explorer)
+// has no standard output at all: its texts go nowhere, which is no error.
+bool noStandardOutput()
+{
+    const intptr_t handle = _get_osfhandle(_fileno(stdout));
+    return handle == -1 || handle == -2 || handle == 0;
+}
+#endif
+
 bool readerWentAway()
 {
+#ifdef _WIN32
+    // Windows says nothing later about a pipe's reader; a failed write at the
+    // time reported EPIPE.
+    return false;
+#else
     struct stat st {};
     if (fstat(STDOUT_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
     pollfd out{STDOUT_FILENO, POLLOUT, 0};
     return poll(&out, 1, 0) == 1 && (out.revents & POLLERR);
+#endif
 }
 
 void checkStandardOutput()
 {
+#ifdef _WIN32
+    if (noStandardOutput()) return;
+#endif
     errno = 0;
     const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
     int why = errno;
@@ -92,12 +115,17 @@ std::string printable(std::string_view text, size_t limit)
 
 void openClosedStandardDescriptors()
 {
+#ifdef _WIN32
+    // The C runtime keeps descriptors 0 to 2 for the standard streams whether
+    // or not they have a handle: no file opened later can take their place.
+#else
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         // open takes the lowest free descriptor, which is this one.
         if (opened >= 0 && opened != fd) ::close(opened);
     }
+#endif
 }
 
 void checkStandardOutputAtExit(const char* program)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/ffmpeg_versions.h"
 #include "host/host_modules.h"
 
 namespace host {
@@ -18,6 +19,11 @@ std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, s
 {
     return WindowHost::open(options, error);
 }
+
+// Nothing is loaded from beside the exe.
+bool moduleInstalled(const char*) { return false; }
+
+std::string ffmpegVersionsUnloaded() { return {}; }
 
 std::string moduleLibraryVersions(const char* moduleName, std::string& error)
 {

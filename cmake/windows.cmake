@@ -47,6 +47,14 @@ list(REMOVE_ITEM DADADO_HOST_SOURCES
   ${CMAKE_SOURCE_DIR}/src/host/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/web_png.cpp
   ${CMAKE_SOURCE_DIR}/src/host/ffmpeg_versions.cpp)
 list(APPEND DADADO_HOST_SOURCES src/host/windows/windows_start.cpp src/host/windows/host_modules_static.cpp)
+# The text screen's glyphs, as the native build converted them (the converter
+# runs on the build machine).
+set(DADADO_FONT_SOURCE "${CMAKE_SOURCE_DIR}/build/generated/cp437_font.cpp" CACHE FILEPATH
+  "The console font converted by the native build")
+if(NOT EXISTS "${DADADO_FONT_SOURCE}")
+  message(FATAL_ERROR "no ${DADADO_FONT_SOURCE}: build the native target console_font first")
+endif()
+list(APPEND DADADO_HOST_SOURCES ${DADADO_FONT_SOURCE})
 add_library(dadado_host STATIC ${DADADO_HOST_SOURCES})
 target_link_libraries(dadado_host PUBLIC dadado_core win_png win_sdl2 psapi)
 

@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 jobs=${DADADO_JOBS:-6}
 scripts/bootstrap.sh
 DADADO_JOBS=$jobs scripts/bootstrap-windows.sh
-if [ ! -f build/share/dadado/dadado ] || [ ! -f build/share/dadado/module.xm ]; then
+# The default assets and the text screen's font come from the native build.
+if [ ! -f build/share/dadado/dadado ] || [ ! -f build/share/dadado/module.xm ] ||
+  [ ! -f build/generated/cp437_font.cpp ]; then
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs" --target assets
+  cmake --build --preset default -j "$jobs" --target assets console_font
 fi
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"

@@ -154,7 +154,7 @@ export DISPLAY=":$display"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w
 # Standard input from a pipe: no terminal to ask on, as from Explorer.
-(cd "$dir" && : | exec "$wine" ./dadado.exe >"$work/window.out" 2>"$work/window.err") &
+(cd "$dir" && : | exec "$wine" ./dadado.exe --exit-at-end >"$work/window.out" 2>"$work/window.err") &
 show_pid=$!
 window=""
 for _ in $(seq 1 600); do

@@ -18,7 +18,7 @@ if [ "$package_version" != "$version" ]; then
 fi
 
 for page in dist/dadado.6 dist/dadado-pack.1; do
-  if ! head -1 "$page" | grep -qF "\"dadado $version\""; then
+  if ! grep -m1 "^\.TH" "$page" | grep -qF "\"dadado $version\""; then
     echo "build-deb: $page does not name dadado $version in its .TH line" >&2
     exit 1
   fi

@@ -12,7 +12,10 @@ export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppr
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$(nproc)"
 timed='Window|RealTime'
-ctest --preset sanitize -E "$timed"
+# The RIFF limit's test writes two 4 GiB files through the writer whose every
+# path the suite already runs here with small limits: under the sanitizers it
+# measures the disk, so it runs in the normal build only.
+ctest --preset sanitize -E "$timed|RiffLimit"
 # The window tests run on their own (they measure real time). SDL loads and
 # unloads X and D-Bus libraries that keep a few bytes until exit; their stacks
 # point into libraries already gone, so no suppression can name them. Memory

@@ -568,7 +568,12 @@ int main(int argc, char** argv)
 #endif
     Options options = parseOptions(argc, argv);
     // --loop starts the program over from here.
-    char* startDir = getcwd(nullptr, 0);
+    const std::string startDir = [] {
+        char* cwd = getcwd(nullptr, 0);
+        const std::string dir = cwd ? cwd : "";
+        std::free(cwd);
+        return dir;
+    }();
 
     // The window's defaults: the configuration file, then the command line.
     // Runs without a window leave the file alone.
@@ -583,7 +588,7 @@ int main(int argc, char** argv)
 
     // Files the user names (a recording, screenshots) belong where the user is,
     // not in the data folder.
-    const std::string here = startDir ? startDir : ".";
+    const std::string here = startDir.empty() ? std::string(".") : startDir;
     if (!options.record.path.empty() && options.record.path[0] != '/')
         options.record.path = here + "/" + options.record.path;
     const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
@@ -698,7 +703,7 @@ int main(int argc, char** argv)
         // runs exactly as the first time; the window goes first.
         platform::pcSetHost(nullptr);
         window.reset();
-        if (startDir && chdir(startDir) == 0) execv("/proc/self/exe", argv);
+        if (!startDir.empty() && chdir(startDir.c_str()) == 0) execv("/proc/self/exe", argv);
         std::fprintf(stderr, "dadado: cannot start the show again: %s\n", std::strerror(errno));
         return 1;
     }

@@ -20,14 +20,12 @@ std::string dotted(unsigned v)
 }
 
 // libavutil and libswresample are small: they are loaded and asked. Loading
-// is lazy and local, and they stay loaded only as long as this takes.
+// is lazy and local. They are not unloaded: what their start-up code keeps
+// stays theirs until the program exits, rather than turning into memory
+// nobody holds (which the leak checker would rightly report).
 struct Library {
     void* handle = nullptr;
     explicit Library(const char* soname) : handle(dlopen(soname, RTLD_LAZY | RTLD_LOCAL)) {}
-    ~Library()
-    {
-        if (handle) dlclose(handle);
-    }
     template <class F>
     F symbol(const char* name) const
     {

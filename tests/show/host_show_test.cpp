@@ -198,8 +198,11 @@ protected:
         // Types keys into the window; false when it was gone.
         bool keys(const std::string& keys) const
         {
-            // The window may have been replaced between the look-up and the keys.
-            for (int attempt = 0; attempt < 3; ++attempt) {
+            // The window may have been replaced between the look-up and the
+            // keys (SDL makes it anew while it sets up the renderer, which a
+            // slow machine can stretch out): look again for a while.
+            for (int attempt = 0; attempt < 100 && !ended_; ++attempt) {
+                if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 const std::string id = window();
                 if (id.empty()) return false;
                 if (std::system(("xdotool windowfocus --sync " + id + " key --delay 50 " + keys + " >/dev/null 2>&1")
@@ -210,7 +213,8 @@ protected:
         }
         bool close() const
         {
-            for (int attempt = 0; attempt < 3; ++attempt) {
+            for (int attempt = 0; attempt < 100 && !ended_; ++attempt) {
+                if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 const std::string id = window();
                 if (id.empty()) return false;
                 if (x11_support::pressCloseButton(std::stoul(id))) return true;
@@ -223,7 +227,13 @@ protected:
         {
             if (!keys("F12")) return -1;
             const auto start = std::chrono::steady_clock::now();
+            auto sent = start;
             while (!ended_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+                // A key sent to a window SDL was just replacing is lost: ask again.
+                if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(5)) {
+                    if (!keys("F12")) return -1;
+                    sent = std::chrono::steady_clock::now();
+                }
                 std::error_code ec;
                 for (auto it = std::filesystem::directory_iterator(shots_, ec);
                      !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {

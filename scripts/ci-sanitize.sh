@@ -22,7 +22,9 @@ ctest --preset sanitize -E "$timed|RiffLimit"
 # errors still stop these runs; only the leak check is off for them.
 # The real-time pacing checks are left to the normal build: under the
 # sanitizers' slowdown they would measure the sanitizers, not the clock.
-ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} ctest --preset sanitize -R "$timed" -E 'RealTime' -j 1
+# So are the whole-program window shows, which must take a screenshot within
+# the title's 4.7 seconds of real time.
+ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} ctest --preset sanitize -R "$timed" -E 'RealTime|WindowShow\.' -j 1
 
 # The show from start to end in lockstep, on the default archive and module.
 show=$(mktemp -d)

@@ -227,13 +227,7 @@ protected:
         {
             if (!keys("F12")) return -1;
             const auto start = std::chrono::steady_clock::now();
-            auto sent = start;
             while (!ended_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-                // A key sent to a window SDL was just replacing is lost: ask again.
-                if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(5)) {
-                    if (!keys("F12")) return -1;
-                    sent = std::chrono::steady_clock::now();
-                }
                 std::error_code ec;
                 for (auto it = std::filesystem::directory_iterator(shots_, ec);
                      !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int Untouched = -7;
+// Outside what a 16-bit size from a file can be.
+constexpr int Untouched = 0x7fffffff;
 constexpr size_t PixelStart = data::ScxHeaderBytes + data::ScxPaletteBytes;
 
 int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }

@@ -637,6 +637,8 @@
     show.seekTarget = null;
     showMode(false);
     againButton.hidden = false;
+    // The bar says at once how the show ended.
+    DadadoControls.update(true);
   }
 
   // The music's level, as the survey measured it for these very files: the

@@ -271,6 +271,11 @@ test('links to no time or scene of the show, or past its end, say so', async () 
   ]) {
     const page = await open(`${query}&autostart`);
     await page.waitForFunction(() => window.dadado.ended, { timeout: 30000 });
+    // The bar says so once the show has ended (a note it was showing may
+    // have a moment left to run).
+    await page
+      .waitForFunction((re) => new RegExp(re).test(document.getElementById('status').textContent), { timeout: 5000 }, words.source)
+      .catch(() => {});
     assert.match(await page.$eval('#status', (e) => e.textContent), words);
     await page.close();
   }

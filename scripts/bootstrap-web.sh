@@ -8,41 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-packages=(emscripten node-acorn chromium dpkg-dev python3)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
-# libxmp's source comes from the same archive the machine installs from: the
-# machine's own entry for it, as deb-src.
+# libxmp's source comes from the same archive the machine installs from.
 deps="$root/.deps"
 prefix="$deps/wasm"
-if [ ! -f "$prefix/lib/libxmp.a" ] && ! apt-cache showsrc libxmp 2>/dev/null | grep -c '^Package: libxmp' >/dev/null; then
-  src_list=/etc/apt/sources.list.d/dadado-deb-src.sources
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    # Each "Types: deb" stanza again as "Types: deb-src".
-    sed -n 's/^Types: deb$/Types: deb-src/; p' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
-  elif [ -f /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/dadado-deb-src.list >/dev/null
-  fi
-  missing+=(__update__)
-fi
-
-if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update -qq
-  real=()
-  for p in "${missing[@]}"; do [ "$p" != __update__ ] && real+=("$p"); done
-  if [ ${#real[@]} -gt 0 ]; then
-    echo "bootstrap-web: installing ${real[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${real[@]}" >&2
-  fi
-fi
+source_args=()
+[ -f "$prefix/lib/libxmp.a" ] || source_args=(--source libxmp)
+scripts/apt-packages.sh bootstrap-web "${source_args[@]}" emscripten node-acorn chromium dpkg-dev python3
 
 . scripts/web-env.sh
 

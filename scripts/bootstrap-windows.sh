@@ -9,17 +9,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 xvfb x11-apps xdotool dpkg-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
 deps="$root/.deps"
 prefix="$deps/windows"
 stamp="$prefix/.complete"
@@ -28,27 +17,11 @@ recipe=$(sha256sum "$0" | cut -d' ' -f1)
 built() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; }
 jobs=${DADADO_JOBS:-6}
 
-# The sources come from the same archive the machine installs from: its own
-# entries again as deb-src (as scripts/bootstrap-web.sh sets them up).
-if ! built && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package: libsdl2'; then
-  src_list=/etc/apt/sources.list.d/dadado-deb-src.sources
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed -n 's/^Types: deb$/Types: deb-src/; p' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
-  elif [ -f /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee /etc/apt/sources.list.d/dadado-deb-src.list >/dev/null
-  fi
-  missing+=(__update__)
-fi
-
-if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update -qq
-  real=()
-  for p in "${missing[@]}"; do [ "$p" != __update__ ] && real+=("$p"); done
-  if [ ${#real[@]} -gt 0 ]; then
-    echo "bootstrap-windows: installing ${real[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${real[@]}" >&2
-  fi
-fi
+# The sources come from the same archive the machine installs from.
+source_args=()
+built || source_args=(--source libsdl2)
+scripts/apt-packages.sh bootstrap-windows "${source_args[@]}" \
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 xvfb x11-apps xdotool dpkg-dev
 
 built && exit 0
 

@@ -522,37 +522,33 @@ int listScenes(Options& options)
     platform::soundkitSetSettings(options.sound);
     host::NullHostOptions quiet;
     quiet.clock = host::RefreshClock::Mode::Lockstep;
-    host::NullHost null(quiet);
-    std::string error;
-    if (!null.open(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return 1;
-    }
-    host::RunLimitOptions limit;
-    limit.endWithMusic = true;
-    host::RunLimit ending(null, limit);
-    SceneWatch watch(ending);
-    std::fflush(stdout);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int nowhere = open("/dev/null", O_WRONLY);
-    if (savedOut >= 0 && nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
-    if (nowhere >= 0) close(nowhere);
-    platform::pcSetHost(&watch);
-    int status = core::runShow();
-    watch.finish();
-    platform::pcSetHost(nullptr);
-    std::fflush(stdout);
-    if (savedOut >= 0) {
-        dup2(savedOut, STDOUT_FILENO);
-        close(savedOut);
-    }
+    core::SceneRun run;
+    const int status = host::runUnattended(quiet, [&run](platform::Host& ending) {
+        SceneWatch watch(ending);
+        std::fflush(stdout);
+        const int savedOut = dup(STDOUT_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (savedOut >= 0 && nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
+        if (nowhere >= 0) close(nowhere);
+        platform::pcSetHost(&watch);
+        const int shown = core::runShow();
+        watch.finish();
+        platform::pcSetHost(nullptr);
+        std::fflush(stdout);
+        if (savedOut >= 0) {
+            dup2(savedOut, STDOUT_FILENO);
+            close(savedOut);
+        }
+        run = watch.run;
+        return shown;
+    });
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
     if (status != 0) return status;
     // The module's sync commands, read again for the table's cue column.
     const std::vector<uint8_t> module = moduleBytes();
     platform::XmSyncTable sync;
     const bool hasSync = sync.read(module) == platform::XmReadResult::Ok;
-    std::fputs(core::formatSceneList(watch.run, hasSync ? &sync : nullptr).c_str(), stdout);
+    std::fputs(core::formatSceneList(run, hasSync ? &sync : nullptr).c_str(), stdout);
     return 0;
 }
 

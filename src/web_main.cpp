@@ -64,29 +64,6 @@ int runOn(platform::Host& outer)
     return status;
 }
 
-// The show in lockstep on the null host, with nobody pressing keys: a module
-// that ends or loops ends the run. `watch` makes the outer host over it and
-// runs the show on that.
-template <class Watch>
-int runUnattended(const host::NullHostOptions& options, Watch watch)
-{
-    host::NullHost nullHost(options);
-    std::string error;
-    if (!nullHost.open(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return 1;
-    }
-    host::RunLimitOptions limit;
-    limit.endWithMusic = true;
-    host::RunLimit limited(nullHost, limit);
-    const int status = watch(static_cast<platform::Host&>(limited));
-    if (!nullHost.writeError().empty()) {
-        std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
-        return status ? status : 1;
-    }
-    return status;
-}
-
 int runHeadless(int argc, char** argv)
 {
     host::NullHostOptions options;
@@ -129,7 +106,7 @@ int runHeadless(int argc, char** argv)
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", dataDir.c_str(), std::strerror(errno));
         return 1;
     }
-    return runUnattended(options, [](platform::Host& limited) {
+    return host::runUnattended(options, [](platform::Host& limited) {
         YieldingHost yielding(limited);
         return runOn(yielding);
     });
@@ -204,7 +181,7 @@ int runSurvey()
     host::NullHostOptions options;
     options.clock = host::RefreshClock::Mode::Lockstep;
     options.audioSink = &unheard;
-    return runUnattended(options, [](platform::Host& limited) {
+    return host::runUnattended(options, [](platform::Host& limited) {
         host::SceneSurvey survey(limited, host::showScenes());
         const int status = runOn(survey);
         for (const host::SceneMark& mark : survey.marks()) dadado_web_scene(mark.name, mark.refresh);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "host/png_writer.h"
+#include "host/run_limit.h"
 
 namespace host {
 
@@ -121,6 +122,25 @@ void NullHost::finish()
         std::string error;
         if (!log_.commit(error) && writeError_.empty()) writeError_ = "frame log: " + error;
     }
+}
+
+int runUnattended(const NullHostOptions& options, const std::function<int(platform::Host&)>& run)
+{
+    NullHost nullHost(options);
+    std::string error;
+    if (!nullHost.open(error)) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        return 1;
+    }
+    RunLimitOptions limit;
+    limit.endWithMusic = true;
+    RunLimit limited(nullHost, limit);
+    const int status = run(limited);
+    if (!nullHost.writeError().empty()) {
+        std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
+        return status ? status : 1;
+    }
+    return status;
 }
 
 }  // namespace host

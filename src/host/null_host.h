@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,5 +73,11 @@ private:
     size_t nextKey_ = 0;
     std::string writeError_;
 };
+
+// The show in lockstep on a null host made from `options`, with nobody
+// pressing keys: a module that ends or loops ends the run. `run` gets the
+// host to run the show on and returns the show's status. A write error of the
+// null host is reported and makes a run that succeeded fail.
+int runUnattended(const NullHostOptions& options, const std::function<int(platform::Host&)>& run);
 
 }  // namespace host

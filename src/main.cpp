@@ -71,6 +71,15 @@ struct Options {
     bool printConfig = false;
 };
 
+// Where the configuration file is looked for, as the help names it.
+#if defined(_WIN32)
+#define ConfigFileShown "%APPDATA%\\dadado\\dadado.conf"
+#define ConfigFileDocs "see README.md"
+#else
+#define ConfigFileShown "$XDG_CONFIG_HOME/dadado/dadado.conf"
+#define ConfigFileDocs "see dadado(6)"
+#endif
+
 void printHelp()
 {
     std::fputs(
@@ -140,7 +149,7 @@ void printHelp()
         "      --list-scenes          run the show without output and list where each scene\n"
         "                             starts with this module and archive, and exit\n"
         "      --config FILE          read the window's and the sound's defaults from FILE\n"
-        "                             (default: $XDG_CONFIG_HOME/dadado/dadado.conf)\n"
+        "                             (default: " ConfigFileShown ")\n"
         "      --print-config         print the settings in force, and where each came\n"
         "                             from, as a config file, and exit\n"
         "  -h, --help                 show this help and exit\n"
@@ -148,7 +157,7 @@ void printHelp()
         "\n"
         "Window and sound defaults (fullscreen, screenshot-raw, screenshot-dir, volume,\n"
         "window-scaling, window-size, sound) come from\n"
-        "$XDG_CONFIG_HOME/dadado/dadado.conf (see dadado(6)).\n",
+        ConfigFileShown " (" ConfigFileDocs ").\n",
         stdout);
 }
 

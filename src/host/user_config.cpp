@@ -1,5 +1,6 @@
 #include "host/user_config.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,10 +33,37 @@ std::string variable(const Environment& env, const char* name)
     return v ? std::string(v) : std::string();
 }
 
+// An absolute path by the rules: from the root, or on Windows also from a
+// drive ("C:\\", "C:/") or a share ("\\\\server").
+bool absolute(const std::string& path, FolderRules rules)
+{
+    if (!path.empty() && path[0] == '/') return true;
+    if (rules != FolderRules::Windows) return false;
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 2 && slash(path[0]) && slash(path[1])) return true;
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && slash(path[2]);
+}
+
+char separator(FolderRules rules) { return rules == FolderRules::Windows ? '\\' : '/'; }
+
+// The home folder: HOME, or on Windows the profile folder (empty when it is
+// not absolute).
+std::string homeDir(const Environment& env, FolderRules rules)
+{
+    if (rules != FolderRules::Windows) return variable(env, "HOME");
+    const std::string home = variable(env, "USERPROFILE");
+    return absolute(home, rules) ? home : std::string();
+}
+
 // XDG_CONFIG_HOME, or ~/.config; empty when neither can be known. A relative
 // XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-std::string configHome(const Environment& env)
+// On Windows the roaming application data folder, APPDATA.
+std::string configHome(const Environment& env, FolderRules rules)
 {
+    if (rules == FolderRules::Windows) {
+        const std::string appData = variable(env, "APPDATA");
+        return absolute(appData, rules) ? appData : std::string();
+    }
     const std::string xdg = variable(env, "XDG_CONFIG_HOME");
     if (!xdg.empty() && xdg[0] == '/') return xdg;
     const std::string home = variable(env, "HOME");
@@ -84,15 +112,17 @@ bool parseWindowSize(const std::string& text, int& width, int& height)
     return true;
 }
 
-std::string configPath(const Environment& env)
+std::string configPath(const Environment& env, FolderRules rules)
 {
-    const std::string base = configHome(env);
-    return base.empty() ? std::string() : base + "/dadado/dadado.conf";
+    const std::string base = configHome(env, rules);
+    const char sep = separator(rules);
+    return base.empty() ? std::string() : base + sep + "dadado" + sep + "dadado.conf";
 }
 
 UserConfig parseUserConfig(const std::string& text, const std::string& fileName, const Environment& env,
-                           std::vector<std::string>& warnings)
+                           std::vector<std::string>& warnings, FolderRules rules)
 {
+    const char* homeVariable = rules == FolderRules::Windows ? "USERPROFILE" : "HOME";
     UserConfig config;
     std::istringstream in(text);
     std::string line;
@@ -155,20 +185,22 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
                 warnings.push_back(where + "screenshot-dir needs a folder; left out");
                 continue;
             }
-            const std::string home = variable(env, "HOME");
+            const std::string home = homeDir(env, rules);
+            const std::string noHome = std::string(" without a home folder (") + homeVariable + " is not set); left out";
             std::string dir = value;
-            if (dir == "~" || dir.compare(0, 2, "~/") == 0) {
+            if (dir == "~" || dir.compare(0, 2, "~/") == 0 ||
+                (rules == FolderRules::Windows && dir.compare(0, 2, "~\\") == 0)) {
                 if (home.empty()) {
-                    warnings.push_back(where + "\"~\" without a home folder (HOME is not set); left out");
+                    warnings.push_back(where + "\"~\"" + noHome);
                     continue;
                 }
                 dir = home + dir.substr(1);
-            } else if (dir[0] != '/') {
+            } else if (!absolute(dir, rules)) {
                 if (home.empty()) {
-                    warnings.push_back(where + "a relative folder without a home folder (HOME is not set); left out");
+                    warnings.push_back(where + "a relative folder" + noHome);
                     continue;
                 }
-                dir = home + "/" + dir;
+                dir = home + separator(rules) + dir;
             }
             config.screenshotDir = dir;
         } else {
@@ -180,7 +212,8 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
     return config;
 }
 
-UserConfig loadUserConfig(const std::string& path, const Environment& env, std::vector<std::string>& warnings)
+UserConfig loadUserConfig(const std::string& path, const Environment& env, std::vector<std::string>& warnings,
+                          FolderRules rules)
 {
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) return {};
@@ -190,11 +223,18 @@ UserConfig loadUserConfig(const std::string& path, const Environment& env, std::
                            "left out");
         return {};
     }
-    return parseUserConfig(text, path, env, warnings);
+    return parseUserConfig(text, path, env, warnings, rules);
 }
 
-std::string picturesDir(const Environment& env)
+std::string picturesDir(const Environment& env, FolderRules rules)
 {
+    if (rules == FolderRules::Windows) {
+        const std::string home = homeDir(env, rules);
+        if (home.empty()) return {};
+        const std::string pictures = (fs::path(home) / "Pictures").string();
+        std::error_code ec;
+        return fs::is_directory(pictures, ec) ? pictures : std::string();
+    }
     const std::string home = variable(env, "HOME");
     auto usable = [&](const std::string& dir) {
         std::error_code ec;
@@ -206,7 +246,7 @@ std::string picturesDir(const Environment& env)
 
     // ~/.config/user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures" (shell syntax,
     // but only this one form is written by the desktop's tools).
-    const std::string base = configHome(env);
+    const std::string base = configHome(env, rules);
     std::string text;
     if (base.empty() || !readSmallFile(base + "/user-dirs.dirs", text)) return {};
     std::istringstream in(text);

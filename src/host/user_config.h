@@ -13,6 +13,16 @@ namespace host {
 // Looks up an environment variable; null when it is not set.
 using Environment = std::function<const char*(const char*)>;
 
+// Where the user's folders are: the XDG base-directory rules (HOME,
+// XDG_CONFIG_HOME, XDG_PICTURES_DIR), or Windows' (the profile folder in
+// USERPROFILE, the settings under APPDATA, Pictures in the profile).
+enum class FolderRules { Xdg, Windows };
+#if defined(_WIN32)
+inline constexpr FolderRules NativeFolders = FolderRules::Windows;
+#else
+inline constexpr FolderRules NativeFolders = FolderRules::Xdg;
+#endif
+
 struct UserConfig {
     std::optional<bool> fullscreen;
     std::optional<bool> screenshotRaw;
@@ -30,24 +40,26 @@ struct UserConfig {
 bool parseWindowSize(const std::string& text, int& width, int& height);
 
 // $XDG_CONFIG_HOME/dadado/dadado.conf, or ~/.config/dadado/dadado.conf; empty
-// without either variable.
-std::string configPath(const Environment& env);
+// without either variable. On Windows %APPDATA%\dadado\dadado.conf.
+std::string configPath(const Environment& env, FolderRules rules = NativeFolders);
 
 // "key = value" lines; "#" starts a comment. Keys: fullscreen, screenshot-raw
 // (yes/no), screenshot-dir (a folder; "~/" is the home folder, a relative one
-// is taken from it), volume (0 to 100, in percent), window-scaling (auto, cpu,
+// is taken from it; on Windows the home is the profile folder), volume (0 to 100, in percent), window-scaling (auto, cpu,
 // renderer), sound (gus, gus-sw, pas, wss, sb, none, or detect), window-size
 // (WxH). What cannot be understood is left out, with a warning naming the
 // file and line.
 UserConfig parseUserConfig(const std::string& text, const std::string& fileName, const Environment& env,
-                           std::vector<std::string>& warnings);
+                           std::vector<std::string>& warnings, FolderRules rules = NativeFolders);
 
 // Reads and parses the file; a missing file is no configuration and no warning.
-UserConfig loadUserConfig(const std::string& path, const Environment& env, std::vector<std::string>& warnings);
+UserConfig loadUserConfig(const std::string& path, const Environment& env, std::vector<std::string>& warnings,
+                          FolderRules rules = NativeFolders);
 
 // The user's pictures folder: $XDG_PICTURES_DIR, else the one
 // ~/.config/user-dirs.dirs names; empty when neither names a folder that exists.
-std::string picturesDir(const Environment& env);
+// On Windows the profile's Pictures folder, where it exists.
+std::string picturesDir(const Environment& env, FolderRules rules = NativeFolders);
 
 // "yes"/"no" and their usual spellings; nullopt for anything else.
 std::optional<bool> parseYesNo(const std::string& text);

@@ -156,3 +156,51 @@ TEST(UserConfig, FilesAndThePicturesFolder)
     EXPECT_EQ(host::picturesDir(env.get()), (home / ".config").string());
     fs::remove_all(home);
 }
+
+// The same settings by Windows' folder rules: the file under APPDATA, "~" and
+// relative folders from the profile, drive and share paths taken as absolute,
+// Pictures in the profile.
+TEST(UserConfig, WindowsFolders)
+{
+    using host::FolderRules;
+    const std::pair<FakeEnvironment, std::string> files[] = {
+        {{{{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}, {"HOME", "/home/u"}}},
+         "C:\\Users\\u\\AppData\\Roaming\\dadado\\dadado.conf"},
+        {{{{"APPDATA", "\\\\server\\profiles\\u"}}}, "\\\\server\\profiles\\u\\dadado\\dadado.conf"},
+        {{{{"APPDATA", "Roaming"}, {"XDG_CONFIG_HOME", "/x/conf"}}}, ""},
+        {{{{"HOME", "/home/u"}}}, ""},
+    };
+    for (const auto& [env, path] : files) EXPECT_EQ(host::configPath(env.get(), FolderRules::Windows), path);
+
+    const std::pair<std::string, std::string> dirs[] = {
+        {"~\\Pictures\\dadado", "C:\\Users\\u\\Pictures\\dadado"},
+        {"~/shots", "C:\\Users\\u/shots"},
+        {"shots", "C:\\Users\\u\\shots"},
+        {"D:\\shots", "D:\\shots"},
+        {"d:/shots", "d:/shots"},
+        {"\\\\nas\\shots", "\\\\nas\\shots"},
+    };
+    const FakeEnvironment profile{{{"USERPROFILE", "C:\\Users\\u"}, {"HOME", "/home/u"}}};
+    for (const auto& [value, dir] : dirs) {
+        std::vector<std::string> warnings;
+        const host::UserConfig c =
+            host::parseUserConfig("screenshot-dir = " + value + "\n", "f", profile.get(), warnings, FolderRules::Windows);
+        EXPECT_EQ(c.screenshotDir, dir) << value;
+        EXPECT_TRUE(warnings.empty()) << value;
+    }
+    const FakeEnvironment noProfile{{{"HOME", "/home/u"}}};
+    std::vector<std::string> warnings;
+    EXPECT_EQ(host::parseUserConfig("screenshot-dir = ~\\x\n", "f", noProfile.get(), warnings, FolderRules::Windows)
+                  .screenshotDir,
+              "");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("USERPROFILE is not set"), std::string::npos) << warnings[0];
+
+    const fs::path home = testing_support::tempPath("profile");
+    FakeEnvironment env{{{"USERPROFILE", home.string()}}};
+    fs::create_directories(home);
+    EXPECT_EQ(host::picturesDir(env.get(), FolderRules::Windows), "");
+    fs::create_directories(home / "Pictures");
+    EXPECT_EQ(host::picturesDir(env.get(), FolderRules::Windows), (home / "Pictures").string());
+    fs::remove_all(home);
+}

@@ -138,6 +138,23 @@ fi
 grep -q "does not record" "$work/err" || fail "--record says: $(cat "$work/err")"
 [ ! -e "$work/show.mp4" ] || fail "--record left a file"
 
+echo "ci-windows: where the settings and the screenshots are" >&2
+# The settings live under the profile's application data, and screenshots go
+# to its Pictures folder.
+appdata=$("$wine" cmd /c echo %APPDATA% </dev/null 2>/dev/null | unix_lines | tail -1)
+profile=$("$wine" cmd /c echo %USERPROFILE% </dev/null 2>/dev/null | unix_lines | tail -1)
+appdata_unix=$("$wine" winepath -u "$appdata" 2>/dev/null | unix_lines)
+profile_unix=$("$wine" winepath -u "$profile" 2>/dev/null | unix_lines)
+[ -n "$appdata_unix" ] && [ -n "$profile_unix" ] || fail "wine names no APPDATA ($appdata) or profile ($profile)"
+mkdir -p "$appdata_unix/dadado" "$profile_unix/Pictures"
+printf 'volume = 42\n' >"$appdata_unix/dadado/dadado.conf"
+"$wine" "$dir/dadado.exe" --print-config </dev/null >"$work/config" 2>"$work/err" || fail "--print-config failed: $(cat "$work/err")"
+grep -q '^volume = 42 .*dadado\\dadado.conf:1' "$work/config" || fail "the config under APPDATA was not read: $(cat "$work/config")"
+grep -q '^screenshot-dir = .*Pictures .*the pictures folder' "$work/config" ||
+  fail "screenshots do not go to the profile's Pictures: $(grep screenshot-dir "$work/config")"
+rm -rf "$appdata_unix/dadado"
+echo "ci-windows: the settings come from $appdata\\dadado\\dadado.conf, screenshots go to $profile\\Pictures" >&2
+
 echo "ci-windows: the window under Xvfb: the title, then a key ends the show" >&2
 # The native build's title, every third refresh from where it is bright
 # enough to tell from a black window (25 dB against black) to the last before

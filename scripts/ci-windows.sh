@@ -130,6 +130,12 @@ grep -q "exists (use --force to replace it)" "$work/err" || fail "--wav over a l
 leftover=$(find "$work" -maxdepth 1 -name '*.tmp-*')
 [ -z "$leftover" ] || fail "temporary files were left: $leftover"
 
+# A device is no file to replace, as /dev/null is not on Linux.
+if (cd "$dir" && "$wine" ./dadado.exe --headless --to 2 --frame-log NUL </dev/null >/dev/null 2>"$work/err"); then
+  fail "--frame-log NUL succeeded"
+fi
+grep -q "it is a device, not a regular file" "$work/err" || fail "--frame-log NUL says: $(cat "$work/err")"
+
 first=$("$wine" "$dir/dadado.exe" -V </dev/null 2>/dev/null | unix_lines | head -1)
 [ "$first" = "dadado $version" ] || fail "-V says '$first', not 'dadado $version'"
 if "$wine" "$dir/dadado.exe" --record "$work/show.mp4" </dev/null >/dev/null 2>"$work/err"; then

@@ -172,6 +172,16 @@ std::string refusal(const std::string& path, bool replace)
 {
     struct stat st {};
 #ifdef _WIN32
+    // A device (NUL, CON, COM1, a pipe) has nothing for stat to show: what
+    // opening the name gives tells.
+    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(handle);
+        CloseHandle(handle);
+        if (type == FILE_TYPE_CHAR) return "cannot write " + path + ": it is a device, not a regular file";
+        if (type == FILE_TYPE_PIPE) return "cannot write " + path + ": it is a pipe, not a regular file";
+    }
     // What a link points to is what the C runtime shows; the rename replaces
     // the link itself.
     if (stat(path.c_str(), &st) != 0) return {};

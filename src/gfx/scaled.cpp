@@ -63,6 +63,17 @@ void spanScaledBlend(uint8_t* destination, int32_t count, const uint8_t* sourceR
 void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step,
                      uint32_t position)
 {
+    // At full size the source advances a pixel a pixel: the same keyed copy
+    // over a contiguous row, which the compiler turns into vector code.
+    if (step == 0x10000 && count > 0 && (position >> 16) + static_cast<uint32_t>(count) <= 0x10000) {
+        const uint8_t* from = sourceRow + (position >> 16);
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t v = from[i];
+            const uint8_t keep = static_cast<uint8_t>((v != 0) - 1);
+            destination[i] = static_cast<uint8_t>(v | (destination[i] & keep));
+        }
+        return;
+    }
     uint32_t p = position;
     for (int32_t i = 0; i < count; ++i) {
         // Branch-free: sprites change between key and colour all the time.

@@ -90,6 +90,19 @@ TEST(SpanScaledKeyed, StepsThroughTheSourceAndSkipsZeros)
     out.assign(8, 0xEE);
     gfx::spanScaledKeyed(out.data(), 0, source, 0x10000, 0);
     EXPECT_EQ(out, std::vector<uint8_t>(8, 0xEE));
+
+    // Full size over a long row (the vector path), from a fractional start,
+    // and a run whose source position wraps at 16 bits as the pixel loop's does.
+    std::vector<uint8_t> row(65536 + 300);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = i % 7 == 0 ? 0 : static_cast<uint8_t>(i * 37);
+    for (const uint32_t start : {0x38000u, 0xFF000000u, 0xFFF08000u}) {
+        std::vector<uint8_t> shown(300), expected(300);
+        for (size_t i = 0; i < shown.size(); ++i) shown[i] = expected[i] = static_cast<uint8_t>(i);
+        for (uint32_t i = 0, p = start; i < expected.size(); ++i, p += 0x10000)
+            if (row[p >> 16] != 0) expected[i] = row[p >> 16];
+        gfx::spanScaledKeyed(shown.data(), 300, row.data(), 0x10000, start);
+        EXPECT_EQ(shown, expected) << std::hex << start;
+    }
 }
 
 TEST(SpanScaledBlend, RemapsAndBlendsOverTheDestination)

@@ -15,7 +15,16 @@ timed='Window|RealTime'
 # The RIFF limit's test writes two 4 GiB files through the writer whose every
 # path the suite already runs here with small limits: under the sanitizers it
 # measures the disk, so it runs in the normal build only.
-ctest --preset sanitize -E "$timed|RiffLimit"
+# On a machine of one to three cores the tests that play the whole show again
+# and again (to its end, twice, once for every member of the archive, or into
+# a recording) are left to the normal suite too: under the sanitizers they
+# would take most of an hour there, and the whole show still runs sanitized
+# once below.
+long=RiffLimit
+if [ "$(nproc)" -lt 4 ]; then
+  long="$long|WholeShow\.|GoldenRun\.|Cli\.FromPastTheEnd|PackCue\.ACuedModule|HostShow\.Record|ModuleEnd\.RecordingEnds"
+fi
+ctest --preset sanitize -E "$timed|$long"
 # The window tests run on their own (they measure real time). SDL loads and
 # unloads X and D-Bus libraries that keep a few bytes until exit; their stacks
 # point into libraries already gone, so no suppression can name them. Memory

@@ -4,8 +4,8 @@
 # harness needs the forged default archive (made here when it is missing).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 # New inputs go to build-fuzz/corpus/<harness>/ (the seeds in fuzz/corpus/ are
-# read, never written); a crash, leak, timeout (1 s) or memory overrun
-# (256 MB) leaves its input in build-fuzz/finds/<harness>/ and makes the
+# read, never written); a crash, leak, timeout (1 s where every harness has a
+# core of its own, more where they share) or memory overrun (256 MB) leaves its input in build-fuzz/finds/<harness>/ and makes the
 # script fail. Every find becomes a fixture in tests/data/malformed/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +24,15 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build build-fuzz --target fuzzers -j "$(nproc)"
 
+# One input may take a second at most; with harnesses sharing a core each gets
+# a share of one, so the time an input may take grows with the sharing (the
+# largest pictures take a quarter of a second alone, and more than a second
+# with seven harnesses on two cores).
+cores=$(nproc)
+shared=$(( (${#harnesses[@]} + cores - 1) / cores ))
+unit_timeout=1
+[ "$shared" -gt 1 ] && unit_timeout=$((2 * shared))
+
 logs=build-fuzz/logs
 mkdir -p "$logs"
 pids=()
@@ -32,7 +41,7 @@ for harness in "${harnesses[@]}"; do
   finds=build-fuzz/finds/$harness
   mkdir -p "$work" "$finds"
   build-fuzz/bin/"$harness" "$work" "fuzz/corpus/$harness" \
-    -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout="$unit_timeout" -rss_limit_mb=256 -print_final_stats=1 \
     -artifact_prefix="$finds/" >"$logs/$harness.log" 2>&1 &
   pids+=($!)
 done

@@ -35,12 +35,12 @@ if [ ! -f "$prefix/lib/libxmp.a" ] && ! apt-cache showsrc libxmp 2>/dev/null | g
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get -o DPkg::Lock::Timeout=1200 update -qq
+  $SUDO apt-get update -qq
   real=()
   for p in "${missing[@]}"; do [ "$p" != __update__ ] && real+=("$p"); done
   if [ ${#real[@]} -gt 0 ]; then
     echo "bootstrap-web: installing ${real[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${real[@]}" >&2
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${real[@]}" >&2
   fi
 fi
 

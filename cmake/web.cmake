@@ -32,8 +32,13 @@ add_library(dadado_web_host STATIC src/host/web_host.cpp src/host/null_host.cpp 
   src/host/web_seek.cpp)
 target_link_libraries(dadado_web_host PUBLIC dadado_core)
 
+# The player library never calls back into the show, so none of its functions
+# is ever on the stack at a wait: Asyncify leaves them as they are (it would
+# instrument the player's frame and mixers for their indirect calls; the sound
+# costs some 5 % less).
 set(DADADO_WEB_LINK_OPTIONS
   -sASYNCIFY -sASYNCIFY_IMPORTS=[dadado_web_wait,dadado_web_seeking]
+  "-sASYNCIFY_REMOVE=[\"xmp_*\",\"libxmp_*\",\"hio_*\"]"
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sEXIT_RUNTIME=1
   "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/web_host.js"
   "--js-library=${CMAKE_SOURCE_DIR}/src/host/web/seek_host.js")

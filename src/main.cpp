@@ -461,6 +461,15 @@ double cpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The CPU time of the calling thread: the show's own, without the threads
+// beside it (the music's level scan).
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // --benchmark: counts the refreshes and notes when the first one (the title's)
 // was reached; everything else goes to the host it wraps.
 class BenchmarkHost final : public host::ForwardingHost {
@@ -502,10 +511,11 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
     std::fprintf(stderr,
                  "benchmark: %llu refreshes (%.1f s of show)\n"
                  "benchmark: wall %.3f s, CPU %.3f s, %.1fx real time\n"
+                 "benchmark: the show's own thread: CPU %.3f s\n"
                  "benchmark: first refresh %.1f ms after main, %.1f ms of CPU since exec\n"
                  "benchmark: peak memory %.1f MB\n",
                  static_cast<unsigned long long>(counted.refreshes), shown, wall, cpu, wall > 0 ? shown / wall : 0.0,
-                 firstMs, counted.firstCpu * 1000.0, peakMb);
+                 threadCpuSeconds(), firstMs, counted.firstCpu * 1000.0, peakMb);
 }
 
 // The show's own message about a missing archive goes to standard output, as it

@@ -136,6 +136,20 @@ void mergeLayer(uint8_t* frame, const uint8_t* layer, const uint8_t* table)
         }
     }
 #endif
+    // Where layer value 0 leaves a pixel as it is, eight pixels with no text
+    // are left alone at once (most of the layer is empty).
+    static_assert(LayerMergedBytes % 8 == 0);
+    bool keepsUnderEmpty = true;
+    for (int i = 0; i < 256 && keepsUnderEmpty; ++i) keepsUnderEmpty = table[i] == i;
+    if (keepsUnderEmpty) {
+        for (size_t i = 0; i < LayerMergedBytes; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, layer + i, sizeof word);
+            if (word == 0) continue;
+            for (size_t j = i; j < i + 8; ++j) frame[j] = table[(size_t{layer[j]} << 8) | frame[j]];
+        }
+        return;
+    }
     for (size_t i = 0; i < LayerMergedBytes; ++i) frame[i] = table[(size_t{layer[i]} << 8) | frame[i]];
 }
 

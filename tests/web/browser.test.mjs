@@ -32,7 +32,9 @@ const countFrom = Math.min(200, refresh >> 1);
 const REFRESH_S = 1796 / 125875;
 
 // The native program's CPU seconds for refreshes [from, to) of the show: two
-// runs ended at either refresh, the difference of their best of three.
+// runs ended at either refresh, the difference of their best of three. The
+// show's own thread is counted: the music's level scan beside it plays the
+// whole song whatever the end, as the page's does before the title.
 function nativeCpu(from, to, extra) {
   const run = (n) => {
     let best = Infinity;
@@ -41,7 +43,7 @@ function nativeCpu(from, to, extra) {
         cwd: data,
         encoding: 'utf8',
       });
-      const m = out.stderr.match(/CPU ([\d.]+) s/);
+      const m = out.stderr.match(/the show's own thread: CPU ([\d.]+) s/);
       assert.ok(m, `no CPU figure from the native --benchmark: ${out.stderr}`);
       best = Math.min(best, Number(m[1]));
     }
@@ -88,7 +90,9 @@ after(async () => {
 });
 
 test('the page reaches the refresh with the frame of the golden log', async () => {
-  await page.waitForFunction((n) => window.dadado.refresh >= n, { timeout: 180000, polling: 100 }, countFrom);
+  // Counted once the survey of the scenes (the whole show again, in a worker
+  // of the same process) is done.
+  await page.waitForFunction((n) => window.dadado.refresh >= n && window.dadado.survey, { timeout: 180000, polling: 100 }, countFrom);
   cpuAt = { cpu: cpuSnapshot(browser.process().pid), spent: await page.evaluate(() => window.dadado.spent()) };
   await page.waitForFunction((n) => window.dadado.refresh === n, { timeout: 180000, polling: 100 }, refresh);
   const cpu = cpuSince(cpuAt.cpu, cpuSnapshot(browser.process().pid));
@@ -123,6 +127,10 @@ test('the page reaches the refresh with the frame of the golden log', async () =
 // thread; the native program's over the same refreshes.
 function reportCpu(cpu, before, after) {
   const n = after.refreshes - before.refreshes;
+  if (n < 100) {
+    console.log(`benchmark: page CPU not reported: the survey of the scenes ended ${n} refreshes before the held one`);
+    return;
+  }
   const ms = (seconds) => (1000 * seconds) / n;
   const own = (key) => (after[key] - before[key]) / n;
   const thread = (pattern) =>
@@ -147,10 +155,13 @@ function reportCpu(cpu, before, after) {
       `${f(gpu)} GPU process (software compositing here); sound ${f(own('audio'))} hand-off, ${f(worklet)} worklet thread, ` +
       `${f(audioService)} audio service; renderer process in all ${f(renderer)}, main thread ${f(main)}`,
   );
+  const x = (v) => `${(v / withSound).toFixed(1)}x`;
+  const pageCode = wasm + canvasJs + own('audio');
   console.log(
-    `benchmark: native over the same refreshes: ${f(withSound)} ms with the sound mixed, ${f(silent)} ms without; ` +
-      `WebAssembly and its hand-offs ${(own('step') / withSound).toFixed(1)}x native with sound, ` +
-      `main thread ${(main / withSound).toFixed(1)}x, renderer ${(renderer / withSound).toFixed(1)}x`,
+    `benchmark: native over the same refreshes (the show's thread): ${f(withSound)} ms with the sound mixed, ` +
+      `${f(silent)} ms without; against native with sound: WebAssembly ${x(wasm)}, the page's own work ` +
+      `(WebAssembly, canvas code, sound hand-off) ${f(pageCode)} ms ${x(pageCode)}, with the worklet ` +
+      `${x(pageCode + worklet)}, main thread ${x(main)}, renderer ${x(renderer)}`,
   );
 }
 

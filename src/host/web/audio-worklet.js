@@ -45,10 +45,20 @@ class DadadoOutput extends AudioWorkletProcessor {
       const chunk = this.chunks[0];
       const frames = chunk.length >> 1;
       const n = Math.min(left.length - i, frames - this.offset);
-      for (let k = 0; k < n; ++k) {
-        left[i + k] = chunk[(this.offset + k) * 2] / 32768;
-        right[i + k] = chunk[(this.offset + k) * 2 + 1] / 32768;
+      // Scaled by a power of two, so multiplying is exact; the loudest
+      // samples are noted on the way.
+      let peakLeft = this.peakLeft;
+      let peakRight = this.peakRight;
+      for (let k = 0, at = this.offset * 2; k < n; ++k, at += 2) {
+        const l = chunk[at] * (1 / 32768);
+        const r = chunk[at + 1] * (1 / 32768);
+        left[i + k] = l;
+        right[i + k] = r;
+        if (Math.abs(l) > peakLeft) peakLeft = Math.abs(l);
+        if (Math.abs(r) > peakRight) peakRight = Math.abs(r);
       }
+      this.peakLeft = peakLeft;
+      this.peakRight = peakRight;
       i += n;
       this.offset += n;
       this.played += n;
@@ -70,18 +80,18 @@ class DadadoOutput extends AudioWorkletProcessor {
     if (this.resampler) {
       i = this.resampler.render(left, right, 0, left.length);
       this.played = this.resampler.consumed();
+      for (let k = 0; k < i; ++k) {
+        const l = Math.abs(left[k]);
+        const r = Math.abs(right[k]);
+        if (l > this.peakLeft) this.peakLeft = l;
+        if (r > this.peakRight) this.peakRight = r;
+      }
     } else {
       i = this.copy(left, right);
     }
     if (i < left.length && this.played > 0) this.starved += left.length - i;
     left.fill(0, i);
     right.fill(0, i);
-    for (let k = 0; k < i; ++k) {
-      const l = Math.abs(left[k]);
-      const r = Math.abs(right[k]);
-      if (l > this.peakLeft) this.peakLeft = l;
-      if (r > this.peakRight) this.peakRight = r;
-    }
     if (++this.quanta % 8 === 0) {
       this.port.postMessage({
         played: this.played,

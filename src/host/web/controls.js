@@ -312,14 +312,18 @@ const DadadoControls = (() => {
     if (dragging) return;
     if (state !== 'seeking') pendingTarget = null;
     const at = Math.max(0, refresh);
-    if (pendingTarget === null) seek.value = String(at);
+    // The thumb moves once it would move by a pixel: a value set at every
+    // refresh costs the browser a layout and a paint of the bar every frame.
+    if (pendingTarget === null && (force || Math.abs(at - Number(seek.value)) * seek.clientWidth >= length))
+      seek.value = String(at);
     const scene = sceneAt(at);
     const time = `${DadadoLinks.clock(at)} / ${DadadoLinks.clock(length)}`;
     if (timeText.textContent !== time) {
       timeText.textContent = time;
       seek.setAttribute('aria-valuetext', `${DadadoLinks.clock(at)}${scene >= 0 ? `, ${marks[scene].name}` : ''}`);
     }
-    if (scene >= 0 && document.activeElement !== sceneSelect) sceneSelect.value = String(scene);
+    if (scene >= 0 && document.activeElement !== sceneSelect && sceneSelect.value !== String(scene))
+      sceneSelect.value = String(scene);
   }
 
   function attach(page) {

@@ -236,6 +236,7 @@
   class Show {
     constructor() {
       this.heap = null;
+      this.module = null;
       this.screen = 0;
       this.dac = 0;
       this.graphics = false;
@@ -278,12 +279,15 @@
       if (this.seekTarget === null) showMode(this.graphics);
     }
 
-    present(heap, screen, dac, refresh) {
+    present(heap, screen, dac, refresh, changed) {
       this.heap = heap;
       this.screen = screen;
       this.dac = dac;
       const begin = performance.now();
-      if (picture.take(heap, screen, dac)) requestFrame();
+      if (changed) {
+        picture.take();
+        requestFrame();
+      }
       spent.take += performance.now() - begin;
       hook.refresh = refresh;
       if (refresh === 0 && hook.firstFrameMs === null) hook.firstFrameMs = performance.now();
@@ -466,6 +470,13 @@
       this.sounding = false;
     }
 
+    // The program's frame as RGBA, for the canvas: { heap, at }.
+    rgba() {
+      if (!this.module) return null;
+      const at = this.module._dadado_web_rgba();
+      return { heap: this.module.HEAPU8, at };
+    }
+
     frameHash() {
       if (!this.heap) return null;
       // 64-bit FNV-1a in two 32-bit halves: h = (h ^ byte) * 0x100000001b3.
@@ -505,7 +516,7 @@
     framePending = false;
     if (current && current.graphics) {
       const begin = performance.now();
-      const drawn = picture.paint();
+      const drawn = picture.paint(() => current.rgba());
       const took = performance.now() - begin;
       spent.draw += took;
       if (drawn) ++spent.draws;
@@ -609,6 +620,7 @@
     run.holder.show = show;
     const module = await run.instance;
     module.dadadoHost = show;
+    show.module = module;
     if (show.stopped) return;
     module.FS.chdir('/home/web_user');
     // The program reads the page's own copies of the files.

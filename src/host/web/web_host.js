@@ -4,8 +4,8 @@ mergeInto(LibraryManager.library, {
   dadado_web_mode: function (mode) {
     Module['dadadoHost'].mode(mode);
   },
-  dadado_web_present: function (screen, dac, refresh) {
-    Module['dadadoHost'].present(HEAPU8, screen, dac, refresh >>> 0);
+  dadado_web_present: function (screen, dac, refresh, changed) {
+    Module['dadadoHost'].present(HEAPU8, screen, dac, refresh >>> 0, changed !== 0);
   },
   dadado_web_wait: function (refresh) {
     return Asyncify.handleSleep(function (wakeUp) {

@@ -25,10 +25,27 @@ std::array<uint32_t, 256> ByWordRow;
 // are still the same costs far less than writing the 128 KB again. The check
 // is by content, so a buffer that comes back with other texels in it is seen.
 class WideTexture {
+    static bool sameTexels(const uint8_t* a, const uint8_t* b)
+    {
+#if defined(__EMSCRIPTEN__)
+        // WebAssembly's C library compares a byte at a time; eight at a time
+        // here is several times quicker.
+        for (int i = 0; i < TextureBytes; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+        return true;
+#else
+        return std::memcmp(a, b, TextureBytes) == 0;
+#endif
+    }
+
 public:
     const uint8_t* of(const uint8_t* texture)
     {
-        if (!filled_ || std::memcmp(source_.data(), texture, TextureBytes) != 0) {
+        if (!filled_ || !sameTexels(source_.data(), texture)) {
             std::memcpy(source_.data(), texture, TextureBytes);
             for (int r = 0; r < 256; ++r) {
                 std::memcpy(wide_.data() + r * WideRow, texture + r * 256, 256);

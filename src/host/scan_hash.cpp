@@ -21,7 +21,12 @@ void hashSideBySide(const uint8_t* const* runs, uint64_t* const* states, size_t 
         h[k] = *states[k];
         p[k] = runs[k];
     }
-    for (size_t i = 0; i < bytes; ++i)
+    // Four bytes a turn: the loop's own count and jump are the least of it.
+    size_t i = 0;
+    for (; i + 4 <= bytes; i += 4)
+        for (size_t b = 0; b < 4; ++b)
+            for (int k = 0; k < K; ++k) h[k] = (h[k] ^ p[k][i + b]) * Prime;
+    for (; i < bytes; ++i)
         for (int k = 0; k < K; ++k) h[k] = (h[k] ^ p[k][i]) * Prime;
     for (int k = 0; k < K; ++k) *states[k] = h[k];
 }

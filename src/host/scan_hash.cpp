@@ -66,7 +66,7 @@ void ScanOutHasher::push(const platform::ScanOut& shown)
         const Frame& before = frame(kept_);
         if (std::memcmp(before.screen.data(), shown.screen, platform::ScreenBytes) == 0) {
             first = Rows;
-        } else {
+        } else {  // some row differs, so the search ends before the last
             while (std::memcmp(before.screen.data() + first * RowBytes, shown.screen + first * RowBytes, RowBytes) == 0)
                 ++first;
         }

@@ -51,10 +51,8 @@ if(DADADO_ASSETS)
     COMMAND dadado-forge --level ${DADADO_DATA_DIR}/module.xm ${DADADO_LEVEL_HEADER}
     DEPENDS dadado-forge ${DADADO_DATA_DIR}/module.xm
     COMMENT "Measuring the default music's level")
-  foreach(target dadado)
-    target_sources(${target} PRIVATE ${DADADO_LEVEL_HEADER})
-    target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-    target_compile_definitions(${target} PRIVATE DADADO_DEFAULT_MUSIC_LEVEL)
-  endforeach()
+  target_sources(dadado PRIVATE ${DADADO_LEVEL_HEADER})
+  target_include_directories(dadado PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  target_compile_definitions(dadado PRIVATE DADADO_DEFAULT_MUSIC_LEVEL)
   add_custom_target(assets ALL DEPENDS ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm ${DADADO_ICONS})
 endif()

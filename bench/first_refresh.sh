@@ -1,6 +1,6 @@
 #!/bin/sh
 # CPU time from exec to the first title refresh, with sound (the show mixed
-# into a WAV file, the level scan included) and without, as --benchmark
+# into a WAV file) and without, as --benchmark
 # reports it; the median of seven runs each. Not run in CI.
 #
 #   bench/first_refresh.sh [BUILD_DIR]      (default: build)

@@ -43,5 +43,16 @@ if(DADADO_ASSETS)
       COMMENT "Forging the ${size}x${size} icon")
     list(APPEND DADADO_ICONS ${icon})
   endforeach()
+  # The default music's level, measured here once: the program need not play
+  # the song through to measure it again.
+  set(DADADO_LEVEL_HEADER ${CMAKE_BINARY_DIR}/generated/default_music_level.h)
+  add_custom_command(
+    OUTPUT ${DADADO_LEVEL_HEADER}
+    COMMAND dadado-forge --level ${DADADO_DATA_DIR}/module.xm ${DADADO_LEVEL_HEADER}
+    DEPENDS dadado-forge ${DADADO_DATA_DIR}/module.xm
+    COMMENT "Measuring the default music's level")
+  target_sources(dadado PRIVATE ${DADADO_LEVEL_HEADER})
+  target_include_directories(dadado PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  target_compile_definitions(dadado PRIVATE DADADO_DEFAULT_MUSIC_LEVEL)
   add_custom_target(assets ALL DEPENDS ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm ${DADADO_ICONS})
 endif()

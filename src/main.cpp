@@ -46,6 +46,9 @@
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
+#ifdef DADADO_DEFAULT_MUSIC_LEVEL
+#include "default_music_level.h"
+#endif
 
 namespace {
 
@@ -635,6 +638,11 @@ int main(int argc, char** argv)
 
     if (options.listScenes) return listScenes(options);
     platform::soundkitSetSettings(options.sound);
+#ifdef DADADO_DEFAULT_MUSIC_LEVEL
+    // The default music's level was measured as it was built.
+    platform::soundKnowFileLevel(default_music::Size, default_music::Hash, default_music::Library,
+                                 default_music::Level);
+#endif
 
     // The host: a recording, the null host, or the window when a display opens.
     std::string error;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace host {
@@ -46,7 +47,50 @@ struct Library {
 // read from the file, which the loader would take from the same folder as
 // libavutil. "0.0.0"-like text is taken only whole: digits, dot, digits, dot,
 // digits, then the string's end.
-std::string versionInFile(const std::string& path, const char* tag)
+
+// Where a 64-bit little-endian ELF file keeps its .rodata, which holds that
+// text: its offset and size, or the whole file when it is some other file or
+// the headers say nothing sound (every offset is checked against the size).
+struct Range {
+    size_t offset;
+    size_t size;
+};
+Range readOnlyData(const unsigned char* file, size_t size)
+{
+    const Range whole{0, size};
+    const auto number = [&](size_t at, size_t width) -> uint64_t {
+        uint64_t v = 0;
+        for (size_t i = width; i-- > 0;) v = (v << 8) | file[at + i];
+        return v;
+    };
+    constexpr size_t HeaderSize = 64, SectionSize = 64;
+    if (size < HeaderSize || std::memcmp(file, "\x7f" "ELF", 4) != 0 || file[4] != 2 || file[5] != 1) return whole;
+    const uint64_t table = number(0x28, 8);
+    const uint64_t entry = number(0x3A, 2);
+    const uint64_t count = number(0x3C, 2);
+    const uint64_t names = number(0x3E, 2);
+    if (entry < SectionSize || names >= count || table > size || count > (size - table) / entry) return whole;
+    const auto section = [&](uint64_t index) { return static_cast<size_t>(table + index * entry); };
+    const uint64_t namesAt = number(section(names) + 0x18, 8);
+    const uint64_t namesSize = number(section(names) + 0x20, 8);
+    if (namesAt > size || namesSize > size - namesAt) return whole;
+    constexpr char Wanted[] = ".rodata";
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t name = number(section(i), 4);
+        if (name >= namesSize || namesSize - name < sizeof Wanted ||
+            std::memcmp(file + namesAt + name, Wanted, sizeof Wanted) != 0)
+            continue;
+        const uint64_t at = number(section(i) + 0x18, 8);
+        const uint64_t length = number(section(i) + 0x20, 8);
+        if (at > size || length > size - at) return whole;
+        return {static_cast<size_t>(at), static_cast<size_t>(length)};
+    }
+    return whole;
+}
+
+}  // namespace
+
+std::string versionInLibraryFile(const std::string& path, const char* tag)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
@@ -58,35 +102,39 @@ std::string versionInFile(const std::string& path, const char* tag)
         if (mapped != MAP_FAILED) {
             const auto* bytes = static_cast<const char*>(mapped);
             const size_t tagLength = std::strlen(tag);
-            size_t at = 0;
-            while (found.empty() && at < size) {
-                const void* hit = memmem(bytes + at, size - at, tag, tagLength);
-                if (!hit) break;
-                const size_t start = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
-                size_t i = start + tagLength;
-                int dots = 0;
-                bool digit = false;
-                while (i < size && (std::isdigit(static_cast<unsigned char>(bytes[i])) || (bytes[i] == '.' && digit))) {
-                    if (bytes[i] == '.') {
-                        ++dots;
-                        digit = false;
-                    } else {
-                        digit = true;
+            const auto search = [&](size_t from, size_t to) {
+                size_t at = from;
+                while (found.empty() && at < to) {
+                    const void* hit = memmem(bytes + at, to - at, tag, tagLength);
+                    if (!hit) break;
+                    const size_t start = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+                    size_t i = start + tagLength;
+                    int dots = 0;
+                    bool digit = false;
+                    while (i < to && (std::isdigit(static_cast<unsigned char>(bytes[i])) || (bytes[i] == '.' && digit))) {
+                        if (bytes[i] == '.') {
+                            ++dots;
+                            digit = false;
+                        } else {
+                            digit = true;
+                        }
+                        ++i;
                     }
-                    ++i;
+                    if (i < to && bytes[i] == '\0' && dots == 2 && digit)
+                        found.assign(bytes + start + tagLength, i - start - tagLength);
+                    at = start + 1;
                 }
-                if (i < size && bytes[i] == '\0' && dots == 2 && digit)
-                    found.assign(bytes + start + tagLength, i - start - tagLength);
-                at = start + 1;
-            }
+            };
+            // Only the pages searched are read: .rodata first, the rest if need be.
+            const Range data = readOnlyData(static_cast<const unsigned char*>(mapped), size);
+            search(data.offset, data.offset + data.size);
+            if (found.empty() && data.size < size) search(0, size);
             munmap(mapped, size);
         }
     }
     close(fd);
     return found;
 }
-
-}  // namespace
 
 std::string ffmpegVersionsUnloaded()
 {
@@ -99,8 +147,8 @@ std::string ffmpegVersionsUnloaded()
     const auto swresampleVersion = swresample.symbol<unsigned (*)()>("swresample_version");
     const std::string folder = avutil.directory();
     if (!info || !avutilVersion || !swresampleVersion || folder.empty()) return {};
-    const std::string avformat = versionInFile(folder + "/" + DADADO_AVFORMAT_SONAME, "Lavf");
-    const std::string avcodec = versionInFile(folder + "/" + DADADO_AVCODEC_SONAME, "Lavc");
+    const std::string avformat = versionInLibraryFile(folder + "/" + DADADO_AVFORMAT_SONAME, "Lavf");
+    const std::string avcodec = versionInLibraryFile(folder + "/" + DADADO_AVCODEC_SONAME, "Lavc");
     if (avformat.empty() || avcodec.empty()) return {};
     return std::string("FFmpeg ") + info() + " (libavformat " + avformat + ", libavcodec " + avcodec + ", libavutil " +
            dotted(avutilVersion()) + ", libswresample " + dotted(swresampleVersion()) + ")";

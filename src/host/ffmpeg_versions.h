@@ -12,4 +12,9 @@ namespace host {
 // way (the caller then asks the module).
 std::string ffmpegVersionsUnloaded();
 
+// The "0.0.0" after `tag` in a library file, as a whole string ("Lavc" finds
+// "59.37.100" in "Lavc59.37.100"); looked for in the file's .rodata first
+// (an ELF file's read-only data, where it is), then anywhere. Empty if none.
+std::string versionInLibraryFile(const std::string& path, const char* tag);
+
 }  // namespace host

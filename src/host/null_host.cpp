@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -34,16 +35,28 @@ NullHost::~NullHost() = default;  // an unfinished log is removed with log_
 
 void NullHost::writeLogLines()
 {
+    // "refresh position row hash", the music's two as "-" before it plays.
     HashedRefresh line{};
     while (hasher_.pop(line)) {
-        char position[16] = "-";
-        char row[16] = "-";
+        char text[80];
+        char* at = text;
+        char* const end = text + sizeof text;
+        at = std::to_chars(at, end, line.refresh).ptr;
+        *at++ = ' ';
         if (line.musicPosition >= 0) {
-            std::snprintf(position, sizeof position, "%d", line.musicPosition);
-            std::snprintf(row, sizeof row, "%d", line.musicRow);
+            at = std::to_chars(at, end, line.musicPosition).ptr;
+            *at++ = ' ';
+            at = std::to_chars(at, end, line.musicRow).ptr;
+        } else {
+            *at++ = '-';
+            *at++ = ' ';
+            *at++ = '-';
         }
-        if (std::fprintf(log_.stream(), "%" PRIu32 " %s %s %016" PRIx64 "\n", line.refresh, position, row, line.hash) < 0)
-            log_.fail(errno);
+        *at++ = ' ';
+        for (int shift = 60; shift >= 0; shift -= 4) *at++ = "0123456789abcdef"[(line.hash >> shift) & 0xF];
+        *at++ = '\n';
+        const size_t length = static_cast<size_t>(at - text);
+        if (std::fwrite(text, 1, length, log_.stream()) != length) log_.fail(errno);
     }
 }
 

@@ -6,8 +6,11 @@
 //  - refreshes are taken a few at a time and their rows hashed side by side:
 //    FNV-1a waits on its multiply at every byte, and several hashes at once keep
 //    the multiplier busy.
-// So a hash comes out up to Batch refreshes after its refresh went in (finish()
-// hands out the rest); the values are always those of scanOutHash.
+// A refresh whose screen and DAC are both those of the refresh before is not
+// kept at all: it takes the hash of the one it repeats, and a batch is Batch
+// refreshes that changed. So a hash comes out up to MaxWaiting refreshes after
+// its refresh went in (finish() hands out the rest); the values are always
+// those of scanOutHash.
 #pragma once
 
 #include <array>
@@ -28,7 +31,8 @@ struct HashedRefresh {
 
 class ScanOutHasher {
 public:
-    static constexpr int Batch = 4;
+    static constexpr int Batch = 8;
+    static constexpr size_t MaxWaiting = 64;
 
     ScanOutHasher();
     void push(const platform::ScanOut& shown);
@@ -48,18 +52,26 @@ private:
         // this frame's own; below it they are the frame before's).
         std::array<uint64_t, Rows + 1> states;
         int first = 0;  // the first row that differs from the frame before
-        bool dacSame = false;
-        HashedRefresh entry{};
+        uint64_t hash = 0;
+    };
+    // A refresh waiting for its hash: that of the kept frame in `slot`.
+    struct Waiting {
+        HashedRefresh entry;
+        int slot;
     };
 
+    Frame& frame(int slot) { return frames_[static_cast<size_t>(order_[static_cast<size_t>(slot)])]; }
+    const Frame& frame(int slot) const { return frames_[static_cast<size_t>(order_[static_cast<size_t>(slot)])]; }
     void hashWaiting();
     // The hash state of frame `slot` (an index into order_) after `row` rows.
     uint64_t stateAt(int slot, int row) const;
 
-    std::vector<Frame> frames_;  // Batch + 1: the last frame hashed, then the waiting ones
+    // Batch + 1: slot 0 is the last frame hashed, then the changed ones waiting.
+    std::vector<Frame> frames_;
     std::array<int, Batch + 1> order_{};
-    int waiting_ = 0;
-    bool primed_ = false;  // order_[0] holds a hashed frame
+    int kept_ = 0;  // changed frames waiting, in slots 1 to kept_
+    bool primed_ = false;  // slot 0 holds a hashed frame
+    std::vector<Waiting> waiting_;
     std::deque<HashedRefresh> done_;
 };
 

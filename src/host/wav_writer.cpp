@@ -1,6 +1,7 @@
 #include "host/wav_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,10 @@ void WavWriter::write(const int16_t* stereo, size_t frames)
         if (buffered_ == buffer_.size() && !flush()) return;
         const size_t count = std::min(samples - done, (buffer_.size() - buffered_) / BytesPerSample);
         uint8_t* out = buffer_.data() + buffered_;
-        for (size_t i = 0; i < count; ++i) put16(out + 2 * i, static_cast<uint16_t>(stereo[done + i]));
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(out, stereo + done, count * BytesPerSample);
+        else
+            for (size_t i = 0; i < count; ++i) put16(out + 2 * i, static_cast<uint16_t>(stereo[done + i]));
         buffered_ += count * BytesPerSample;
         done += count;
     }

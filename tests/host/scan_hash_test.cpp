@@ -11,7 +11,8 @@ namespace {
 
 // Refreshes that change in every way the hasher takes a short cut on: nothing,
 // only the DAC, only rows far down, from the first row, the last byte of the
-// screen alone; in runs that start and end anywhere in a batch.
+// screen alone; in runs that start and end anywhere in a batch, and a still
+// picture held for longer than the hasher holds refreshes back.
 TEST(ScanOutHasherTest, EveryHashIsThatOfTheWholeScanOut)
 {
     std::mt19937 random(27);
@@ -26,8 +27,8 @@ TEST(ScanOutHasherTest, EveryHashIsThatOfTheWholeScanOut)
         host::HashedRefresh line{};
         while (hasher.pop(line)) got.push_back(line);
     };
-    for (uint32_t refresh = 0; refresh < 203; ++refresh) {
-        switch (random() % 7) {
+    for (uint32_t refresh = 0; refresh < 403; ++refresh) {
+        switch (refresh >= 150 && refresh < 300 ? 0 : random() % 7) {
         case 0: break;                                            // nothing
         case 1: dac[random() % dac.size()] ^= 1; break;           // the DAC alone
         case 2: screen[random() % screen.size()] ^= 0x80; break;  // one pixel anywhere
@@ -42,8 +43,8 @@ TEST(ScanOutHasherTest, EveryHashIsThatOfTheWholeScanOut)
         expected.push_back(host::scanOutHash(shown));
         hasher.push(shown);
         drain();
-        // A hash is handed out at most a batch later.
-        ASSERT_GT(got.size() + host::ScanOutHasher::Batch, refresh);
+        // A hash is handed out at most MaxWaiting refreshes later.
+        ASSERT_GT(got.size() + host::ScanOutHasher::MaxWaiting, refresh);
     }
     hasher.finish();
     drain();

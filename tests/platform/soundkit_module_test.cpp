@@ -3,11 +3,15 @@
 
 #include <set>
 
+#include "data/input_file.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
 #include "soundkit_support.h"
+#ifdef DADADO_DEFAULT_MUSIC_LEVEL
+#include "default_music_level.h"
+#endif
 
 namespace {
 
@@ -172,6 +176,24 @@ TEST(XmPlayerLevel, MeasuredAsideEqualsMeasuredInPlace)
     }
     EXPECT_EQ(gains.size(), 3u) << "each song's own level";
 }
+
+#ifdef DADADO_DEFAULT_MUSIC_LEVEL
+// The level the program knows for the default music is what measuring the
+// forged file gives, on the library the program runs on.
+TEST(XmPlayerLevel, TheDefaultMusicsKnownLevelIsTheMeasuredOne)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(data::readWholeFile(DADADO_DATA_DIR "/module.xm", bytes, size_t{64} << 20, error)) << error;
+    EXPECT_EQ(bytes.size(), default_music::Size);
+    EXPECT_EQ(platform::xmFileHash(bytes), default_music::Hash);
+    EXPECT_STREQ(default_music::Library, platform::xmLibraryVersion());
+    platform::XmPlayer player;
+    ASSERT_EQ(player.load(bytes), platform::XmLoadResult::Ok);
+    player.measureLevel();
+    EXPECT_EQ(player.gain(), default_music::Level);
+}
+#endif
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "forge/forge.h"
 #include "platform/soundkit/xm_sync.h"
@@ -13,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
+#include "platform/soundkit/xm_player.h"
 #include "platform/vga.h"
 #include "soundkit_support.h"
 
@@ -305,6 +307,36 @@ TEST_F(KitTimer, AKnownLevelMixesAsTheMeasuredOne)
             EXPECT_EQ(host.samples, measured);
         else
             EXPECT_NE(host.samples, measured);
+    }
+}
+
+// A level known for a file (the default music's, measured as it was built) is
+// taken by that very file played by that very library, and by nothing else.
+TEST_F(KitTimer, AFilesKnownLevelIsTakenOnlyByThatFileOnThatLibrary)
+{
+    start(7);
+    const int level = platform::soundMixLevel();
+    ASSERT_GT(level, 2);
+    const uint64_t hash = platform::xmFileHash(bytes);
+    const std::string library = platform::xmLibraryVersion();
+    struct Case {
+        const char* what;
+        uint64_t size;
+        uint64_t hash;
+        std::string library;
+        int expected;
+    } cases[] = {
+        {"the file itself", bytes.size(), hash, library, level / 2},
+        {"another size", bytes.size() + 1, hash, library, level},
+        {"other bytes", bytes.size(), hash ^ 1, library, level},
+        {"another library", bytes.size(), hash, library + ".1", level},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        platform::soundKnowFileLevel(c.size, c.hash, c.library.c_str(), level / 2);
+        start(7);
+        EXPECT_EQ(platform::soundMixLevel(), c.expected);
     }
 }
 

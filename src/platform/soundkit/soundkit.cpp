@@ -117,6 +117,12 @@ struct Kit {
     uint64_t tailLength = 0;
 
     int knownLevel = 0;  // soundKnowLevel's, for the next module loaded
+    struct FileLevel {
+        uint64_t size = 0;
+        uint64_t hash = 0;
+        std::string library;
+        int gain = 0;
+    } fileLevel;  // soundKnowFileLevel's
     int mixLevel = 0;    // the level the module last started is mixed at
 };
 
@@ -426,6 +432,19 @@ int soundInit()
 
 const SoundCard& soundCard() { return kit.card; }
 
+namespace {
+
+// soundKnowFileLevel's level when `file` is its file and the library its own,
+// else 0. The size is compared first: another module is not read through.
+int fileLevelOf(const std::vector<uint8_t>& file)
+{
+    const Kit::FileLevel& known = kit.fileLevel;
+    if (known.gain <= 0 || known.size != file.size() || known.library != xmLibraryVersion()) return 0;
+    return xmFileHash(file) == known.hash ? known.gain : 0;
+}
+
+}  // namespace
+
 int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
 {
     if (!fileName || !module) return SoundErrorInvalidArgument;
@@ -468,6 +487,8 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         if (kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio()) {
             if (kit.knownLevel > 0)
                 loaded->player.useLevel(kit.knownLevel);
+            else if (const int gain = fileLevelOf(loaded->file); gain > 0)
+                loaded->player.useLevel(gain);
             else
                 loaded->player.measureLevelAside(loaded->file);
         }
@@ -601,6 +622,11 @@ SoundTimerRate soundTimerRate() { return kit.timerRate; }
 int soundMixLevel() { return kit.mixLevel; }
 
 void soundKnowLevel(int gain) { kit.knownLevel = gain > 0 ? gain : 0; }
+
+void soundKnowFileLevel(uint64_t size, uint64_t hash, const char* library, int gain)
+{
+    kit.fileLevel = {size, hash, library ? library : "", gain > 0 ? gain : 0};
+}
 const XmSyncTable* soundModuleSync(const SoundModule* module)
 {
     return module && module->isXm ? &module->sync : nullptr;

@@ -130,6 +130,11 @@ int soundMixLevel();
 // file in an earlier run: the load takes it instead of playing the whole song
 // through to measure it. 0 (the default) measures.
 void soundKnowLevel(int gain);
+// A level measured beforehand for one file (the default music's, measured as
+// it was built): the file of `size` bytes whose xmFileHash is `hash`, played
+// by the player library of the version named. Every module loaded with those
+// very bytes takes it, as one soundKnowLevel names; any other is measured.
+void soundKnowFileLevel(uint64_t size, uint64_t hash, const char* library, int gain);
 
 // Beyond the original kit: what the show's cue check asks of a loaded module.
 class XmSyncTable;

@@ -3,6 +3,7 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -227,6 +228,32 @@ void XmPlayer::stop()
 }
 
 const char* xmLibraryVersion() { return xmp_version; }
+
+uint64_t xmFileHash(std::span<const uint8_t> file)
+{
+    // FNV-1a over little-endian 64-bit words, four hashes side by side on every
+    // fourth word (one at a time, each multiply waits for the one before); the
+    // four then go byte by byte into one, and the bytes left over after them.
+    constexpr uint64_t Basis = 0xcbf29ce484222325ull;
+    constexpr uint64_t Prime = 0x100000001b3ull;
+    const auto word = [](const uint8_t* p) {
+        uint64_t w = 0;
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(&w, p, sizeof w);
+        else
+            for (int b = 7; b >= 0; --b) w = (w << 8) | p[b];
+        return w;
+    };
+    uint64_t lanes[4] = {Basis, Basis, Basis, Basis};
+    size_t at = 0;
+    for (; at + 32 <= file.size(); at += 32)
+        for (size_t k = 0; k < 4; ++k) lanes[k] = (lanes[k] ^ word(file.data() + at + 8 * k)) * Prime;
+    uint64_t hash = Basis;
+    for (const uint64_t lane : lanes)
+        for (int b = 0; b < 8; ++b) hash = (hash ^ ((lane >> (8 * b)) & 0xFF)) * Prime;
+    for (; at < file.size(); ++at) hash = (hash ^ file[at]) * Prime;
+    return hash;
+}
 
 bool xmTestModule(std::span<const uint8_t> file, std::string& format)
 {

@@ -36,6 +36,10 @@ const char* xmLibraryVersion();
 // format's name as the library gives it ("Scream Tracker 3").
 bool xmTestModule(std::span<const uint8_t> file, std::string& format);
 
+// A 64-bit hash of a module file's bytes (FNV-1a, taken four words at a
+// time): what a level measured beforehand for that file is known by.
+uint64_t xmFileHash(std::span<const uint8_t> file);
+
 // A row as the player reached it.
 struct XmRow {
     uint16_t position;

@@ -24,6 +24,7 @@ taskset -c "$core" "$build/bin/dadado_bench" --benchmark_filter="$filter" \
 # in the machine's load falls on all of them alike; the median run of each kept.
 (cd "$build/share/dadado" && for i in 1 2 3; do
   taskset -c "$core" ../../bin/dadado --headless --benchmark 2>"$out/show$i.txt" >/dev/null
+  rm -f "$out/frames.log"
   taskset -c "$core" ../../bin/dadado --headless --benchmark --frame-log "$out/frames.log" 2>"$out/log$i.txt" >/dev/null
   rm -f "$out/show.wav"
   taskset -c "$core" ../../bin/dadado --headless --benchmark --wav "$out/show.wav" 2>"$out/wav$i.txt" >/dev/null

@@ -12,8 +12,9 @@
 # 2. The whole show: the recorder's .mp4, then x264 reading the same frames
 #    raw through a pipe from a decoder (as a file they would take 52 GB); the
 #    decoder alone is timed as well, to show that it is not what limits.
-# 3. The whole show into a lossless .mkv on four cores (taskset), against the
-#    show's own length.
+# 3. The whole show into a lossless .mkv on four cores (taskset: the first
+#    four of those the script runs on, so that `taskset -c 5-8 bench/...`
+#    keeps it there), against the show's own length.
 # Each step gives its wall time and its CPU time (user and system, all threads).
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -35,6 +36,11 @@ cpu() {
     awk '{ printf "%.2f\n", $1 + $2 }' "$tmp/$name.time" >"$tmp/$name.cpu"
 }
 cpuOf() { cat "$tmp/$1.cpu"; }
+# The first four cores this script may run on, as a list for taskset.
+fourCores() {
+    taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
+        awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); ++c) print c }' | head -n 4 | paste -sd, -
+}
 
 echo "recorder against raw x264, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
@@ -76,8 +82,10 @@ echo "whole show: recorder $showRecord s, raw x264 $showRaw s (its decoder alone
      "recorder at $(ratio "$showRaw" "$showRecord")x the raw speed," \
      "$(ratio 319.5 "$showRecord")x real time"
 
+cores=$(fourCores)
 t0=$(now)
-taskset -c 0-3 "$build/bin/dadado" --data "$data" --record "$tmp/show.mkv" --quiet >/dev/null
+cpu mkv taskset -c "$cores" "$build/bin/dadado" --data "$data" --record "$tmp/show.mkv" --quiet >/dev/null
 t1=$(now)
 showMkv=$(elapsed "$t0" "$t1")
-echo "whole show into .mkv on 4 cores: $showMkv s, $(ratio 319.5 "$showMkv")x real time"
+echo "whole show into .mkv on 4 cores ($cores): $showMkv s, $(ratio 319.5 "$showMkv")x real time," \
+     "CPU $(cpuOf mkv) s"

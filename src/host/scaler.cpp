@@ -80,8 +80,14 @@ void chromaRow(const uint8_t* top, const uint8_t* bottom, int width, uint8_t* u,
     }
 }
 
+// The loops over whole rows, written once and compiled for any x86-64 (or
+// other machine) and again for AVX2 where the compiler can: the same integer
+// arithmetic either way, so the same bytes.
+#define DADADO_ROW_LOOP inline __attribute__((always_inline))
+
 // An output row that blends two horizontally scaled rows.
-void blendRow(const uint16_t* a, const uint16_t* b, uint32_t wb, size_t count, uint8_t* out)
+DADADO_ROW_LOOP void blendLoop(const uint16_t* __restrict a, const uint16_t* __restrict b, uint32_t wb, size_t count,
+                               uint8_t* __restrict out)
 {
     // In 16 bits each factor, so that the products widen (a * wa < 2^24).
     const auto wa = static_cast<uint16_t>(256 - wb);
@@ -90,8 +96,14 @@ void blendRow(const uint16_t* a, const uint16_t* b, uint32_t wb, size_t count, u
         out[i] = static_cast<uint8_t>((uint32_t{a[i]} * wa + uint32_t{b[i]} * wb16 + 32768u) >> 16);
 }
 
+// What blendLoop makes of a weight of 0: (a * 256 + 32768) >> 16.
+DADADO_ROW_LOOP void narrowLoop(const uint16_t* __restrict a, size_t count, uint8_t* __restrict out)
+{
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>((a[i] + 128u) >> 8);
+}
+
 // Luma of an output row held as three planes.
-void lumaOfPlanes(const uint8_t* rgb, size_t width, uint8_t* y)
+DADADO_ROW_LOOP void lumaLoop(const uint8_t* __restrict rgb, size_t width, uint8_t* __restrict y)
 {
     const uint8_t* r = rgb;
     const uint8_t* g = rgb + width;
@@ -101,15 +113,16 @@ void lumaOfPlanes(const uint8_t* rgb, size_t width, uint8_t* y)
 }
 
 // The sums of each two columns of an output row held as planes, the same way:
-// what its share of a chroma block is.
-void pairsOfPlanes(const uint8_t* rgb, size_t width, uint16_t* pairs)
+// its share of each chroma block. (Of an even width no pair straddles two
+// planes.)
+DADADO_ROW_LOOP void pairsLoop(const uint8_t* __restrict rgb, size_t width, uint16_t* __restrict pairs)
 {
     for (size_t i = 0; i < width / 2 * 3; ++i) pairs[i] = static_cast<uint16_t>(rgb[2 * i] + rgb[2 * i + 1]);
 }
 
 // One row of each chroma plane from the column pairs of two output rows.
-void chromaOfPairs(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width,
-                   uint8_t* __restrict u, uint8_t* __restrict v)
+DADADO_ROW_LOOP void chromaLoop(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width,
+                                uint8_t* __restrict u, uint8_t* __restrict v)
 {
     const size_t half = width / 2;
     for (size_t i = 0; i < half; ++i) {
@@ -119,6 +132,50 @@ void chromaOfPairs(const uint16_t* __restrict top, const uint16_t* __restrict bo
         u[i] = chromaU(r, g, b);
         v[i] = chromaV(r, g, b);
     }
+}
+
+struct RowLoops {
+    void (*blend)(const uint16_t*, const uint16_t*, uint32_t, size_t, uint8_t*);
+    void (*narrow)(const uint16_t*, size_t, uint8_t*);
+    void (*luma)(const uint8_t*, size_t, uint8_t*);
+    void (*pairs)(const uint8_t*, size_t, uint16_t*);
+    void (*chroma)(const uint16_t*, const uint16_t*, size_t, uint8_t*, uint8_t*);
+};
+
+#define DADADO_ROW_LOOPS(NAME, TARGET)                                                                             \
+    namespace NAME {                                                                                               \
+    TARGET void blend(const uint16_t* a, const uint16_t* b, uint32_t wb, size_t count, uint8_t* out)               \
+    {                                                                                                              \
+        blendLoop(a, b, wb, count, out);                                                                           \
+    }                                                                                                              \
+    TARGET void narrow(const uint16_t* a, size_t count, uint8_t* out) { narrowLoop(a, count, out); }               \
+    TARGET void luma(const uint8_t* rgb, size_t width, uint8_t* y) { lumaLoop(rgb, width, y); }                    \
+    TARGET void pairs(const uint8_t* rgb, size_t width, uint16_t* out) { pairsLoop(rgb, width, out); }             \
+    TARGET void chroma(const uint16_t* top, const uint16_t* bottom, size_t width, uint8_t* u, uint8_t* v)          \
+    {                                                                                                              \
+        chromaLoop(top, bottom, width, u, v);                                                                      \
+    }                                                                                                              \
+    constexpr RowLoops loops{blend, narrow, luma, pairs, chroma};                                                  \
+    }
+
+DADADO_ROW_LOOPS(plain, )
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DADADO_ROW_LOOPS_AVX2 1
+DADADO_ROW_LOOPS(avx2, __attribute__((target("avx2"))))
+#endif
+
+const RowLoops& rowLoops()
+{
+#if defined(DADADO_ROW_LOOPS_AVX2)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2) return avx2::loops;
+#endif
+    return plain::loops;
+}
+
+void blendRow(const uint16_t* a, const uint16_t* b, uint32_t wb, size_t count, uint8_t* out)
+{
+    blendLoop(a, b, wb, count, out);
 }
 
 bool operator==(const Scaler::Tap& a, const Scaler::Tap& b)
@@ -189,7 +246,6 @@ const uint16_t* Scaler::wideRow(const uint8_t* screen, int row)
     uint16_t* g = r + plane;
     uint16_t* b = g + plane;
     const uint8_t* src = screen + static_cast<size_t>(row) * static_cast<size_t>(sourceWidth_);
-    const uint8_t* colours = colours_.data();
     // Each run filled eight columns at a time; what a fill writes past its
     // run the next run or blend writes over, or it falls in the padding.
     for (const Run& run : runs_) {
@@ -200,14 +256,14 @@ const uint16_t* Scaler::wideRow(const uint8_t* screen, int row)
             std::memcpy(b + x, fill[2].data(), sizeof(Fill));
         }
     }
+    // A blend of two colours in all three channels at once: each channel's
+    // product stays below 2^16, inside its lane.
     for (const Blend& blend : blends_) {
-        const uint8_t* c0 = colours + src[blend.tap.first] * 3;
-        const uint8_t* c1 = colours + src[blend.tap.second] * 3;
-        const unsigned w1 = blend.tap.weight;
-        const unsigned w0 = 256 - w1;
-        r[blend.column] = static_cast<uint16_t>(c0[0] * w0 + c1[0] * w1);
-        g[blend.column] = static_cast<uint16_t>(c0[1] * w0 + c1[1] * w1);
-        b[blend.column] = static_cast<uint16_t>(c0[2] * w0 + c1[2] * w1);
+        const uint64_t w1 = blend.tap.weight;
+        const uint64_t v = lanes_[src[blend.tap.first]] * (256 - w1) + lanes_[src[blend.tap.second]] * w1;
+        r[blend.column] = static_cast<uint16_t>(v);
+        g[blend.column] = static_cast<uint16_t>(v >> 16);
+        b[blend.column] = static_cast<uint16_t>(v >> 32);
     }
     return r;
 }
@@ -218,14 +274,13 @@ void Scaler::rgbRow(const uint8_t* screen, int y, uint8_t* out)
     const size_t plane = static_cast<size_t>(width_);
     const uint16_t* a = wideRow(screen, tap.first);
     if (tap.weight == 0) {
-        // What blendRow makes of a weight of 0, (a * 256 + 32768) >> 16.
         for (size_t c = 0; c < 3; ++c, a += widePitch(), out += plane)
-            for (size_t i = 0; i < plane; ++i) out[i] = static_cast<uint8_t>((a[i] + 128u) >> 8);
+            rowLoops().narrow(a, plane, out);
         return;
     }
     const uint16_t* b = wideRow(screen, tap.second);
     for (size_t c = 0; c < 3; ++c, a += widePitch(), b += widePitch(), out += plane)
-        blendRow(a, b, tap.weight, plane, out);
+        rowLoops().blend(a, b, tap.weight, plane, out);
 }
 
 void Scaler::scaleRows(const uint8_t* screen, const uint8_t* dac)
@@ -288,6 +343,8 @@ void Scaler::newFrame(const uint8_t* dac)
 {
     dacToRgb(dac, colours_.data());
     for (size_t i = 0; i < colours_.size(); ++i) fills_[i].fill(static_cast<uint16_t>(colours_[i] << 8));
+    for (size_t i = 0; i < 256; ++i)
+        lanes_[i] = uint64_t{colours_[i * 3]} | uint64_t{colours_[i * 3 + 1]} << 16 | uint64_t{colours_[i * 3 + 2]} << 32;
     wide_.resize(widePitch() * 3 * 2);
     wideOf_ = {-1, -1};
 }
@@ -299,8 +356,8 @@ void Scaler::scaleYuv420(const uint8_t* screen, const uint8_t* dac, uint8_t* con
     rgb_.resize(plane * 3 * 2);
     pairs_.resize(plane / 2 * 3 * 2);
     const auto row = [&](int p, int y) { return planes[p] + static_cast<ptrdiff_t>(y) * strides[p]; };
-    // Two output rows, the one before and this one, each with its column
-    // pairs (of an even width the planes' pairs never straddle two planes).
+    const RowLoops& loops = rowLoops();
+    // Two output rows, the one before and this one, each with its column pairs.
     uint16_t* const pairs[2] = {pairs_.data(), pairs_.data() + plane / 2 * 3};
     uint8_t* const buffers[2] = {rgb_.data(), rgb_.data() + plane * 3};
     int last = 1;
@@ -313,8 +370,8 @@ void Scaler::scaleYuv420(const uint8_t* screen, const uint8_t* dac, uint8_t* con
             } else {
                 last ^= 1;
                 rgbRow(screen, at, buffers[last]);
-                lumaOfPlanes(buffers[last], plane, row(0, at));
-                pairsOfPlanes(buffers[last], plane, pairs[last]);
+                loops.luma(buffers[last], plane, row(0, at));
+                loops.pairs(buffers[last], plane, pairs[last]);
             }
             pair[k] = last;
         }
@@ -323,7 +380,7 @@ void Scaler::scaleYuv420(const uint8_t* screen, const uint8_t* dac, uint8_t* con
             std::memcpy(row(1, y / 2), row(1, y / 2 - 1), plane / 2);
             std::memcpy(row(2, y / 2), row(2, y / 2 - 1), plane / 2);
         } else {
-            chromaOfPairs(pairs[pair[0]], pairs[pair[1]], plane, row(1, y / 2), row(2, y / 2));
+            loops.chroma(pairs[pair[0]], pairs[pair[1]], plane, row(1, y / 2), row(2, y / 2));
         }
     }
 }

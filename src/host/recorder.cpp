@@ -55,9 +55,11 @@ constexpr unsigned ParallelFrameLimit = 8;
 // The cores this process may run on (taskset, a container's share).
 unsigned usableCores()
 {
+#if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The recorder against the bound its encoder sets: the same frames encoded by
-# ffmpeg's x264 from raw YUV, same preset, rate factor and key-frame distance,
-# measured in one run on the same machine. Not run in CI.
+# ffmpeg's x264 from raw YUV with the recorder's own settings (preset, rate
+# factor, key-frame distance, threads, lookahead), measured in one run on the
+# same machine. Not run in CI.
 #
 #   bench/record_vs_raw.sh [BUILD_DIR]      (default: build)
 #
@@ -12,8 +13,9 @@
 # 2. The whole show: the recorder's .mp4, then x264 reading the same frames
 #    raw through a pipe from a decoder (as a file they would take 52 GB); the
 #    decoder alone is timed as well, to show that it is not what limits.
-# 3. The whole show into a lossless .mkv on four cores (taskset), against the
-#    show's own length.
+# 3. The whole show into a lossless .mkv on four cores (taskset: the first
+#    four of those the script runs on, so that `taskset -c 5-8 bench/...`
+#    keeps it there), against the show's own length.
 # Each step gives its wall time and its CPU time (user and system, all threads).
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -22,7 +24,11 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/record-vs-raw-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM
 size=1440x1080
 rate=125875/1796
-x264="-c:v libx264 -preset superfast -crf 18 -g 70 -pix_fmt yuv420p"
+# The recorder gives x264 a thread a core up to 8, counting every core of the
+# machine, and a lookahead of 10 frames.
+threads=$(getconf _NPROCESSORS_ONLN)
+[ "$threads" -gt 8 ] && threads=8
+x264="-c:v libx264 -preset superfast -crf 18 -g 70 -pix_fmt yuv420p -threads $threads -x264-params rc-lookahead=10"
 
 now() { date +%s.%N; }
 elapsed() { echo "scale=2; ($2 - $1) / 1" | bc; }
@@ -35,6 +41,11 @@ cpu() {
     awk '{ printf "%.2f\n", $1 + $2 }' "$tmp/$name.time" >"$tmp/$name.cpu"
 }
 cpuOf() { cat "$tmp/$1.cpu"; }
+# The first four cores this script may run on, as a list for taskset.
+fourCores() {
+    taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
+        awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); ++c) print c }' | head -n 4 | paste -sd, -
+}
 
 echo "recorder against raw x264, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
@@ -76,8 +87,10 @@ echo "whole show: recorder $showRecord s, raw x264 $showRaw s (its decoder alone
      "recorder at $(ratio "$showRaw" "$showRecord")x the raw speed," \
      "$(ratio 319.5 "$showRecord")x real time"
 
+cores=$(fourCores)
 t0=$(now)
-taskset -c 0-3 "$build/bin/dadado" --data "$data" --record "$tmp/show.mkv" --quiet >/dev/null
+cpu mkv taskset -c "$cores" "$build/bin/dadado" --data "$data" --record "$tmp/show.mkv" --quiet >/dev/null
 t1=$(now)
 showMkv=$(elapsed "$t0" "$t1")
-echo "whole show into .mkv on 4 cores: $showMkv s, $(ratio 319.5 "$showMkv")x real time"
+echo "whole show into .mkv on 4 cores ($cores): $showMkv s, $(ratio 319.5 "$showMkv")x real time," \
+     "CPU $(cpuOf mkv) s"

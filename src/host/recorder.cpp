@@ -1,6 +1,7 @@
 #include "host/recorder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -48,6 +49,19 @@ std::string avError(int code)
 
 // The most threads the H.264 encoder gets.
 constexpr unsigned EncoderThreadLimit = 8;
+// The most frames coded at once where each is coded on its own.
+constexpr unsigned ParallelFrameLimit = 8;
+
+// The cores this process may run on (taskset, a container's share).
+unsigned usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool endsWith(const std::string& s, const char* suffix)
 {
@@ -75,6 +89,17 @@ public:
     // YUV 4:2:0 pictures (mp4), which the scaler makes directly.
     bool yuv() const { return yuv_; }
     bool writeVideo(AVFrame* picture, int64_t index, std::string& error);
+    // Every frame of a lossless file is a key frame, coded on its own: several
+    // threads code frames at once, each with an encoder of its own, and the
+    // packets are what the one encoder would have made of the same frames.
+    bool codesFramesApart() const { return !yuv_; }
+    // An encoder of the file's own settings for one thread; null with `error`.
+    AVCodecContext* openFrameEncoder(std::string& error) const;
+    // Frame `index` coded by such an encoder into `packet`.
+    static bool encodeFrame(AVCodecContext* encoder, AVFrame* picture, int64_t index, AVPacket* packet,
+                            std::string& error);
+    // A packet so made, into the file in its turn.
+    bool writeVideoPacket(AVPacket* packet, std::string& error);
     // Interleaved stereo, 16-bit.
     bool writeAudio(const int16_t* stereo, size_t frames, std::string& error);
     // Chapters, each from its start to the next one's (the last to `end`), in
@@ -85,6 +110,8 @@ public:
 
 private:
     bool openVideo(bool mp4, int width, int height, int fps, int quality, std::string& error);
+    // The settings of the lossless encoder, for openVideo and each thread's own.
+    static void setLossless(AVCodecContext* video, AVDictionary** options);
     bool openAudio(bool mp4, std::string& error);
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
     bool encodeAudioFrames(bool flush, std::string& error);
@@ -167,11 +194,7 @@ bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality,
             static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, EncoderThreadLimit));
         av_dict_set(&options, "x264-params", "rc-lookahead=10", 0);
     } else {
-        video_->pix_fmt = AV_PIX_FMT_BGR0;
-        video_->gop_size = 1;
-        av_dict_set(&options, "level", "3", 0);
-        av_dict_set(&options, "slices", "16", 0);
-        av_dict_set(&options, "slicecrc", "1", 0);
+        setLossless(video_, &options);
     }
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int rc = avcodec_open2(video_, codec, &options);
@@ -185,6 +208,66 @@ bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality,
     videoStream_->avg_frame_rate = rate;
     videoStream_->r_frame_rate = rate;
     yuv_ = mp4;
+    return true;
+}
+
+void VideoFile::setLossless(AVCodecContext* video, AVDictionary** options)
+{
+    video->pix_fmt = AV_PIX_FMT_BGR0;
+    video->gop_size = 1;
+    av_dict_set(options, "level", "3", 0);
+    av_dict_set(options, "slices", "16", 0);
+    av_dict_set(options, "slicecrc", "1", 0);
+}
+
+AVCodecContext* VideoFile::openFrameEncoder(std::string& error) const
+{
+    AVCodecContext* encoder = avcodec_alloc_context3(video_->codec);
+    if (!encoder) {
+        error = "out of memory";
+        return nullptr;
+    }
+    encoder->width = video_->width;
+    encoder->height = video_->height;
+    encoder->time_base = video_->time_base;
+    encoder->framerate = video_->framerate;
+    encoder->sample_aspect_ratio = video_->sample_aspect_ratio;
+    encoder->flags = video_->flags;
+    // The threads are the recorder's: one frame each.
+    encoder->thread_count = 1;
+    AVDictionary* options = nullptr;
+    setLossless(encoder, &options);
+    const int rc = avcodec_open2(encoder, video_->codec, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        error = std::string("cannot open the video encoder: ") + avError(rc);
+        avcodec_free_context(&encoder);
+    }
+    return encoder;
+}
+
+bool VideoFile::encodeFrame(AVCodecContext* encoder, AVFrame* picture, int64_t index, AVPacket* packet,
+                            std::string& error)
+{
+    picture->pts = index;
+    int rc = avcodec_send_frame(encoder, picture);
+    if (rc >= 0) rc = avcodec_receive_packet(encoder, packet);
+    if (rc < 0) {
+        error = "encoding failed: " + avError(rc);
+        return false;
+    }
+    return true;
+}
+
+bool VideoFile::writeVideoPacket(AVPacket* packet, std::string& error)
+{
+    av_packet_rescale_ts(packet, video_->time_base, videoStream_->time_base);
+    packet->stream_index = videoStream_->index;
+    const int rc = av_interleaved_write_frame(format_, packet);
+    if (rc < 0) {
+        error = "writing failed: " + avError(rc);
+        return false;
+    }
     return true;
 }
 
@@ -389,6 +472,8 @@ void VideoFile::close()
     fifo_ = nullptr;
 }
 
+Recorder::Job::~Job() { av_packet_free(&packet); }
+
 Recorder::Recorder(const RecorderOptions& options) : options_(options) {}
 
 Recorder::~Recorder()
@@ -442,7 +527,10 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
     // Scaling and converting a frame take about as long as the encoder takes
     // for it on all its threads: a few converters keep it fed.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned converters = std::clamp(cores / 4, 1u, 4u);
+    unsigned converters = std::clamp(cores / 4, 1u, 4u);
+    // Where the converters code the frames as well, one for each core the
+    // recording may use.
+    if (recorder->file_->codesFramesApart()) converters = std::clamp(usableCores(), 1u, ParallelFrameLimit);
     // Enough frames in hand that every converter has one and the encoder a few
     // more; more would only hold memory.
     recorder->frameLimit_ = converters * 2 + 4;
@@ -515,6 +603,16 @@ void Recorder::convert()
 {
     Scaler scaler(options_.width, options_.height);
     std::vector<uint8_t> rgb;  // only for pictures the scaler does not make itself
+    AVCodecContext* encoder = nullptr;  // this thread's own, where frames are coded apart
+    struct Closer {
+        AVCodecContext*& encoder;
+        ~Closer() { avcodec_free_context(&encoder); }
+    } closer{encoder};
+    if (file_->codesFramesApart()) {
+        std::string error;
+        encoder = file_->openFrameEncoder(error);
+        if (!encoder) workerFail(error);
+    }
     for (;;) {
         Job* job = nullptr;
         {
@@ -539,6 +637,16 @@ void Recorder::convert()
                     rgb.resize(static_cast<size_t>(options_.width) * options_.height * 3);
                     scaler.scale(screen, dac, rgb.data());
                     file_->convert(rgb.data(), job->picture);
+                }
+                if (encoder && !workerFailed_) {
+                    std::string error;
+                    job->packet = av_packet_alloc();
+                    if (!job->packet)
+                        workerFail("out of memory");
+                    else if (!VideoFile::encodeFrame(encoder, job->picture, job->index, job->packet, error))
+                        workerFail(error);
+                    returnPicture(job->picture);
+                    job->picture = nullptr;
                 }
             } else {
                 workerFail("out of memory");
@@ -572,7 +680,9 @@ void Recorder::encode()
         }
         std::string error;
         bool ok = true;
-        if (job->video)
+        if (job->packet)
+            ok = file_->writeVideoPacket(job->packet, error);
+        else if (job->video)
             ok = file_->writeVideo(job->picture, job->index, error);
         else
             ok = file_->writeAudio(job->samples.data(), job->samples.size() / 2, error);

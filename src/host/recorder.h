@@ -23,6 +23,7 @@
 #include "platform/host.h"
 
 struct AVFrame;
+struct AVPacket;
 
 namespace host {
 
@@ -114,15 +115,18 @@ private:
 
     // The work after the show hands over a refresh runs on threads of its own
     // while the show goes on: a few converters scale frames to the file's size
-    // and pixel format, each frame whole, several at once; one encoder takes
-    // frames and samples strictly in the order the show handed them over.
+    // and pixel format, each frame whole, several at once (for an .mkv, one a
+    // core, each coding its frames too); one encoder takes frames (or their
+    // packets) and samples strictly in the order the show handed them over.
     struct Job {
         bool video = false;
         std::vector<uint8_t> frame;      // screen, then DAC
         std::vector<int16_t> samples;
         int64_t index = 0;
         AVFrame* picture = nullptr;  // the converted frame
+        AVPacket* packet = nullptr;  // or the frame coded, where frames are coded apart
         bool converted = false;
+        ~Job();
     };
     void post(std::unique_ptr<Job> job);
     void convert();

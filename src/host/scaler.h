@@ -61,6 +61,12 @@ public:
 private:
     // The horizontal pass into wideRows_ and narrowRows_.
     void scaleRows(const uint8_t* screen, const uint8_t* dac);
+    // One screen row's horizontal pass in 8.8 fixed point, each channel a
+    // plane of width() values: the rows a frame's output rows take are made
+    // as they come, the last two kept.
+    const uint16_t* wideRow(const uint8_t* screen, int row);
+    // Output row y in 8 bits a channel, each a plane of width() values.
+    void rgbRow(const uint8_t* screen, int y, uint8_t* out);
 
     int width_;
     int height_;
@@ -75,14 +81,34 @@ private:
     std::vector<uint16_t> wideRows_;
     // The same rows rounded to 8 bits, for output rows that take one row as is.
     std::vector<uint8_t> narrowRows_;
-    // For scaleYuv420: each screen row's luma and (taken with itself) chroma
-    // rows, made when first needed in a frame; and two blended rows.
-    std::vector<uint8_t> lumaRows_;
-    std::vector<uint8_t> chromaRows_;
-    std::vector<int> lumaFrame_;
-    std::vector<int> chromaFrame_;
-    int frame_ = 0;
-    std::vector<uint8_t> blended_;
+
+    // The columns again, for the passes that make each distinct output row
+    // once: the runs of columns that take one source pixel as is, and the
+    // columns that blend two.
+    struct Run {
+        uint16_t first;  // output columns first..last - 1
+        uint16_t last;
+        uint16_t pixel;
+    };
+    struct Blend {
+        uint16_t column;
+        Tap tap;
+    };
+    std::vector<Run> runs_;
+    std::vector<Blend> blends_;
+    // Each run is filled this many columns at a time, into planes with room
+    // for the last fill.
+    static constexpr unsigned FillWidth = 8;
+    size_t widePitch() const { return static_cast<size_t>(width_) + FillWidth; }
+    using Fill = std::array<uint16_t, FillWidth>;
+    std::array<Fill, 768> fills_{};  // this frame's DAC in 8.8 fixed point, repeated
+    std::array<uint64_t, 256> lanes_{};  // and in 8 bits, red, green, blue in lanes of 16
+    // This frame's colours, and none of the last frame's rows.
+    void newFrame(const uint8_t* dac);
+    std::vector<uint16_t> wide_;  // two screen rows, planar
+    std::array<int, 2> wideOf_{-1, -1};
+    std::vector<uint8_t> rgb_;  // two output rows, planar
+    std::vector<uint16_t> pairs_;
 };
 
 }  // namespace host

@@ -169,6 +169,85 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
     }
 }
 
+// The straight paths (YUV for the .mp4, 32-bit pixels for the .mkv and the
+// window) make of the show's own frames exactly what the true-colour scale
+// and its conversion make: at the recorder's sizes, whole multiples (runs of
+// nine columns among them), odd sizes and the smallest, one frame after
+// another through the one scaler; with the frames' palettes as they are, with
+// every entry the screen does not use at the highest level and stray high
+// bits in the rest, and with a palette of random levels.
+TEST(HostShow, StraightScalingOfTheShowsFramesEqualsTheTrueColourScale)
+{
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffmpeg")) SKIP_OUTSIDE_CI("ffmpeg not installed");
+    x11_support::HeavyTestLock lock;
+    TempDir dir;
+    const auto logged = runProgram(dir.path(), Data + " --headless --frame-log '" + (dir.path() / "log").string() + "'");
+    ASSERT_EQ(logged.status, 0) << logged.err;
+    const std::vector<LogLine> log = readFrameLog(dir.path() / "log");
+    ASSERT_GT(log.size(), 1000u);
+    constexpr int Picks = 8;
+    std::string list;
+    std::vector<uint32_t> picks;
+    for (int i = 0; i < Picks; ++i) {
+        picks.push_back(log[log.size() * (2 * i + 1) / (2 * Picks)].refresh);
+        list += (i ? "," : "") + std::to_string(picks.back());
+    }
+    const auto captured =
+        runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() + "' --capture " + list);
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    std::vector<IndexedFrame> frames;
+    uint32_t seed = 7;
+    for (uint32_t refresh : picks) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", refresh);
+        IndexedFrame frame = fromCapture(dir.path() / name);
+        ASSERT_TRUE(frame.ok) << name;
+        std::vector<bool> used(256, false);
+        for (uint8_t p : frame.screen) used[p] = true;
+        IndexedFrame bright = frame;
+        for (size_t i = 0; i < 768; ++i)
+            bright.dac[i] = static_cast<uint8_t>(used[i / 3] ? bright.dac[i] | 0xC0 : 0xFF);
+        IndexedFrame random = frame;
+        for (auto& d : random.dac) d = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 26);
+        frames.push_back(std::move(frame));
+        frames.push_back(std::move(bright));
+        frames.push_back(std::move(random));
+    }
+    for (auto [w, h] : {std::pair{1440, 1080}, std::pair{1920, 1440}, std::pair{1280, 960}, std::pair{1024, 768},
+                        std::pair{640, 480}, std::pair{320, 200}, std::pair{1066, 800}, std::pair{2880, 2160},
+                        std::pair{16, 16}, std::pair{338, 202}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        host::Scaler scaler(w, h);
+        const int strides[3] = {w + 32, w / 2 + 16, w / 2 + 16};
+        std::vector<uint8_t> want[3], got[3];
+        uint8_t* wantPlanes[3];
+        uint8_t* gotPlanes[3];
+        for (int p = 0; p < 3; ++p) {
+            want[p].assign(static_cast<size_t>(strides[p]) * (p == 0 ? h : h / 2), 0);
+            got[p] = want[p];
+            wantPlanes[p] = want[p].data();
+            gotPlanes[p] = got[p].data();
+        }
+        const size_t stride = static_cast<size_t>(w) * 4 + 16;
+        std::vector<uint32_t> xrgb(stride / 4 * h), wantXrgb(xrgb.size());
+        for (size_t n = 0; n < frames.size(); ++n) {
+            const IndexedFrame& f = frames[n];
+            const std::vector<uint8_t> rgb = scaler.scale(f.screen.data(), f.dac.data());
+            host::rgbToYuv420(rgb.data(), w, h, wantPlanes, strides);
+            scaler.scaleYuv420(f.screen.data(), f.dac.data(), gotPlanes, strides);
+            for (int p = 0; p < 3; ++p) ASSERT_EQ(got[p], want[p]) << "frame " << n << " plane " << p;
+            scaler.scaleXrgb(f.screen.data(), f.dac.data(), xrgb.data(), stride);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* c = rgb.data() + static_cast<size_t>(y) * w * 3;
+                uint32_t* out = wantXrgb.data() + y * stride / 4;
+                for (int x = 0; x < w; ++x, c += 3) out[x] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+            }
+            ASSERT_EQ(xrgb, wantXrgb) << "frame " << n;
+        }
+    }
+}
+
 // The real window: F12 during the title and during the first effect saves
 // the frames shown (the same as --capture of those refreshes, scaled to
 // 1600x1200); a key ends the show cleanly, and so does the close button.

@@ -164,11 +164,13 @@ DADADO_ROW_LOOPS(plain, )
 DADADO_ROW_LOOPS(avx2, __attribute__((target("avx2"))))
 #endif
 
+bool VectorLoops = true;
+
 const RowLoops& rowLoops()
 {
 #if defined(DADADO_ROW_LOOPS_AVX2)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2) return avx2::loops;
+    if (hasAvx2 && VectorLoops) return avx2::loops;
 #endif
     return plain::loops;
 }
@@ -184,6 +186,8 @@ bool operator==(const Scaler::Tap& a, const Scaler::Tap& b)
 }
 
 }  // namespace
+
+void scalerUseVectorLoops(bool on) { VectorLoops = on; }
 
 void rgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* const planes[], const int strides[])
 {

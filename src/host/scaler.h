@@ -18,6 +18,10 @@ void dacToRgb(const uint8_t* dac, uint8_t* rgb768);
 // block, in 16.16 fixed point. Even sides only.
 void rgbToYuv420(const uint8_t* rgb, int width, int height, uint8_t* const planes[], const int strides[]);
 
+// The scaler's row loops run in AVX2 where the processor has it; false keeps
+// them to plain x86-64 code, as elsewhere (the tests run both).
+void scalerUseVectorLoops(bool on);
+
 // The largest 4:3 size with even sides inside width x height (at least 2x2).
 struct FrameSize {
     int width = 0;

@@ -214,10 +214,13 @@ TEST(HostShow, StraightScalingOfTheShowsFramesEqualsTheTrueColourScale)
         frames.push_back(std::move(bright));
         frames.push_back(std::move(random));
     }
+    // Both forms of the row loops: AVX2 where the processor has it, and plain.
+    for (const bool vector : {true, false})
     for (auto [w, h] : {std::pair{1440, 1080}, std::pair{1920, 1440}, std::pair{1280, 960}, std::pair{1024, 768},
                         std::pair{640, 480}, std::pair{320, 200}, std::pair{1066, 800}, std::pair{2880, 2160},
                         std::pair{16, 16}, std::pair{338, 202}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (vector ? " vector" : " plain"));
+        host::scalerUseVectorLoops(vector);
         host::Scaler scaler(w, h);
         const int strides[3] = {w + 32, w / 2 + 16, w / 2 + 16};
         std::vector<uint8_t> want[3], got[3];
@@ -246,6 +249,7 @@ TEST(HostShow, StraightScalingOfTheShowsFramesEqualsTheTrueColourScale)
             ASSERT_EQ(xrgb, wantXrgb) << "frame " << n;
         }
     }
+    host::scalerUseVectorLoops(true);
 }
 
 // The real window: F12 during the title and during the first effect saves

@@ -548,10 +548,12 @@ TEST_F(WindowShow, RealTimeShowKeepsTheNativeRate)
     const double counted = double(refreshes[1] - refreshes[0]);
     // Each screenshot names the refresh last shown when its key was handled,
     // up to a refresh before that moment, and the clock keeps to its deadline
-    // within a refresh: three refreshes either way (a rate 1 % off is seven
-    // in these ten seconds).
-    EXPECT_GE(counted, rate * shortest - 3.0) << "between " << shortest << " and " << longest << " s";
-    EXPECT_LE(counted, rate * longest + 3.0) << "between " << shortest << " and " << longest << " s";
+    // within a refresh; on a busy machine of two cores, where the window, the
+    // sound and the X server share them, the key waits up to two refreshes
+    // more (696 counted against 697.9 seen there). Five refreshes either way:
+    // a rate 1 % off is seven in these ten seconds.
+    EXPECT_GE(counted, rate * shortest - 5.0) << "between " << shortest << " and " << longest << " s";
+    EXPECT_LE(counted, rate * longest + 5.0) << "between " << shortest << " and " << longest << " s";
 }
 
 }  // namespace

@@ -17,12 +17,13 @@ timed='Window|RealTime'
 # measures the disk, so it runs in the normal build only.
 # On a machine of one to three cores the tests that play the whole show again
 # and again (to its end, twice, once for every member of the archive, or into
-# a recording) are left to the normal suite too: under the sanitizers they
-# would take most of an hour there, and the whole show still runs sanitized
-# once below.
+# a recording, or scale its frames at ten sizes two ways) are left to the
+# normal suite too: under the sanitizers they would take most of an hour
+# there, and the whole show still runs sanitized once below.
 long=RiffLimit
 if [ "$(nproc)" -lt 4 ]; then
   long="$long|WholeShow\.|GoldenRun\.|Cli\.FromPastTheEnd|PackCue\.ACuedModule|HostShow\.Record|ModuleEnd\.RecordingEnds"
+  long="$long|HostShow\.StraightScaling"
 fi
 ctest --preset sanitize -E "$timed|$long"
 # The window tests run on their own (they measure real time). SDL loads and

@@ -114,6 +114,8 @@ private:
     static void setLossless(AVCodecContext* video, AVDictionary** options);
     bool openAudio(bool mp4, std::string& error);
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
+    // A coded packet of `codec` into `stream`, in the file's time base.
+    bool writePacket(AVPacket* packet, const AVCodecContext* codec, AVStream* stream, std::string& error);
     bool encodeAudioFrames(bool flush, std::string& error);
 
     AVFormatContext* format_ = nullptr;
@@ -261,14 +263,7 @@ bool VideoFile::encodeFrame(AVCodecContext* encoder, AVFrame* picture, int64_t i
 
 bool VideoFile::writeVideoPacket(AVPacket* packet, std::string& error)
 {
-    av_packet_rescale_ts(packet, video_->time_base, videoStream_->time_base);
-    packet->stream_index = videoStream_->index;
-    const int rc = av_interleaved_write_frame(format_, packet);
-    if (rc < 0) {
-        error = "writing failed: " + avError(rc);
-        return false;
-    }
-    return true;
+    return writePacket(packet, video_, videoStream_, error);
 }
 
 AVFrame* VideoFile::allocPicture() const
@@ -340,14 +335,20 @@ bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, 
             error = "encoding failed: " + avError(rc);
             return false;
         }
-        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
-        rc = av_interleaved_write_frame(format_, packet_);
-        if (rc < 0) {
-            error = "writing failed: " + avError(rc);
-            return false;
-        }
+        if (!writePacket(packet_, codec, stream, error)) return false;
     }
+}
+
+bool VideoFile::writePacket(AVPacket* packet, const AVCodecContext* codec, AVStream* stream, std::string& error)
+{
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    const int rc = av_interleaved_write_frame(format_, packet);
+    if (rc < 0) {
+        error = "writing failed: " + avError(rc);
+        return false;
+    }
+    return true;
 }
 
 void VideoFile::convert(const uint8_t* rgb, AVFrame* picture) const

@@ -72,15 +72,14 @@ void ScanOutHasher::push(const platform::ScanOut& shown)
         }
         dacSame = std::memcmp(before.dac.data(), shown.dac, platform::DacBytes) == 0;
     }
-    if (first == Rows && dacSame) {
-        waiting_.push_back({entry, kept_});  // the very refresh before, again
-    } else {
+    // The very refresh before, again, takes its frame's hash; any other is kept.
+    if (first != Rows || !dacSame) {
         Frame& f = frame(++kept_);
         std::memcpy(f.screen.data(), shown.screen, platform::ScreenBytes);
         std::memcpy(f.dac.data(), shown.dac, platform::DacBytes);
         f.first = first;
-        waiting_.push_back({entry, kept_});
     }
+    waiting_.push_back({entry, kept_});
     if (kept_ == Batch || waiting_.size() == MaxWaiting) hashWaiting();
 }
 

@@ -89,6 +89,15 @@ std::vector<LogLine> readFrameLog(const std::filesystem::path& file)
     return lines;
 }
 
+// The whole default show's frame log, run headless in `dir`; empty, with the
+// failure reported, when the run fails.
+std::vector<LogLine> defaultShowLog(const std::filesystem::path& dir)
+{
+    const auto logged = runProgram(dir, Data + " --headless --frame-log '" + (dir / "log").string() + "'");
+    EXPECT_EQ(logged.status, 0) << logged.err;
+    return logged.status == 0 ? readFrameLog(dir / "log") : std::vector<LogLine>{};
+}
+
 TEST(HostOptions, HelpAndWrongValues)
 {
     TempDir dir;
@@ -126,9 +135,7 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
     if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
-    const auto logged = runProgram(dir.path(), Data + " --headless --frame-log '" + (dir.path() / "log").string() + "'");
-    ASSERT_EQ(logged.status, 0) << logged.err;
-    const std::vector<LogLine> log = readFrameLog(dir.path() / "log");
+    const std::vector<LogLine> log = defaultShowLog(dir.path());
     const auto first = std::find_if(log.begin(), log.end(),
                                     [](const LogLine& l) { return l.position >= 0 && l.position * 64 + l.row >= 40 * 64 + 32; });
     ASSERT_NE(first, log.end());
@@ -182,9 +189,7 @@ TEST(HostShow, StraightScalingOfTheShowsFramesEqualsTheTrueColourScale)
     if (!x11_support::have("ffmpeg")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
-    const auto logged = runProgram(dir.path(), Data + " --headless --frame-log '" + (dir.path() / "log").string() + "'");
-    ASSERT_EQ(logged.status, 0) << logged.err;
-    const std::vector<LogLine> log = readFrameLog(dir.path() / "log");
+    const std::vector<LogLine> log = defaultShowLog(dir.path());
     ASSERT_GT(log.size(), 1000u);
     constexpr int Picks = 8;
     std::string list;

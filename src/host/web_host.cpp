@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/png_writer.h"
+
 // The player library's own test of the file the page put at /tmp/dropped: the
 // format's name when it is a module the player reads, else null. Called by the
 // page for dropped files, before the show runs; it reads only as much of the
@@ -55,9 +57,6 @@ bool keep(uint8_t* copy, const uint8_t* source, size_t n)
     return differ != 0;
 }
 
-// The DAC's 6-bit levels to 8 bits, as the capture and the window expand them.
-uint32_t dacTo8(uint8_t v) { return ((v & 63u) * 255u + 31u) / 63u; }
-
 }  // namespace
 
 // The kept frame as 320x200 RGBA bytes, as a canvas's ImageData holds them
@@ -69,7 +68,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* dadado_web_rgba()
         kept.coloursStale = false;
         for (size_t i = 0; i < 256; ++i) {
             const uint8_t* c = kept.dac + 3 * i;
-            kept.colours[i] = 0xFF000000u | dacTo8(c[2]) << 16 | dacTo8(c[1]) << 8 | dacTo8(c[0]);
+            // The DAC's 6-bit levels to 8 bits, as the captures expand them.
+            const auto level = [](uint8_t v) { return uint32_t{host::dacTo8(v & 63)}; };
+            kept.colours[i] = 0xFF000000u | level(c[2]) << 16 | level(c[1]) << 8 | level(c[0]);
         }
     }
     for (size_t i = 0; i < ScreenBytes; ++i) kept.rgba[i] = kept.colours[kept.screen[i]];

@@ -1,6 +1,5 @@
 #include "host/web_host.h"
 
-#include <xmp.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #else
@@ -8,20 +7,30 @@
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/png_writer.h"
+#include "platform/soundkit/xm_player.h"
 
-// The player library's own test of the file the page put at /tmp/dropped: the
-// format's name when it is a module the player reads, else null. Called by the
-// page for dropped files, before the show runs; it reads only as much of the
-// file as the test needs.
+// The player's test of the file the page put at /tmp/dropped, the one the
+// show makes of the music it loads: the format's name when it is a module the
+// player reads, else null. Called by the page for dropped files, before the
+// show runs.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* dadado_web_test_module()
 {
-    static xmp_test_info info;
-    if (xmp_test_module("/tmp/dropped", &info) != 0) return nullptr;
-    info.type[sizeof info.type - 1] = '\0';
-    return info.type;
+    static std::string format;
+    std::vector<uint8_t> bytes;
+    if (std::FILE* file = std::fopen("/tmp/dropped", "rb")) {
+        uint8_t block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+            bytes.insert(bytes.end(), block, block + got);
+        std::fclose(file);
+    }
+    if (!platform::xmTestModule(bytes, format)) return nullptr;
+    return format.c_str();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "data/archive.h"
 #include "data/colourset.h"
+#include "data/file_kind.h"
 #include "data/picture.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
@@ -384,6 +385,25 @@ TEST(MalformedModule, DamagedModulesAreRefusedAsCorrupt)
         platform::XmSyncTable table;
         EXPECT_EQ(scan(file, table), platform::XmReadResult::Corrupt) << file;
         EXPECT_EQ(kitLoad(file), platform::SoundErrorCorruptModule) << file;
+    }
+}
+
+TEST(MalformedModule, TitlesOfNegativeLengthAreNotReadOutsideTheFile)
+{
+    // The player library's test of these formats reads the title's length
+    // as a signed number; the file is named for its format all the same, and
+    // loading it finds it damaged.
+    const struct {
+        const char* file;
+        const char* what;
+    } cases[] = {
+        {"med-title-2gib.med", "a MED 2.10/OctaMED module"},
+        {"med-title-cut.med", "an OctaMED module"},
+        {"masi-title-2gib.psm", "an Epic MegaGames MASI module"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data::identifyFile(fixture(c.file)).what, c.what) << c.file;
+        EXPECT_EQ(kitLoad(c.file), platform::SoundErrorCorruptModule) << c.file;
     }
 }
 

@@ -30,6 +30,11 @@ inline void putLe32(Bytes& out, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+inline void appendBe32(Bytes& out, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
 inline void appendLe16(Bytes& out, uint16_t v)
 {
     out.push_back(static_cast<uint8_t>(v));
@@ -464,6 +469,27 @@ inline std::vector<MalformedFixture> malformedFixtures()
         XmSpec spec = soundXm();
         spec.patternCountOverride = 257;
         out.push_back({"xm-257-patterns.xm", writeXm(spec)});
+    }
+
+    // Modules of other formats whose title length, read as a signed 32-bit
+    // number, is negative: cut off by the file's end, or 2 GiB and more.
+    {
+        Bytes med = {'M', 'M', 'D', '1'};
+        med.resize(32, 0);
+        appendBe32(med, 64);  // the expansion block, whose title offset and length sit 44 bytes on
+        med.resize(108, 0);
+        appendBe32(med, 120);
+        appendBe32(med, 0xFFFFFFF0u);
+        med.resize(600, 'A');
+        out.push_back({"med-title-2gib.med", med});
+        // Four bytes: the signature and nothing after.
+        out.push_back({"med-title-cut.med", Bytes{'M', 'M', 'D', '3'}});
+        Bytes masi = {'P', 'S', 'M', ' ', 0x10, 0, 0, 0, 'F', 'I', 'L', 'E'};
+        masi.resize(20, 0);  // a skip of nothing to the first chunk
+        for (const char c : {'T', 'I', 'T', 'L'}) masi.push_back(static_cast<uint8_t>(c));
+        appendLe32(masi, 0xFFFFFFF0u);
+        masi.resize(600, 'A');
+        out.push_back({"masi-title-2gib.psm", masi});
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -255,10 +256,52 @@ uint64_t xmFileHash(std::span<const uint8_t> file)
     return hash;
 }
 
+namespace {
+
+bool startsWith(std::span<const uint8_t> file, size_t at, const char (&text)[5])
+{
+    return file.size() >= at + 4 && std::memcmp(file.data() + at, text, 4) == 0;
+}
+
+// The library's test reads the module's title as well as its format, and for
+// two formats it takes the title's length from a 32-bit field of the file as
+// a signed int: a length of 2 GiB or more (or a field the file ends before,
+// read as all ones) comes out negative, and the title reader then copies the
+// rest of the file into a 64-byte buffer on its stack. Those tests decide on
+// the signature alone and the show never uses the title, so a file of either
+// format is tested as a copy that leads the title reader to a length of 0:
+// the verdict and the format's name are the file's own.
+std::vector<uint8_t> withoutTitle(std::span<const uint8_t> file)
+{
+    std::vector<uint8_t> copy;
+    // OctaMED (MMD0 to MMD3): the title sits where an offset at byte 32 says,
+    // and no offset means no title.
+    if (startsWith(file, 0, "MMD0") || startsWith(file, 0, "MMD1") || startsWith(file, 0, "MMD2") ||
+        startsWith(file, 0, "MMD3")) {
+        copy.assign(file.begin(), file.end());
+        copy.resize(std::max<size_t>(copy.size(), 36));
+        std::fill(copy.begin() + 32, copy.begin() + 36, uint8_t{0});
+        return copy;
+    }
+    // Epic MegaGames MASI: past the header a 32-bit skip leads to a "TITL"
+    // chunk and its length. A skip to the end of the file finds none. (A file
+    // too short to hold the skip ends before any chunk.)
+    if (startsWith(file, 0, "PSM ") && file.size() >= 20 && file[7] == 0 && startsWith(file, 8, "FILE")) {
+        copy.assign(file.begin(), file.end());
+        const uint32_t toEnd = static_cast<uint32_t>(file.size() - 20);
+        for (int b = 0; b < 4; ++b) copy[16 + b] = static_cast<uint8_t>(toEnd >> (8 * b));
+    }
+    return copy;
+}
+
+}  // namespace
+
 bool xmTestModule(std::span<const uint8_t> file, std::string& format)
 {
     format.clear();
     if (file.empty()) return false;
+    const std::vector<uint8_t> copy = withoutTitle(file);
+    if (!copy.empty()) file = copy;
     xmp_test_info info{};
     if (xmp_test_module_from_memory(file.data(), static_cast<long>(file.size()), &info) != 0) return false;
     format.assign(info.type, strnlen(info.type, sizeof info.type));

@@ -42,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (result == platform::XmReadResult::Ok) checkTable(table, size);
 
     // The kit reads "module.xm" by name; here it reads the same bytes from this
-    // process's file. A module the scanner refuses is refused as a whole.
+    // process's file. An XM the scanner finds damaged is refused as a whole;
+    // a module of another format plays without sync commands.
     if (!fuzzing::writeFile(fuzzing::tempFile(), bytes, size)) return 0;
     platform::SoundModule* module = nullptr;
     const int loaded = platform::soundLoadModule(fuzzing::tempFile().c_str(), 1, nullptr, &module);
-    if (result != platform::XmReadResult::Ok) FUZZ_CHECK(loaded != platform::SoundOk && module == nullptr);
+    if (result == platform::XmReadResult::Corrupt) FUZZ_CHECK(loaded != platform::SoundOk && module == nullptr);
     if (loaded == platform::SoundOk) {
         FUZZ_CHECK(module != nullptr);
         platform::soundFreeModule(module);

@@ -7,29 +7,20 @@
 #endif
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "host/png_writer.h"
 #include "platform/soundkit/xm_player.h"
 
-// The player's test of the file the page put at /tmp/dropped, the one the
-// show makes of the music it loads: the format's name when it is a module the
-// player reads, else null. Called by the page for dropped files, before the
-// show runs.
+// The player library's own test of the file the page put at /tmp/dropped: the
+// format's name when it is a module the player reads, else null. Called by the
+// page for dropped files, before the show runs; it reads only as much of the
+// file as the test needs.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* dadado_web_test_module()
 {
     static std::string format;
-    std::vector<uint8_t> bytes;
-    if (std::FILE* file = std::fopen("/tmp/dropped", "rb")) {
-        uint8_t block[65536];
-        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
-            bytes.insert(bytes.end(), block, block + got);
-        std::fclose(file);
-    }
-    if (!platform::xmTestModule(bytes, format)) return nullptr;
+    if (!platform::xmTestModuleFile("/tmp/dropped", format)) return nullptr;
     return format.c_str();
 }
 

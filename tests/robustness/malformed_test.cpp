@@ -405,6 +405,17 @@ TEST(MalformedModule, TitlesOfNegativeLengthAreNotReadOutsideTheFile)
         EXPECT_EQ(data::identifyFile(fixture(c.file)).what, c.what) << c.file;
         EXPECT_EQ(kitLoad(c.file), platform::SoundErrorCorruptModule) << c.file;
     }
+    // The page's test goes by the file's path, and for these formats reads it
+    // whole; any other file goes to the library's own test by its path.
+    for (const auto& [file, format] : {std::pair{"med-title-cut.med", "OctaMED"},
+                                       std::pair{"masi-title-2gib.psm", "Epic MegaGames MASI"},
+                                       std::pair{"xm-rows-0.xm", "Fast Tracker II"}}) {
+        std::string named;
+        EXPECT_TRUE(platform::xmTestModuleFile((FixtureDir / file).c_str(), named)) << file;
+        EXPECT_EQ(named, format);
+    }
+    std::string named;
+    EXPECT_FALSE(platform::xmTestModuleFile((FixtureDir / "no-such-file").c_str(), named));
 }
 
 TEST(MalformedModule, PatternOfNoRowsHasNoCommands)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -263,6 +264,12 @@ bool startsWith(std::span<const uint8_t> file, size_t at, const char (&text)[5])
     return file.size() >= at + 4 && std::memcmp(file.data() + at, text, 4) == 0;
 }
 
+bool titleLengthIsRead(std::span<const uint8_t> file)
+{
+    return startsWith(file, 0, "MMD0") || startsWith(file, 0, "MMD1") || startsWith(file, 0, "MMD2") ||
+           startsWith(file, 0, "MMD3") || startsWith(file, 0, "PSM ");
+}
+
 // The library's test reads the module's title as well as its format, and for
 // two formats it takes the title's length from a 32-bit field of the file as
 // a signed int: a length of 2 GiB or more (or a field the file ends before,
@@ -306,6 +313,27 @@ bool xmTestModule(std::span<const uint8_t> file, std::string& format)
     if (xmp_test_module_from_memory(file.data(), static_cast<long>(file.size()), &info) != 0) return false;
     format.assign(info.type, strnlen(info.type, sizeof info.type));
     return true;
+}
+
+bool xmTestModuleFile(const char* path, std::string& format)
+{
+    format.clear();
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    uint8_t head[4];
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    if (!titleLengthIsRead(std::span<const uint8_t>(head, got))) {
+        std::fclose(file);
+        xmp_test_info info{};
+        if (xmp_test_module(path, &info) != 0) return false;
+        format.assign(info.type, strnlen(info.type, sizeof info.type));
+        return true;
+    }
+    std::vector<uint8_t> bytes(head, head + got);
+    uint8_t block[65536];
+    for (size_t more; (more = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + more);
+    std::fclose(file);
+    return xmTestModule(bytes, format);
 }
 
 }  // namespace platform

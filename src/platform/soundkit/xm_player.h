@@ -35,6 +35,9 @@ const char* xmLibraryVersion();
 // The player library's own test of a file: true when it can play it, with the
 // format's name as the library gives it ("Scream Tracker 3").
 bool xmTestModule(std::span<const uint8_t> file, std::string& format);
+// The same test of the file at `path`, reading only what the library's test
+// reads but for the formats whose title xmTestModule keeps from it.
+bool xmTestModuleFile(const char* path, std::string& format);
 
 // A 64-bit hash of a module file's bytes (FNV-1a, taken four words at a
 // time): what a level measured beforehand for that file is known by.

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <system_error>
 #include <vector>
+
+#include "data/input_file.h"
 
 namespace platform {
 namespace {
@@ -264,11 +267,15 @@ bool startsWith(std::span<const uint8_t> file, size_t at, const char (&text)[5])
     return file.size() >= at + 4 && std::memcmp(file.data() + at, text, 4) == 0;
 }
 
-bool titleLengthIsRead(std::span<const uint8_t> file)
+bool isOctaMed(std::span<const uint8_t> file)
 {
     return startsWith(file, 0, "MMD0") || startsWith(file, 0, "MMD1") || startsWith(file, 0, "MMD2") ||
-           startsWith(file, 0, "MMD3") || startsWith(file, 0, "PSM ");
+           startsWith(file, 0, "MMD3");
 }
+
+bool titleLengthIsRead(std::span<const uint8_t> file) { return isOctaMed(file) || startsWith(file, 0, "PSM "); }
+
+std::string formatOf(const xmp_test_info& info) { return {info.type, strnlen(info.type, sizeof info.type)}; }
 
 // The library's test reads the module's title as well as its format, and for
 // two formats it takes the title's length from a 32-bit field of the file as
@@ -283,8 +290,7 @@ std::vector<uint8_t> withoutTitle(std::span<const uint8_t> file)
     std::vector<uint8_t> copy;
     // OctaMED (MMD0 to MMD3): the title sits where an offset at byte 32 says,
     // and no offset means no title.
-    if (startsWith(file, 0, "MMD0") || startsWith(file, 0, "MMD1") || startsWith(file, 0, "MMD2") ||
-        startsWith(file, 0, "MMD3")) {
+    if (isOctaMed(file)) {
         copy.assign(file.begin(), file.end());
         copy.resize(std::max<size_t>(copy.size(), 36));
         std::fill(copy.begin() + 32, copy.begin() + 36, uint8_t{0});
@@ -311,29 +317,27 @@ bool xmTestModule(std::span<const uint8_t> file, std::string& format)
     if (!copy.empty()) file = copy;
     xmp_test_info info{};
     if (xmp_test_module_from_memory(file.data(), static_cast<long>(file.size()), &info) != 0) return false;
-    format.assign(info.type, strnlen(info.type, sizeof info.type));
+    format = formatOf(info);
     return true;
 }
 
 bool xmTestModuleFile(const char* path, std::string& format)
 {
     format.clear();
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = data::openRegularFile(path);
     if (!file) return false;
     uint8_t head[4];
     const size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
     if (!titleLengthIsRead(std::span<const uint8_t>(head, got))) {
-        std::fclose(file);
         xmp_test_info info{};
         if (xmp_test_module(path, &info) != 0) return false;
-        format.assign(info.type, strnlen(info.type, sizeof info.type));
+        format = formatOf(info);
         return true;
     }
-    std::vector<uint8_t> bytes(head, head + got);
-    uint8_t block[65536];
-    for (size_t more; (more = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + more);
-    std::fclose(file);
-    return xmTestModule(bytes, format);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    return data::readWholeFile(path, bytes, SIZE_MAX, error) && xmTestModule(bytes, format);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "data/bytes.h"
 #include "data/input_file.h"
 #include "platform/console.h"
 
@@ -15,23 +16,12 @@ std::array<char, ArchiveNameLimit + 1> archiveName{};
 std::array<MemberHandle, ArchiveHandleCount> handles{};
 bool archiveOpen = false;
 
-uint32_t readLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void writeLe32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 ArchiveEntry decodeEntry(const uint8_t* record)
 {
     ArchiveEntry entry{};
     std::memcpy(entry.name, record, ArchiveNameField);
-    entry.size = readLe32(record + 20);
-    entry.offset = readLe32(record + 24);
+    entry.size = le32(record + 20);
+    entry.offset = le32(record + 24);
     return entry;
 }
 
@@ -54,7 +44,7 @@ long directoryStart(std::FILE* file, long& fileSize)
     uint8_t trailer[4];
     if (std::fseek(file, fileSize - ArchiveTrailerBytes, SEEK_SET) != 0) return -1;
     if (std::fread(trailer, 1, 4, file) != 4) return -1;
-    const auto distance = static_cast<int32_t>(readLe32(trailer));
+    const auto distance = static_cast<int32_t>(le32(trailer));
     const long long start = static_cast<long long>(fileSize) + distance;
     if (start < 0 || start >= fileSize) return -1;
     return static_cast<long>(start);
@@ -208,20 +198,20 @@ bool buildArchive(const std::vector<ArchiveMember>& members, std::vector<uint8_t
         char field[ArchiveNameField] = {};
         std::memcpy(field, m.name.data(), m.name.size());
         dir.insert(dir.end(), field, field + ArchiveNameField);
-        writeLe32(dir, static_cast<uint32_t>(m.bytes.size()));
-        writeLe32(dir, static_cast<uint32_t>(out.size()));
+        putLe32(dir, static_cast<uint32_t>(m.bytes.size()));
+        putLe32(dir, static_cast<uint32_t>(out.size()));
         out.insert(out.end(), m.bytes.begin(), m.bytes.end());
     }
     dir.resize(ArchiveDirectoryBytes, 0);
     out.insert(out.end(), dir.begin(), dir.end());
-    writeLe32(out, static_cast<uint32_t>(-(ArchiveDirectoryBytes + ArchiveTrailerBytes)));
+    putLe32(out, static_cast<uint32_t>(-(ArchiveDirectoryBytes + ArchiveTrailerBytes)));
     return true;
 }
 
 bool hasArchiveTrailer(std::span<const uint8_t> image)
 {
     if (image.size() < static_cast<size_t>(ArchiveTrailerBytes)) return false;
-    const auto distance = static_cast<int32_t>(readLe32(image.data() + image.size() - 4));
+    const auto distance = static_cast<int32_t>(le32(image.data() + image.size() - 4));
     const long long start = static_cast<long long>(image.size()) + distance;
     return start >= 0 && start + ArchiveDirectoryBytes <= static_cast<long long>(image.size());
 }
@@ -237,7 +227,7 @@ bool parseArchiveView(std::span<const uint8_t> image, std::vector<ArchiveMemberV
         error = "the trailer does not point at a directory inside the file";
         return false;
     }
-    const auto distance = static_cast<int32_t>(readLe32(image.data() + image.size() - 4));
+    const auto distance = static_cast<int32_t>(le32(image.data() + image.size() - 4));
     const auto start = static_cast<size_t>(static_cast<long long>(image.size()) + distance);
     for (int i = 0; i < ArchiveEntryCount; ++i) {
         const ArchiveEntry entry = decodeEntry(image.data() + start + i * ArchiveEntrySize);

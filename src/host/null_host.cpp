@@ -7,23 +7,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "data/hash.h"
 #include "host/png_writer.h"
 #include "host/run_limit.h"
 
 namespace host {
 
-uint64_t fnv1a64(const uint8_t* data, size_t size, uint64_t hash)
-{
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= data[i];
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
 uint64_t scanOutHash(const platform::ScanOut& shown)
 {
-    return fnv1a64(shown.dac, platform::DacBytes, fnv1a64(shown.screen, platform::ScreenBytes));
+    return data::fnv1a64(shown.dac, platform::DacBytes, data::fnv1a64(shown.screen, platform::ScreenBytes));
 }
 
 NullHost::NullHost(NullHostOptions options) : options_(std::move(options)), clock_(options_.clock)

@@ -15,8 +15,6 @@
 
 namespace host {
 
-// FNV-1a, 64 bits.
-uint64_t fnv1a64(const uint8_t* data, size_t size, uint64_t hash = 0xcbf29ce484222325ull);
 // The hash of one scan-out: the 64000 screen bytes, then the 768 DAC bytes.
 uint64_t scanOutHash(const platform::ScanOut& shown);
 

@@ -4,12 +4,11 @@
 #include <cstring>
 #include <numeric>
 
+#include "data/hash.h"
+
 namespace host {
 
 namespace {
-
-constexpr uint64_t Basis = 0xcbf29ce484222325ull;
-constexpr uint64_t Prime = 0x100000001b3ull;
 
 // Continues K FNV-1a hashes, one over each of K runs of `bytes` bytes.
 template <int K>
@@ -25,9 +24,9 @@ void hashSideBySide(const uint8_t* const* runs, uint64_t* const* states, size_t 
     size_t i = 0;
     for (; i + 4 <= bytes; i += 4)
         for (size_t b = 0; b < 4; ++b)
-            for (int k = 0; k < K; ++k) h[k] = (h[k] ^ p[k][i + b]) * Prime;
+            for (int k = 0; k < K; ++k) h[k] = data::fnv1aStep(h[k], p[k][i + b]);
     for (; i < bytes; ++i)
-        for (int k = 0; k < K; ++k) h[k] = (h[k] ^ p[k][i]) * Prime;
+        for (int k = 0; k < K; ++k) h[k] = data::fnv1aStep(h[k], p[k][i]);
     for (int k = 0; k < K; ++k) *states[k] = h[k];
 }
 
@@ -100,7 +99,7 @@ uint64_t ScanOutHasher::stateAt(int slot, int row) const
 {
     // Below its first changed row a frame shares the states of the one before.
     while (slot > 0 && row <= frame(slot).first) --slot;
-    if (slot == 0 && !primed_) return Basis;  // only row 0 is asked for then
+    if (slot == 0 && !primed_) return data::Fnv1aBasis;  // only row 0 is asked for then
     return frame(slot).states[static_cast<size_t>(row)];
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "data/archive.h"
+#include "data/bytes.h"
 #include "platform/console.h"
 
 namespace scene3d {
@@ -35,22 +36,19 @@ uint16_t readU16()
 {
     uint8_t b[2] = {};
     data::readMember(b, 2, 1, member);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return data::le16(b);
 }
 
 uint32_t readU32()
 {
     uint8_t b[4] = {};
     data::readMember(b, 4, 1, member);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return data::le32(b);
 }
 
 float floatAt(const uint8_t* b)
 {
-    const uint32_t bits = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                          (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    return std::bit_cast<float>(bits);
+    return std::bit_cast<float>(data::le32(b));
 }
 
 float readFloat()

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/hash.h"
 #include "host/null_host.h"
 #include "platform/pc.h"
 #include "platform/soundkit/xm_sync.h"
@@ -82,7 +83,7 @@ std::vector<std::string> soundBlocks(const std::string& wav)
         const uint64_t begin = frameOf(first);
         const uint64_t end = std::min(frameOf(first + RefreshesPerBlock), frames);
         const uint64_t hash =
-            host::fnv1a64(reinterpret_cast<const uint8_t*>(data.data()) + begin * 4, (end - begin) * 4);
+            data::fnv1a64(reinterpret_cast<const uint8_t*>(data.data()) + begin * 4, (end - begin) * 4);
         char line[64];
         std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 " %016" PRIx64, first, end - begin, hash);
         out.emplace_back(line);

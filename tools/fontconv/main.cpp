@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/bytes.h"
 #include "platform/console.h"
 
 namespace {
@@ -53,11 +54,6 @@ bool readAll(const char* path, std::vector<uint8_t>& data)
     return ok;
 }
 
-uint32_t le32(const std::vector<uint8_t>& d, size_t at)
-{
-    return uint32_t{d[at]} | uint32_t{d[at + 1]} << 8 | uint32_t{d[at + 2]} << 16 | uint32_t{d[at + 3]} << 24;
-}
-
 // Decodes one UTF-8 sequence of a PSF2 table; false at a malformed one.
 bool utf8(const std::vector<uint8_t>& d, size_t& at, size_t end, uint32_t& cp)
 {
@@ -82,14 +78,14 @@ bool load(const char* path, Font& font, std::string& error)
         if (!(d[2] & 2)) return error = "has no Unicode table", false;
         height = bytesPerGlyph = d[3];
         glyphsAt = 4;
-    } else if (d.size() >= 32 && le32(d, 0) == 0x864AB572u) {
+    } else if (d.size() >= 32 && data::le32(d.data()) == 0x864AB572u) {
         psf2 = true;
-        glyphsAt = le32(d, 8);
-        if (!(le32(d, 12) & 1)) return error = "has no Unicode table", false;
-        count = le32(d, 16);
-        bytesPerGlyph = le32(d, 20);
-        height = le32(d, 24);
-        if (le32(d, 28) != 8) return error = "is not 8 pixels wide", false;
+        glyphsAt = data::le32(d.data() + 8);
+        if (!(data::le32(d.data() + 12) & 1)) return error = "has no Unicode table", false;
+        count = data::le32(d.data() + 16);
+        bytesPerGlyph = data::le32(d.data() + 20);
+        height = data::le32(d.data() + 24);
+        if (data::le32(d.data() + 28) != 8) return error = "is not 8 pixels wide", false;
     } else {
         return error = "is not a PSF font", false;
     }

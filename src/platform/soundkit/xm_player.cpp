@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/hash.h"
 #include "data/input_file.h"
 
 namespace platform {
@@ -239,8 +240,8 @@ uint64_t xmFileHash(std::span<const uint8_t> file)
     // FNV-1a over little-endian 64-bit words, four hashes side by side on every
     // fourth word (one at a time, each multiply waits for the one before); the
     // four then go byte by byte into one, and the bytes left over after them.
-    constexpr uint64_t Basis = 0xcbf29ce484222325ull;
-    constexpr uint64_t Prime = 0x100000001b3ull;
+    constexpr uint64_t Basis = data::Fnv1aBasis;
+    constexpr uint64_t Prime = data::Fnv1aPrime;
     const auto word = [](const uint8_t* p) {
         uint64_t w = 0;
         if constexpr (std::endian::native == std::endian::little)
@@ -255,9 +256,8 @@ uint64_t xmFileHash(std::span<const uint8_t> file)
         for (size_t k = 0; k < 4; ++k) lanes[k] = (lanes[k] ^ word(file.data() + at + 8 * k)) * Prime;
     uint64_t hash = Basis;
     for (const uint64_t lane : lanes)
-        for (int b = 0; b < 8; ++b) hash = (hash ^ ((lane >> (8 * b)) & 0xFF)) * Prime;
-    for (; at < file.size(); ++at) hash = (hash ^ file[at]) * Prime;
-    return hash;
+        for (int b = 0; b < 8; ++b) hash = data::fnv1aStep(hash, static_cast<uint8_t>(lane >> (8 * b)));
+    return data::fnv1a64(file.data() + at, file.size() - at, hash);
 }
 
 namespace {

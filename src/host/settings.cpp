@@ -75,13 +75,12 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     window.scaling = scalingFrom(scaling);
     out.push_back({"window-scaling", scaling, origin});
 
-    const std::optional<int> noVolume;
-    window.volume = pick(noVolume, config.volume, 100, config, "volume", origin);
+    window.volume = pick(given.volume, config.volume, 100, config, "volume", origin);
     out.push_back({"volume", std::to_string(window.volume), origin});
 
-    const std::optional<int> noSize;
-    window.width = pick(noSize, config.windowWidth, 0, config, "window-size", origin);
-    window.height = config.windowHeight.value_or(0);
+    const SettingValues& sized = given.windowWidth ? given : static_cast<const SettingValues&>(config);
+    window.width = pick(given.windowWidth, config.windowWidth, 0, config, "window-size", origin);
+    window.height = sized.windowHeight.value_or(0);
     out.push_back({"window-size",
                    window.width ? std::to_string(window.width) + "x" + std::to_string(window.height)
                                 : std::string("1280x960"),

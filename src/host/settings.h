@@ -13,14 +13,9 @@
 
 namespace host {
 
-// What the command line said; unset (or empty) where it said nothing.
-struct CommandLineSettings {
-    std::optional<bool> fullscreen;
-    std::optional<bool> screenshotRaw;
-    std::string screenshotDir;  // as given
-    std::optional<std::string> windowScaling;
-    std::optional<std::string> sound;
-};
+// What the command line said; unset (or empty) where it said nothing. Its
+// screenshot-dir is as given, taken from the folder the program started in.
+using CommandLineSettings = SettingValues;
 
 struct Setting {
     std::string name;

@@ -8,7 +8,7 @@
 
 #include "data/input_file.h"
 #include "data/terminal.h"
-#include "platform/soundkit/soundkit.h"
+#include "host/options.h"
 
 namespace host {
 
@@ -140,72 +140,39 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
         }
         const std::string key = trim(line.substr(0, equals));
         const std::string value = trim(line.substr(equals + 1));
-        if (key == "fullscreen" || key == "screenshot-raw") {
-            const std::optional<bool> v = parseYesNo(value);
-            if (!v) {
-                warnings.push_back(where + key + " takes yes or no, not \"" + data::printable(value, 60) + "\"; left out");
-                continue;
-            }
-            (key == "fullscreen" ? config.fullscreen : config.screenshotRaw) = v;
-        } else if (key == "volume") {
-            const std::optional<int> v = parseBoundedNumber(value.size() > 1 && value.back() == '%'
-                                                                ? trim(value.substr(0, value.size() - 1))
-                                                                : value,
-                                                            0, 100);
-            if (!v) {
-                warnings.push_back(where + "volume takes 0 to 100 (percent), not \"" + value + "\"; left out");
-                continue;
-            }
-            config.volume = v;
-        } else if (key == "window-scaling") {
-            if (value != "auto" && value != "cpu" && value != "renderer") {
-                warnings.push_back(where + "window-scaling takes auto, cpu or renderer, not \"" + value +
-                                   "\"; left out");
-                continue;
-            }
-            config.windowScaling = value;
-        } else if (key == "sound") {
-            if (value != "detect" && platform::soundDriverFromOption(value) < 0) {
-                warnings.push_back(where + "sound takes gus, gus-sw, pas, wss, sb, none or detect, not \"" + value +
-                                   "\"; left out");
-                continue;
-            }
-            config.sound = value;
-        } else if (key == "window-size") {
-            int w = 0, h = 0;
-            if (!parseWindowSize(value, w, h)) {
-                warnings.push_back(where + "window-size takes WxH from 320x240 to 16384x16384, not \"" + value +
-                                   "\"; left out");
-                continue;
-            }
-            config.windowWidth = w;
-            config.windowHeight = h;
-        } else if (key == "screenshot-dir") {
-            if (value.empty()) {
-                warnings.push_back(where + "screenshot-dir needs a folder; left out");
-                continue;
-            }
+        const OptionEntry* entry = findConfigKey(key);
+        if (!entry) {
+            warnings.push_back(where + "unknown setting \"" + data::printable(key, 60) + "\"; left out");
+            continue;
+        }
+        const std::string before = config.screenshotDir;
+        if (const std::string takes = entry->setting(config, value); !takes.empty()) {
+            warnings.push_back(where + key + " takes " + takes + ", not \"" + data::printable(value, 60) +
+                               "\"; left out");
+            continue;
+        }
+        if (key == "screenshot-dir") {
+            // The file's folders are the user's: "~/" is the home folder, and a
+            // relative folder is taken from it.
             const std::string home = homeDir(env, rules);
             const std::string noHome = std::string(" without a home folder (") + homeVariable + " is not set); left out";
-            std::string dir = value;
+            std::string& dir = config.screenshotDir;
             if (dir == "~" || dir.compare(0, 2, "~/") == 0 ||
                 (rules == FolderRules::Windows && dir.compare(0, 2, "~\\") == 0)) {
                 if (home.empty()) {
                     warnings.push_back(where + "\"~\"" + noHome);
+                    dir = before;
                     continue;
                 }
                 dir = home + dir.substr(1);
             } else if (!absolute(dir, rules)) {
                 if (home.empty()) {
                     warnings.push_back(where + "a relative folder" + noHome);
+                    dir = before;
                     continue;
                 }
                 dir = home + separator(rules) + dir;
             }
-            config.screenshotDir = dir;
-        } else {
-            warnings.push_back(where + "unknown setting \"" + data::printable(key, 60) + "\"; left out");
-            continue;
         }
         config.origin[key] = fileName + ":" + std::to_string(number);
     }

@@ -23,7 +23,9 @@ inline constexpr FolderRules NativeFolders = FolderRules::Windows;
 inline constexpr FolderRules NativeFolders = FolderRules::Xdg;
 #endif
 
-struct UserConfig {
+// The settings the command line or the configuration file gives; unset (or
+// empty) where it says nothing. Their keys and values are the option table's.
+struct SettingValues {
     std::optional<bool> fullscreen;
     std::optional<bool> screenshotRaw;
     std::string screenshotDir;  // empty: not set
@@ -32,9 +34,15 @@ struct UserConfig {
     std::optional<std::string> sound;          // a card as --sound names it, or detect
     std::optional<int> windowWidth;            // the window's size, with windowHeight
     std::optional<int> windowHeight;
+};
+
+struct UserConfig : SettingValues {
     // Where each setting given came from: "FILE:LINE", by the setting's name.
     std::map<std::string, std::string> origin;
 };
+
+// A whole number from min to max, in digits only; nullopt for anything else.
+std::optional<int> parseBoundedNumber(const std::string& text, int min, int max);
 
 // The window's size as "WxH": 320x240 up to 16384x16384.
 bool parseWindowSize(const std::string& text, int& width, int& height);
@@ -43,12 +51,11 @@ bool parseWindowSize(const std::string& text, int& width, int& height);
 // without either variable. On Windows %APPDATA%\dadado\dadado.conf.
 std::string configPath(const Environment& env, FolderRules rules = NativeFolders);
 
-// "key = value" lines; "#" starts a comment. Keys: fullscreen, screenshot-raw
-// (yes/no), screenshot-dir (a folder; "~/" is the home folder, a relative one
-// is taken from it; on Windows the home is the profile folder), volume (0 to 100, in percent), window-scaling (auto, cpu,
-// renderer), sound (gus, gus-sw, pas, wss, sb, none, or detect), window-size
-// (WxH). What cannot be understood is left out, with a warning naming the
-// file and line.
+// "key = value" lines; "#" starts a comment. The keys and what each takes are
+// the option table's (host/options.h); screenshot-dir's "~/" is the home
+// folder, and a relative folder is taken from it (on Windows the home is the
+// profile folder). What cannot be understood is left out, with a warning
+// naming the file and line.
 UserConfig parseUserConfig(const std::string& text, const std::string& fileName, const Environment& env,
                            std::vector<std::string>& warnings, FolderRules rules = NativeFolders);
 

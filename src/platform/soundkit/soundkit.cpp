@@ -319,9 +319,8 @@ void soundkitSetSettings(const SoundkitSettings& settings) { kit.settings = sett
 
 int soundDriverFromOption(std::string_view option)
 {
-    constexpr std::string_view Names[SoundDriverCount] = {"gus", "gus-sw", "pas", "wss", "sb", "none"};
     for (int driver = 0; driver < SoundDriverCount; ++driver)
-        if (option == Names[driver]) return driver;
+        if (option == SoundDriverOptions[driver]) return driver;
     return -1;
 }
 

@@ -68,7 +68,10 @@ struct SoundkitSettings {
     bool noRefreshSync = false;  // --no-refresh-sync: the refresh measurement fails
 };
 void soundkitSetSettings(const SoundkitSettings& settings);
-// "gus", "gus-sw", "pas", "wss", "sb", "none" to a driver number; -1 otherwise.
+// The drivers' names as --sound and the configuration file take them, by
+// driver number.
+inline constexpr std::string_view SoundDriverOptions[SoundDriverCount] = {"gus", "gus-sw", "pas", "wss", "sb", "none"};
+// One of those names to its driver number; -1 otherwise.
 int soundDriverFromOption(std::string_view option);
 
 struct SoundModule;

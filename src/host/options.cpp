@@ -1,0 +1,593 @@
+#include "host/options.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "core/scenes.h"
+#include "core/timeline.h"
+#include "host/option_checks.h"
+#include "host/user_config.h"
+
+namespace host {
+namespace {
+
+constexpr RunModes Window = modeBit(RunMode::Window);
+constexpr RunModes Headless = modeBit(RunMode::Headless);
+constexpr RunModes Record = modeBit(RunMode::Record);
+constexpr RunModes ListScenes = modeBit(RunMode::ListScenes);
+// What shows the show: every run but the scene list.
+constexpr RunModes Shown = Window | Headless | Record;
+
+// Where the configuration file is looked for, as the help names it.
+#if defined(_WIN32)
+constexpr const char* ConfigFileShown = "%APPDATA%\\dadado\\dadado.conf";
+constexpr const char* ConfigFileDocs = "see README.md";
+#else
+constexpr const char* ConfigFileShown = "$XDG_CONFIG_HOME/dadado/dadado.conf";
+constexpr const char* ConfigFileDocs = "see dadado(6)";
+#endif
+
+bool parseNumber(const char* text, uint32_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(text, &end, 10);
+    if (errno || end == text || *end || v > 0xFFFFFFFFul || text[0] == '-') return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool parseList(const char* text, std::set<uint32_t>& out)
+{
+    std::string s(text);
+    size_t start = 0;
+    while (start <= s.size()) {
+        const size_t comma = s.find(',', start);
+        const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        uint32_t v = 0;
+        if (!parseNumber(item.c_str(), v)) return false;
+        out.insert(v);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// A music position, a time, or a scene's name.
+bool parsePoint(const char* text, ShowPoint& point)
+{
+    if (parseShowPoint(text, point)) return true;
+    const core::Scene* scene = core::findScene(text);
+    if (!scene) return false;
+    point = ShowPoint{};
+    point.text = text;
+    if (scene->firstEvent < 0) {
+        point.isTime = true;  // the title: the show's first refresh
+        return true;
+    }
+    const uint32_t key = core::sceneKey(*scene);
+    point.position = static_cast<int32_t>(key / 64);
+    point.row = static_cast<int32_t>(key % 64);
+    point.event = scene->firstEvent;
+    point.eventsStarted = &core::nextEvent;
+    return true;
+}
+
+// A time or a position that is wrong says what is wrong with it; anything
+// else may have been meant as a scene.
+std::string pointProblem(const char* text)
+{
+    const std::string problem = showPointProblem(text);
+    const bool general = problem.rfind("POSITION", 0) == 0;
+    return std::string("bad music position, time or scene '") + text + "' (" + problem +
+           (general ? std::string("; or a scene: ") + core::sceneNameList() : std::string()) + ")";
+}
+
+std::string yesNo(SettingValues& values, std::optional<bool> SettingValues::*field, const std::string& text)
+{
+    const std::optional<bool> on = parseYesNo(text);
+    if (!on) return "yes or no";
+    values.*field = on;
+    return {};
+}
+
+std::string trimmed(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+const OptionEntry Table[] = {
+    {"headless", 0, OptionValue::None, "", "no window; lockstep clock, as fast as the CPU allows (default: off)",
+     nullptr, Headless,
+     [](Options& o, const char*) -> std::string {
+         o.headless = true;
+         return {};
+     },
+     nullptr},
+    {"capture", 0, OptionValue::Required, "N[,N...]",
+     "write the screen at these refreshes as PNG files (default: none; refresh 0 is the title's first)", nullptr,
+     Window | Headless,
+     [](Options& o, const char* v) -> std::string {
+         if (!parseList(v, o.null.captures))
+             return std::string("bad refresh list '") + v + "' (refresh numbers from 0, separated by commas: 0,326,1000)";
+         return {};
+     },
+     nullptr},
+    {"capture-dir", 0, OptionValue::Required, "DIR", "where --capture writes frame-NNNNNN.png (default: .)", nullptr,
+     Window | Headless,
+     [](Options& o, const char* v) -> std::string {
+         o.null.captureDir = v;
+         return {};
+     },
+     nullptr},
+    {"frame-log", 0, OptionValue::Required, "FILE",
+     "one line per refresh: refresh, position, row, hash (default: none)", nullptr, Window | Headless,
+     [](Options& o, const char* v) -> std::string {
+         o.null.frameLog = v;
+         return {};
+     },
+     nullptr},
+    {"key-at", 0, OptionValue::Required, "N", "a key press arrives at refresh N (default: none)", nullptr,
+     Window | Headless,
+     [](Options& o, const char* v) -> std::string {
+         uint32_t n = 0;
+         if (!parseNumber(v, n)) return std::string("bad refresh '") + v + "'";
+         o.null.keyAt.push_back(n);
+         return {};
+     },
+     nullptr},
+    {"data", 0, OptionValue::Required, "DIR", "change to DIR before the show starts (default: stay)", nullptr, AnyRun,
+     [](Options& o, const char* v) -> std::string {
+         o.dataDir = v;
+         return {};
+     },
+     nullptr},
+    {"sound", 0, OptionValue::Required, "CARD",
+     "use this card: {cards} (default: the config file's, else detect: the card the host has, which is right "
+     "for a normal PC; the set-up menu where detection asks)",
+     "sound", AnyRun, nullptr,
+     [](SettingValues& s, const std::string& v) -> std::string {
+         if (v != "detect" && platform::soundDriverFromOption(v) < 0) return soundCardList();
+         s.sound = v;
+         return {};
+     }},
+    {"no-refresh-sync", 0, OptionValue::None, "",
+     "make the refresh measurement fail, as under a multitasking system (default: off)", nullptr, AnyRun,
+     [](Options& o, const char*) -> std::string {
+         o.sound.noRefreshSync = true;
+         return {};
+     },
+     nullptr},
+    {"benchmark", 0, OptionValue::None, "",
+     "with --headless: no output; print refreshes, wall and CPU time, speed against real time and peak memory on "
+     "stderr (default: off)",
+     nullptr, Headless,
+     [](Options& o, const char*) -> std::string {
+         o.benchmark = true;
+         return {};
+     },
+     nullptr},
+    {"wav", 0, OptionValue::Required, "FILE",
+     "with --headless: write the show's audio from refresh 0 on as WAV (default: none)", nullptr, Headless,
+     [](Options& o, const char* v) -> std::string {
+         o.wavPath = v;
+         return {};
+     },
+     nullptr},
+    {"fullscreen", 0, OptionValue::Optional, "yes|no",
+     "start the window in desktop fullscreen (default: off, or the config file's)", "fullscreen", Window, nullptr,
+     [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::fullscreen, v); }},
+    {"screenshot-raw", 0, OptionValue::Optional, "yes|no",
+     "F12 saves 320x200 instead of 1600x1200 (default: off, or the config file's)", "screenshot-raw", Window,
+     nullptr, [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::screenshotRaw, v); }},
+    {"screenshot-dir", 0, OptionValue::Required, "DIR",
+     "where F12 saves (default: the config file's, else the pictures folder, else the current directory)",
+     "screenshot-dir", Window, nullptr,
+     [](SettingValues& s, const std::string& v) -> std::string {
+         if (v.empty()) return "a folder";
+         s.screenshotDir = v;
+         return {};
+     }},
+    {"volume", 0, OptionValue::Required, "N",
+     "the window's own volume at the start, 0 to 100 percent (default: the config file's, else 100)", "volume",
+     Window, nullptr,
+     [](SettingValues& s, const std::string& v) -> std::string {
+         const std::string number = v.size() > 1 && v.back() == '%' ? trimmed(v.substr(0, v.size() - 1)) : v;
+         const std::optional<int> n = parseBoundedNumber(number, 0, 100);
+         if (!n) return "0 to 100 (percent)";
+         s.volume = n;
+         return {};
+     }},
+    {"window-size", 0, OptionValue::Required, "WxH",
+     "the window's size at the start, from 320x240 (default: the config file's, else 1280x960 or the largest 4:3 "
+     "that fits)",
+     "window-size", Window, nullptr,
+     [](SettingValues& s, const std::string& v) -> std::string {
+         int w = 0, h = 0;
+         if (!parseWindowSize(v, w, h)) return "WxH from 320x240 to 16384x16384";
+         s.windowWidth = w;
+         s.windowHeight = h;
+         return {};
+     }},
+    {"window-scaling", 0, OptionValue::Required, "HOW",
+     "cpu: scale once on the CPU to the window's size; renderer: let the renderer scale, on the graphics card "
+     "(default: auto, the CPU where OpenGL runs in software)",
+     "window-scaling", Window, nullptr,
+     [](SettingValues& s, const std::string& v) -> std::string {
+         if (v != "auto" && v != "cpu" && v != "renderer") return "auto, cpu or renderer";
+         s.windowScaling = v;
+         return {};
+     }},
+    {"exit-at-end", 0, OptionValue::None, "",
+     "close the window when the show has ended (default: off: the closing text waits for a key)", nullptr, Shown,
+     [](Options& o, const char*) -> std::string {
+         o.window.exitAtEnd = true;
+         return {};
+     },
+     nullptr},
+    {"loop", 0, OptionValue::None, "",
+     "play the whole show again after the closing text, from the start or from --from's point, until a key "
+     "during the show "
+     "(default: off)",
+     nullptr, Window,
+     [](Options& o, const char*) -> std::string {
+         o.window.loop = true;
+         return {};
+     },
+     nullptr},
+    {"record", 0, OptionValue::Required, "FILE",
+     "render headless into FILE: .mp4 (H.264 + AAC) or .mkv (lossless FFV1 + FLAC) (default: none)", nullptr, Record,
+     [](Options& o, const char* v) -> std::string {
+         o.record.path = v;
+         if (const std::string problem = recordNameProblem(v); !problem.empty())
+             return std::string("cannot record into '") + v + "': " + problem;
+         return {};
+     },
+     nullptr},
+    {"record-size", 0, OptionValue::Required, "WxH",
+     "frame size of --record, even sides, up to 3840x2160 (default: 1440x1080)", nullptr, Record,
+     [](Options& o, const char* v) -> std::string {
+         if (!parseRecordSize(v, o.record.width, o.record.height))
+             return std::string("bad frame size '") + v + "' (" + RecordSizeRule + ")";
+         return {};
+     },
+     nullptr},
+    {"record-fps", 0, OptionValue::Required, "N",
+     "frames per second of --record, 1 to 240, each showing the refresh on screen at its instant; 60 or 50 for "
+     "video sites (default: native, one per refresh, 70.086)",
+     nullptr, Record,
+     [](Options& o, const char* v) -> std::string {
+         if (!parseRecordFps(v, o.record.fps)) return std::string("bad frame rate '") + v + "' (1 to 240, or native)";
+         return {};
+     },
+     nullptr},
+    {"record-quality", 0, OptionValue::Required, "N",
+     "H.264 constant rate factor of an .mp4 recording, 0 to 51, lower is better and larger (default: 18)", nullptr,
+     Record,
+     [](Options& o, const char* v) -> std::string {
+         if (!parseRecordQuality(v, o.record.quality)) return std::string("bad quality '") + v + "' (0 to 51)";
+         return {};
+     },
+     nullptr},
+    {"force", 0, OptionValue::None, "",
+     "let --record, --wav, --frame-log and --capture replace existing files (default: off: they are kept)", nullptr,
+     Shown,
+     [](Options& o, const char*) -> std::string {
+         o.record.force = o.null.replace = o.forceWav = true;
+         return {};
+     },
+     nullptr},
+    {"quiet", 0, OptionValue::None, "", "no progress line while recording (default: off)", nullptr, Record,
+     [](Options& o, const char*) -> std::string {
+         o.record.quiet = true;
+         return {};
+     },
+     nullptr},
+    {"from", 0, OptionValue::Required, "POINT",
+     "run ahead without output to POINT, then show or record from there (default: from the start). POINT is a "
+     "music position POS[:ROW], a time of the show counted from the title's first refresh (83.5s, 1:23.5s), or a "
+     "scene's first refresh: {scenes}",
+     nullptr, Shown,
+     [](Options& o, const char* v) -> std::string {
+         if (!parsePoint(v, o.fromPoint)) return pointProblem(v);
+         o.from = true;
+         return {};
+     },
+     nullptr},
+    {"to", 0, OptionValue::Required, "POINT",
+     "end the show at POINT, as on a key (default: at its end; without a window also where the module ends or "
+     "loops)",
+     nullptr, Shown,
+     [](Options& o, const char* v) -> std::string {
+         if (!parsePoint(v, o.limit.to)) return pointProblem(v);
+         o.limit.hasTo = true;
+         return {};
+     },
+     nullptr},
+    {"list-scenes", 0, OptionValue::None, "",
+     "run the show without output and list where each scene starts with this module and archive, and exit",
+     nullptr, ListScenes,
+     [](Options& o, const char*) -> std::string {
+         o.listScenes = true;
+         return {};
+     },
+     nullptr},
+    {"config", 0, OptionValue::Required, "FILE",
+     "read the window's and the sound's defaults from FILE (default: {config})", nullptr, Window | ListScenes,
+     [](Options& o, const char* v) -> std::string {
+         o.configPath = v;
+         std::error_code ec;
+         if (!std::filesystem::is_regular_file(v, ec)) return std::string("no configuration file '") + v + "'";
+         return {};
+     },
+     nullptr},
+    {"print-config", 0, OptionValue::None, "",
+     "print the settings in force, and where each came from, as a config file, and exit", nullptr, AnyRun,
+     [](Options& o, const char*) -> std::string {
+         o.printConfig = true;
+         return {};
+     },
+     nullptr},
+    {"help", 'h', OptionValue::None, "", "show this help and exit", nullptr, AnyRun, nullptr, nullptr},
+    {"version", 'V', OptionValue::None, "", "show the version and the libraries in use, and exit", nullptr, AnyRun,
+     nullptr, nullptr},
+};
+
+// How many single-character edits turn one word into the other.
+size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "unknown option '-fullscreen'; did you mean --fullscreen?": the word as
+// typed, and the option it is nearest to where one is near.
+std::string unknownOption(const std::string& typed, std::string_view word)
+{
+    const OptionEntry* nearest = nullptr;
+    // Two slips in a long word, one in a short one.
+    size_t best = word.size() >= 5 ? 3 : 2;
+    for (const OptionEntry& entry : Table) {
+        const size_t d = editDistance(word, entry.name);
+        if (d < best) {
+            best = d;
+            nearest = &entry;
+        }
+    }
+    std::string message = "unknown option '" + typed + "'";
+    if (nearest) return message + "; did you mean --" + nearest->name + "? (try --help)";
+    return message + " (try --help)";
+}
+
+std::string wrong(const std::string& message) { return message + " (try --help)"; }
+
+// The runs an option works in, for a refusal: "--headless or --record".
+std::string worksIn(RunModes modes)
+{
+    std::vector<std::string> names;
+    if (modes & Window) names.emplace_back("the window");
+    if (modes & Headless) names.emplace_back("--headless");
+    if (modes & Record) names.emplace_back("--record");
+    if (modes & ListScenes) names.emplace_back("--list-scenes");
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// What goes with the scene list, from the table.
+std::string withListScenes()
+{
+    std::string text;
+    for (const OptionEntry& entry : Table)
+        if ((entry.modes & ListScenes) && entry.modes != AnyRun)
+            text += std::string(text.empty() ? "" : ", ") + "--" + entry.name;
+    return text;
+}
+
+// Every check between options, once each has been taken.
+std::string crossProblem(const Options& options)
+{
+    for (const OptionEntry* entry : options.named)
+        if (!(entry->modes & modeBit(runMode(options)))) return modeRefusal(*entry, runMode(options));
+    if (options.from && options.limit.hasTo) {
+        if (const std::string problem = showPointOrderProblem(options.fromPoint, options.limit.to); !problem.empty())
+            return problem;
+    }
+    if (options.record.quality >= 0 && options.record.path.size() >= 4 &&
+        strcasecmp(options.record.path.c_str() + options.record.path.size() - 4, ".mkv") == 0)
+        return "--record-quality goes with .mp4 (an .mkv is lossless)";
+    return {};
+}
+
+std::string replaced(std::string text, const std::string& mark, const std::string& by)
+{
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), by);
+    return text;
+}
+
+// The help text's lines: the option's forms up to column 29, the text beside
+// and under it, no line over 79 characters.
+std::string helpEntry(const OptionEntry& entry)
+{
+    std::string forms = entry.letter ? std::string("  -") + entry.letter + ", --" : std::string("      --");
+    forms += entry.name;
+    if (entry.value == OptionValue::Required) forms += std::string(" ") + entry.valueName;
+    if (entry.value == OptionValue::Optional) forms += std::string("[=") + entry.valueName + "]";
+    constexpr size_t Column = 29, Width = 79;
+    std::string text = replaced(replaced(replaced(entry.help, "{cards}", soundCardList()), "{scenes}",
+                                         core::sceneNameList()),
+                                "{config}", ConfigFileShown);
+    std::string out;
+    std::string line = forms;
+    if (line.size() + 1 > Column) {
+        out += line + "\n";
+        line.clear();
+    }
+    line.append(Column - line.size(), ' ');
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (line.size() > Column && line.size() + 1 + word.size() > Width) {
+            out += line + "\n";
+            line.assign(Column, ' ');
+        }
+        if (line.size() > Column) line += ' ';
+        line += word;
+        at = end + 1;
+    }
+    return out + line + "\n";
+}
+
+}  // namespace
+
+std::span<const OptionEntry> optionTable() { return Table; }
+
+const OptionEntry* findOption(std::string_view name)
+{
+    for (const OptionEntry& entry : Table)
+        if (name == entry.name) return &entry;
+    return nullptr;
+}
+
+const OptionEntry* findConfigKey(std::string_view key)
+{
+    for (const OptionEntry& entry : Table)
+        if (entry.configKey && key == entry.configKey) return &entry;
+    return nullptr;
+}
+
+std::string soundCardList()
+{
+    std::string text;
+    for (const std::string_view name : platform::SoundDriverOptions) text += std::string(name) + ", ";
+    return text.substr(0, text.size() - 2) + " or detect";
+}
+
+RunMode runMode(const Options& options)
+{
+    if (!options.record.path.empty()) return RunMode::Record;
+    if (options.listScenes) return RunMode::ListScenes;
+    if (options.headless) return RunMode::Headless;
+    return RunMode::Window;
+}
+
+std::string modeRefusal(const OptionEntry& option, RunMode mode)
+{
+    const std::string name = std::string("--") + option.name;
+    switch (mode) {
+    case RunMode::Record: return "--record renders on its own; " + name + " goes without it";
+    case RunMode::ListScenes:
+        return "--list-scenes runs on its own; " + name + " goes without it (" + withListScenes() + " go with it)";
+    case RunMode::Headless: return name + " goes with " + worksIn(option.modes) + ", not --headless";
+    case RunMode::Window: break;
+    }
+    return name + " goes with " + worksIn(option.modes);
+}
+
+ParsedOptions parseOptions(std::span<char* const> args)
+{
+    ParsedOptions parsed;
+    Options& options = parsed.options;
+    auto fail = [&](const std::string& message) {
+        parsed.outcome = ParsedOptions::Outcome::Wrong;
+        parsed.message = message;
+        return parsed;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string arg = args[i];
+        const OptionEntry* entry = nullptr;
+        std::optional<std::string> value;
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            const size_t equals = arg.find('=');
+            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            entry = findOption(name);
+            if (!entry) return fail(unknownOption(arg.substr(0, equals), name));
+            if (equals != std::string::npos) value = arg.substr(equals + 1);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            for (const OptionEntry& e : Table)
+                if (e.letter && arg.size() == 2 && arg[1] == e.letter) entry = &e;
+            if (!entry) return fail(unknownOption(arg, std::string_view(arg).substr(1)));
+        } else {
+            return fail(wrong("unexpected argument '" + arg + "'"));
+        }
+        const std::string shown = std::string("--") + entry->name;
+        if (value && entry->value == OptionValue::None) return fail(wrong("option '" + shown + "' takes no value"));
+        if (!value && entry->value == OptionValue::Required) {
+            if (i + 1 >= args.size()) return fail(wrong("option '" + arg + "' needs a value"));
+            value = args[++i];
+        }
+        if (entry->letter == 'h') {
+            parsed.outcome = ParsedOptions::Outcome::Help;
+            return parsed;
+        }
+        if (entry->letter == 'V') {
+            parsed.outcome = ParsedOptions::Outcome::Version;
+            return parsed;
+        }
+        std::string problem;
+        if (entry->setting) {
+            const std::string text = value ? *value : std::string("yes");
+            if (const std::string takes = entry->setting(options.given, text); !takes.empty())
+                problem = shown + " takes " + takes + ", not '" + text + "'";
+        } else {
+            problem = entry->take(options, value ? value->c_str() : nullptr);
+        }
+        if (!problem.empty()) return fail(wrong(problem));
+        if (std::find(options.named.begin(), options.named.end(), entry) == options.named.end())
+            options.named.push_back(entry);
+    }
+    if (const std::string problem = crossProblem(options); !problem.empty()) return fail(wrong(problem));
+    return parsed;
+}
+
+std::string helpText()
+{
+    std::string text =
+        "Usage: dadado [OPTION]...\n"
+        "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
+        "It reads the archive `dadado` and `module.xm` from the current directory.\n"
+        "Flashing lights: the show has full-screen white flashes and a picture that\n"
+        "pulses on the beat.\n"
+        "\n";
+    for (const OptionEntry& entry : Table) text += helpEntry(entry);
+    std::string keys;
+    for (const OptionEntry& entry : Table)
+        if (entry.configKey) keys += std::string(keys.empty() ? "" : ", ") + entry.configKey;
+    text += "\nWindow and sound defaults (" + keys + ")\ncome from " + ConfigFileShown + " (" + ConfigFileDocs +
+            ").\n"
+            "\n"
+            "Keys in the window:\n"
+            "  Alt+Enter, F11             toggle desktop fullscreen\n"
+            "  F12                        save a screenshot; its name goes to stderr\n"
+            "  Pause, media play          pause picture, sound and clock; again to go on\n"
+            "  volume up, down, mute      the program's own volume, in steps of 10 %\n"
+            "  any other key, or close    end the show as the original did; on the closing\n"
+            "                             text, close the window\n"
+            "In the page, the same, and:\n"
+            "  arrow keys                 seek back or ahead\n"
+            "  Page Up, Page Down         the scene before or after\n"
+            "  Home, End                  the show's start, the last scene\n";
+    return text;
+}
+
+}  // namespace host

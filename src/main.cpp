@@ -1,6 +1,5 @@
 // dadado: host options, the choice of host, and the show.
 #include <fcntl.h>
-#include <getopt.h>
 #include <strings.h>
 #include <unistd.h>
 #ifndef _WIN32
@@ -32,7 +31,7 @@
 #include "host/forwarding_host.h"
 #include "host/host_modules.h"
 #include "host/null_host.h"
-#include "host/option_checks.h"
+#include "host/options.h"
 #include "host/recorder.h"
 #include "host/run_limit.h"
 #include "host/settings.h"
@@ -54,115 +53,7 @@ namespace {
 
 constexpr const char* Version = DADADO_VERSION;
 
-struct Options {
-    bool headless = false;
-    bool benchmark = false;
-    host::NullHostOptions null;
-    std::string dataDir;
-    std::string wavPath;
-    bool forceWav = false;
-    platform::SoundkitSettings sound;
-    host::WindowOptions window;
-    host::RecorderOptions record;
-    bool from = false;
-    host::ShowPoint fromPoint;
-    host::RunLimitOptions limit;
-    bool listScenes = false;
-    // Given on the command line: over the configuration file.
-    host::CommandLineSettings given;
-    std::string configPath;
-    bool printConfig = false;
-};
-
-// Where the configuration file is looked for, as the help names it.
-#if defined(_WIN32)
-#define ConfigFileShown "%APPDATA%\\dadado\\dadado.conf"
-#define ConfigFileDocs "see README.md"
-#else
-#define ConfigFileShown "$XDG_CONFIG_HOME/dadado/dadado.conf"
-#define ConfigFileDocs "see dadado(6)"
-#endif
-
-void printHelp()
-{
-    std::fputs(
-        "Usage: dadado [OPTION]...\n"
-        "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
-        "It reads the archive `dadado` and `module.xm` from the current directory.\n"
-        "Flashing lights: the show has full-screen white flashes and a picture that\n"
-        "pulses on the beat.\n"
-        "\n"
-        "      --headless             no window; lockstep clock, as fast as the CPU allows\n"
-        "                             (default: off)\n"
-        "      --capture N[,N...]     write the screen at these refreshes as PNG files\n"
-        "                             (default: none; refresh 0 is the title's first)\n"
-        "      --capture-dir DIR      where --capture writes frame-NNNNNN.png (default: .)\n"
-        "      --frame-log FILE       one line per refresh: refresh, position, row, hash\n"
-        "                             (default: none)\n"
-        "      --key-at N             a key press arrives at refresh N (default: none)\n"
-        "      --data DIR             change to DIR before the show starts (default: stay)\n"
-        "      --sound CARD           use this card: gus, gus-sw, pas, wss, sb or none, or\n"
-        "                             detect (default: the config file's, else detect; the\n"
-        "                             set-up menu where detection asks)\n"
-        "      --no-refresh-sync      make the refresh measurement fail, as under a\n"
-        "                             multitasking system (default: off)\n"
-        "      --benchmark            with --headless: no output; print refreshes, wall and\n"
-        "                             CPU time, speed against real time and peak memory on\n"
-        "                             stderr (default: off)\n"
-        "      --wav FILE             with --headless: write the show's audio from refresh 0\n"
-        "                             on as WAV (default: none)\n"
-        "      --fullscreen[=yes|no]  start the window in desktop fullscreen (default: off,\n"
-        "                             or the config file's; Alt+Enter or F11 toggles it,\n"
-        "                             F12 saves a screenshot)\n"
-        "      --screenshot-raw[=yes|no]\n"
-        "                             F12 saves 320x200 instead of 1600x1200 (default: off,\n"
-        "                             or the config file's)\n"
-        "      --screenshot-dir DIR   where F12 saves (default: the config file's, else the\n"
-        "                             pictures folder, else the current directory)\n"
-        "      --exit-at-end          close the window when the show has ended (default:\n"
-        "                             off: the closing text waits for a key)\n"
-        "      --loop                 play the whole show again after the closing text,\n"
-        "                             until a key during the show (default: off)\n"
-        "      --window-scaling HOW   cpu: scale once on the CPU to the window's size;\n"
-        "                             renderer: let the renderer scale, on the graphics card\n"
-        "                             (default: auto, the CPU where OpenGL runs in software)\n"
-        "      --record FILE          render headless into FILE: .mp4 (H.264 + AAC) or\n"
-        "                             .mkv (lossless FFV1 + FLAC) (default: none)\n"
-        "      --record-size WxH      frame size of --record, even sides, up to 3840x2160\n"
-        "                             (default: 1440x1080)\n"
-        "      --record-fps N         frames per second of --record, 1 to 240, each showing\n"
-        "                             the refresh on screen at its instant; 60 or 50 for\n"
-        "                             video sites (default: native, one per refresh, 70.086)\n"
-        "      --record-quality N     H.264 constant rate factor of an .mp4 recording, 0 to\n"
-        "                             51, lower is better and larger (default: 18)\n"
-        "      --force                let --record, --wav, --frame-log and --capture replace\n"
-        "                             existing files (default: off: they are kept)\n"
-        "      --quiet                no progress line while recording (default: off)\n"
-        "      --from POS[:ROW]       run ahead without output to that music position, then\n"
-        "                             show or record from there (default: from the start)\n"
-        "      --from TIME            the same from a time of the show (83.5s, 1:23.5s),\n"
-        "                             counted from the title's first refresh\n"
-        "      --to POS[:ROW], --to TIME\n"
-        "                             end the show there, as on a key (default: at its end;\n"
-        "                             without a window also where the module ends or loops)\n"
-        "      --from SCENE, --to SCENE\n"
-        "                             the same at a scene's first refresh: title, river, rave,\n"
-        "                             still, swirl, glow, figure, tunnel, fight, chrome,\n"
-        "                             slides, credits\n"
-        "      --list-scenes          run the show without output and list where each scene\n"
-        "                             starts with this module and archive, and exit\n"
-        "      --config FILE          read the window's and the sound's defaults from FILE\n"
-        "                             (default: " ConfigFileShown ")\n"
-        "      --print-config         print the settings in force, and where each came\n"
-        "                             from, as a config file, and exit\n"
-        "  -h, --help                 show this help and exit\n"
-        "  -V, --version              show the version and the libraries in use, and exit\n"
-        "\n"
-        "Window and sound defaults (fullscreen, screenshot-raw, screenshot-dir, volume,\n"
-        "window-scaling, window-size, sound) come from\n"
-        ConfigFileShown " (" ConfigFileDocs ").\n",
-        stdout);
-}
+using Options = host::Options;
 
 // The program's version and the versions of the libraries it runs on, as
 // loaded: the window and recorder modules are asked for theirs.
@@ -181,68 +72,6 @@ void printVersion()
         else std::printf("%s\n", versions.c_str());
     }
     std::printf("Licence: MIT. The default pictures and music are the project's own.\n");
-}
-
-bool parseNumber(const char* text, uint32_t& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long v = std::strtoul(text, &end, 10);
-    if (errno || end == text || *end || v > 0xFFFFFFFFul || text[0] == '-') return false;
-    value = static_cast<uint32_t>(v);
-    return true;
-}
-
-bool parseList(const char* text, std::set<uint32_t>& out)
-{
-    std::string s(text);
-    size_t start = 0;
-    while (start <= s.size()) {
-        const size_t comma = s.find(',', start);
-        const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        uint32_t v = 0;
-        if (!parseNumber(item.c_str(), v)) return false;
-        out.insert(v);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return true;
-}
-
-[[noreturn]] void usageError(const std::string& message)
-{
-    std::fprintf(stderr, "dadado: %s (try --help)\n", message.c_str());
-    std::exit(2);
-}
-
-[[noreturn]] void badShowPoint(const char* text)
-{
-    // A time or a position that is wrong says what is wrong with it; anything
-    // else may have been meant as a scene.
-    const std::string problem = host::showPointProblem(text);
-    const bool general = problem.rfind("POSITION", 0) == 0;
-    usageError(std::string("bad music position, time or scene '") + text + "' (" + problem +
-               (general ? std::string("; or a scene: ") + core::sceneNameList() : std::string()) + ")");
-}
-
-// A music position, a time, or a scene's name.
-bool parsePoint(const char* text, host::ShowPoint& point)
-{
-    if (host::parseShowPoint(text, point)) return true;
-    const core::Scene* scene = core::findScene(text);
-    if (!scene) return false;
-    point = host::ShowPoint{};
-    point.text = text;
-    if (scene->firstEvent < 0) {
-        point.isTime = true;  // the title: the show's first refresh
-        return true;
-    }
-    const uint32_t key = core::sceneKey(*scene);
-    point.position = static_cast<int32_t>(key / 64);
-    point.row = static_cast<int32_t>(key % 64);
-    point.event = scene->firstEvent;
-    point.eventsStarted = &core::nextEvent;
-    return true;
 }
 
 // Notes the first refresh of each scene as the show runs, and the module's
@@ -311,150 +140,20 @@ uint32_t moduleEndKey()
     return rows.empty() ? 0 : uint32_t{rows.back().position} * 64 + rows.back().row;
 }
 
-Options parseOptions(int argc, char** argv)
+// The command line, or the help, the version or a wrong option's message and
+// the end of the program.
+Options parseCommandLine(int argc, char** argv)
 {
-    enum { Headless = 256, Capture, CaptureDir, FrameLog, KeyAt, Data, Help, VersionOpt,
-           Fullscreen, ScreenshotRaw, ScreenshotDir, WindowScaling, Record, RecordSize, RecordFps, RecordQuality, Force,
-           Quiet, From, To, Sound, NoRefreshSync, Wav, Benchmark, ListScenes, ExitAtEnd, Loop, Config, PrintConfig };
-    static const option longOptions[] = {
-        {"headless", no_argument, nullptr, Headless},
-        {"capture", required_argument, nullptr, Capture},
-        {"capture-dir", required_argument, nullptr, CaptureDir},
-        {"frame-log", required_argument, nullptr, FrameLog},
-        {"key-at", required_argument, nullptr, KeyAt},
-        {"data", required_argument, nullptr, Data},
-        {"help", no_argument, nullptr, Help},
-        {"version", no_argument, nullptr, VersionOpt},
-        {"sound", required_argument, nullptr, Sound},
-        {"no-refresh-sync", no_argument, nullptr, NoRefreshSync},
-        {"wav", required_argument, nullptr, Wav},
-        {"benchmark", no_argument, nullptr, Benchmark},
-        {"fullscreen", optional_argument, nullptr, Fullscreen},
-        {"screenshot-raw", optional_argument, nullptr, ScreenshotRaw},
-        {"screenshot-dir", required_argument, nullptr, ScreenshotDir},
-        {"window-scaling", required_argument, nullptr, WindowScaling},
-        {"exit-at-end", no_argument, nullptr, ExitAtEnd},
-        {"loop", no_argument, nullptr, Loop},
-        {"config", required_argument, nullptr, Config},
-        {"print-config", no_argument, nullptr, PrintConfig},
-        {"record", required_argument, nullptr, Record},
-        {"record-size", required_argument, nullptr, RecordSize},
-        {"record-fps", required_argument, nullptr, RecordFps},
-        {"record-quality", required_argument, nullptr, RecordQuality},
-        {"force", no_argument, nullptr, Force},
-        {"quiet", no_argument, nullptr, Quiet},
-        {"from", required_argument, nullptr, From},
-        {"to", required_argument, nullptr, To},
-        {"list-scenes", no_argument, nullptr, ListScenes},
-        {nullptr, 0, nullptr, 0},
-    };
-    Options options;
-    opterr = 0;
-    int c = 0;
-    while ((c = getopt_long(argc, argv, ":hV", longOptions, nullptr)) != -1) {
-        switch (c) {
-        case Headless: options.headless = true; break;
-        case Capture:
-            if (!parseList(optarg, options.null.captures))
-                usageError(std::string("bad refresh list '") + optarg +
-                           "' (refresh numbers from 0, separated by commas: 0,326,1000)");
-            break;
-        case CaptureDir: options.null.captureDir = optarg; break;
-        case FrameLog: options.null.frameLog = optarg; break;
-        case KeyAt: {
-            uint32_t v = 0;
-            if (!parseNumber(optarg, v)) usageError(std::string("bad refresh '") + optarg + "'");
-            options.null.keyAt.push_back(v);
-            break;
-        }
-        case Data: options.dataDir = optarg; break;
-        case Sound:
-            if (std::strcmp(optarg, "detect") != 0 && platform::soundDriverFromOption(optarg) < 0)
-                usageError(std::string("unknown sound card '") + optarg + "' (gus, gus-sw, pas, wss, sb, none, detect)");
-            options.given.sound = optarg;
-            break;
-        case NoRefreshSync: options.sound.noRefreshSync = true; break;
-        case Wav: options.wavPath = optarg; break;
-        case Benchmark: options.benchmark = true; break;
-        case Fullscreen:
-        case ScreenshotRaw: {
-            const std::optional<bool> on = optarg ? host::parseYesNo(optarg) : std::optional<bool>(true);
-            if (!on) usageError(std::string("bad value '") + optarg + "' for " + argv[optind - 1] + " (yes or no)");
-            (c == Fullscreen ? options.given.fullscreen : options.given.screenshotRaw) = on;
-            break;
-        }
-        case ScreenshotDir: options.given.screenshotDir = optarg; break;
-        case WindowScaling:
-            if (std::strcmp(optarg, "auto") && std::strcmp(optarg, "cpu") && std::strcmp(optarg, "renderer"))
-                usageError(std::string("bad window scaling '") + optarg + "' (auto, cpu or renderer)");
-            options.given.windowScaling = optarg;
-            break;
-        case Config:
-            options.configPath = optarg;
-            if (!std::filesystem::is_regular_file(optarg))
-                usageError(std::string("no configuration file '") + optarg + "'");
-            break;
-        case PrintConfig: options.printConfig = true; break;
-        case ExitAtEnd: options.window.exitAtEnd = true; break;
-        case Loop: options.window.loop = true; break;
-        case Record:
-            options.record.path = optarg;
-            if (const std::string problem = host::recordNameProblem(optarg); !problem.empty())
-                usageError(std::string("cannot record into '") + optarg + "': " + problem);
-            break;
-        case RecordSize:
-            if (!host::parseRecordSize(optarg, options.record.width, options.record.height))
-                usageError(std::string("bad frame size '") + optarg + "' (" + host::RecordSizeRule + ")");
-            break;
-        case RecordFps:
-            if (!host::parseRecordFps(optarg, options.record.fps))
-                usageError(std::string("bad frame rate '") + optarg + "' (1 to 240, or native)");
-            break;
-        case RecordQuality:
-            if (!host::parseRecordQuality(optarg, options.record.quality))
-                usageError(std::string("bad quality '") + optarg + "' (0 to 51)");
-            break;
-        case Force: options.record.force = options.null.replace = options.forceWav = true; break;
-        case Quiet: options.record.quiet = true; break;
-        case From:
-            if (!parsePoint(optarg, options.fromPoint)) badShowPoint(optarg);
-            options.from = true;
-            break;
-        case To:
-            if (!parsePoint(optarg, options.limit.to)) badShowPoint(optarg);
-            options.limit.hasTo = true;
-            break;
-        case ListScenes: options.listScenes = true; break;
-        case 'h':
-        case Help: printHelp(); std::exit(0);
-        case 'V':
-        case VersionOpt: printVersion(); std::exit(0);
-        case ':': usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default: usageError(std::string("unknown option '") + argv[optind - 1] + "'");
-        }
+    host::ParsedOptions parsed = host::parseOptions({argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0)});
+    switch (parsed.outcome) {
+    case host::ParsedOptions::Outcome::Help: std::fputs(host::helpText().c_str(), stdout); std::exit(0);
+    case host::ParsedOptions::Outcome::Version: printVersion(); std::exit(0);
+    case host::ParsedOptions::Outcome::Wrong:
+        std::fprintf(stderr, "dadado: %s\n", parsed.message.c_str());
+        std::exit(2);
+    case host::ParsedOptions::Outcome::Run: break;
     }
-    if (optind < argc) usageError(std::string("unexpected argument '") + argv[optind] + "'");
-    if (options.from && options.limit.hasTo) {
-        if (const std::string problem = host::showPointOrderProblem(options.fromPoint, options.limit.to); !problem.empty())
-            usageError(problem);
-    }
-    if (!options.record.path.empty() &&
-        (options.headless || !options.null.frameLog.empty() || !options.null.captures.empty() ||
-         !options.null.keyAt.empty()))
-        usageError("--record renders on its own; --headless, --capture, --frame-log and --key-at go without it");
-    if (options.record.path.empty() && (options.record.fps != 0 || options.record.quality >= 0))
-        usageError("--record-fps and --record-quality go with --record");
-    if (options.record.quality >= 0 && options.record.path.size() >= 4 &&
-        strcasecmp(options.record.path.c_str() + options.record.path.size() - 4, ".mkv") == 0)
-        usageError("--record-quality goes with .mp4 (an .mkv is lossless)");
-    if (!options.wavPath.empty() && !options.headless)
-        usageError("--wav goes with --headless (a recording carries its own audio)");
-    if (options.benchmark && !options.headless) usageError("--benchmark goes with --headless");
-    if (options.listScenes &&
-        (!options.record.path.empty() || options.headless || options.from || options.limit.hasTo ||
-         !options.wavPath.empty() || !options.null.frameLog.empty() || !options.null.captures.empty()))
-        usageError("--list-scenes runs on its own (--data and --sound go with it)");
-    return options;
+    return std::move(parsed.options);
 }
 
 double clockSeconds(clockid_t clock)
@@ -581,7 +280,7 @@ int main(int argc, char** argv)
 #ifdef _WIN32
     const host::WindowsStart windowsStart = host::windowsStart();
 #endif
-    Options options = parseOptions(argc, argv);
+    Options options = parseCommandLine(argc, argv);
     // --loop starts the program over from here.
     const std::string startDir = [] {
         char* cwd = getcwd(nullptr, 0);

@@ -423,39 +423,48 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
     return text;
 }
 
-// The help text's lines: the option's forms up to column 29, the text beside
-// and under it, no line over 79 characters.
+// `text` in lines of at most 79 characters, the first going on from `line`
+// and the rest starting at `column`.
+std::string wrapped(std::string line, const std::string& text, size_t column)
+{
+    constexpr size_t Width = 79;
+    std::string out;
+    const size_t start = line.size();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (line.size() > std::max(start, column) && line.size() + 1 + word.size() > Width) {
+            out += line + "\n";
+            line.assign(column, ' ');
+        }
+        if (line.size() > std::max(start, column)) line += ' ';
+        line += word;
+        at = end + 1;
+    }
+    return out + line + "\n";
+}
+
+// The help text's lines for one option: its forms up to column 29, the text
+// beside and under it.
 std::string helpEntry(const OptionEntry& entry)
 {
     std::string forms = entry.letter ? std::string("  -") + entry.letter + ", --" : std::string("      --");
     forms += entry.name;
     if (entry.value == OptionValue::Required) forms += std::string(" ") + entry.valueName;
     if (entry.value == OptionValue::Optional) forms += std::string("[=") + entry.valueName + "]";
-    constexpr size_t Column = 29, Width = 79;
-    std::string text = replaced(replaced(replaced(entry.help, "{cards}", soundCardList()), "{scenes}",
-                                         core::sceneNameList()),
-                                "{config}", ConfigFileShown);
+    constexpr size_t Column = 29;
+    const std::string text = replaced(replaced(replaced(entry.help, "{cards}", soundCardList()), "{scenes}",
+                                               core::sceneNameList()),
+                                      "{config}", ConfigFileShown);
     std::string out;
-    std::string line = forms;
-    if (line.size() + 1 > Column) {
-        out += line + "\n";
-        line.clear();
+    if (forms.size() + 1 > Column) {
+        out = forms + "\n";
+        forms.clear();
     }
-    line.append(Column - line.size(), ' ');
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(at, end - at);
-        if (line.size() > Column && line.size() + 1 + word.size() > Width) {
-            out += line + "\n";
-            line.assign(Column, ' ');
-        }
-        if (line.size() > Column) line += ' ';
-        line += word;
-        at = end + 1;
-    }
-    return out + line + "\n";
+    forms.append(Column - forms.size(), ' ');
+    return out + wrapped(forms, text, Column);
 }
 
 }  // namespace
@@ -573,8 +582,9 @@ std::string helpText()
     std::string keys;
     for (const OptionEntry& entry : Table)
         if (entry.configKey) keys += std::string(keys.empty() ? "" : ", ") + entry.configKey;
-    text += "\nWindow and sound defaults (" + keys + ")\ncome from " + ConfigFileShown + " (" + ConfigFileDocs +
-            ").\n"
+    text += "\n" + wrapped("", "Window and sound defaults (" + keys + ") come from " + ConfigFileShown + " (" +
+                                     ConfigFileDocs + ").",
+                        0) +
             "\n"
             "Keys in the window:\n"
             "  Alt+Enter, F11             toggle desktop fullscreen\n"

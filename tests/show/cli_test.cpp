@@ -73,14 +73,14 @@ TEST(Cli, CombinationsTheReadmeRulesOut)
     TempDir dir;
     const std::pair<const char*, const char*> cases[] = {
         {"--wav a.wav", "--wav goes with --headless"},
-        {"--wav a.wav --record a.mp4", "--wav goes with --headless"},
+        {"--wav a.wav --record a.mp4", "--record renders on its own; --wav goes without it"},
         {"--benchmark", "--benchmark goes with --headless"},
         {"--record a.mp4 --headless", "--record renders on its own"},
         {"--record a.mp4 --capture 5", "--record renders on its own"},
         {"--record a.mp4 --frame-log log", "--record renders on its own"},
         {"--record a.mp4 --key-at 5", "--record renders on its own"},
-        {"--record-fps 60", "--record-fps and --record-quality go with --record"},
-        {"--headless --record-quality 20", "--record-fps and --record-quality go with --record"},
+        {"--record-fps 60", "--record-fps goes with --record"},
+        {"--headless --record-quality 20", "--record-quality goes with --record, not --headless"},
         {"--record a.mkv --record-quality 20", "--record-quality goes with .mp4"},
         {"--record A.MKV --record-quality 20", "--record-quality goes with .mp4"},
     };

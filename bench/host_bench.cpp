@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/recorder.h"
+#include "host/record/recorder.h"
 #include "host/scaler.h"
 
 namespace {

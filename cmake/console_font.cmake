@@ -24,5 +24,5 @@ target_sources(dadado_host PRIVATE ${DADADO_FONT_SOURCE})
 # The Windows build takes the converted font from here too.
 add_custom_target(console_font DEPENDS ${DADADO_FONT_SOURCE})
 if(TARGET dadado_window_module)
-  target_sources(dadado_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/host/text_render.cpp ${DADADO_FONT_SOURCE})
+  target_sources(dadado_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/host/window/text_render.cpp ${DADADO_FONT_SOURCE})
 endif()

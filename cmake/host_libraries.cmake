@@ -8,14 +8,14 @@ target_link_libraries(dadado_host PRIVATE PkgConfig::SDL2 PkgConfig::LIBAV)
 # The program itself links neither: the window and the recorder are modules
 # beside the executable, loaded only when a run asks for one (host_modules.h).
 # The tests and benchmarks keep linking dadado_host, with everything in.
-set(DADADO_WINDOW_MODULE_SOURCES src/host/window_module.cpp src/host/window_host.cpp
-    src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp src/data/output_file.cpp)
-set(DADADO_RECORDER_MODULE_SOURCES src/host/recorder_module.cpp src/host/recorder.cpp
-    src/host/scaler.cpp src/data/output_file.cpp)
+set(DADADO_WINDOW_MODULE_SOURCES src/host/window/window_module.cpp src/host/window/window_host.cpp
+    src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp src/system/output_file.cpp)
+set(DADADO_RECORDER_MODULE_SOURCES src/host/record/recorder_module.cpp src/host/record/recorder.cpp
+    src/host/scaler.cpp src/system/output_file.cpp)
 set(DADADO_HOST_LITE_SOURCES ${DADADO_HOST_SOURCES})
 list(REMOVE_ITEM DADADO_HOST_LITE_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/host/window_host.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder_module.cpp)
+  ${CMAKE_SOURCE_DIR}/src/host/window/window_host.cpp ${CMAKE_SOURCE_DIR}/src/host/record/recorder.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/record/recorder_module.cpp)
 add_library(dadado_host_lite STATIC ${DADADO_HOST_LITE_SOURCES})
 target_link_libraries(dadado_host_lite PUBLIC dadado_core PkgConfig::PNG ${CMAKE_DL_LIBS})
 
@@ -41,4 +41,4 @@ foreach(lib avutil swresample avcodec avformat)
     list(APPEND DADADO_FFMPEG_SONAMES "DADADO_${upper}_SONAME=\"lib${lib}.so.${major}\"")
   endif()
 endforeach()
-set_source_files_properties(src/host/ffmpeg_versions.cpp PROPERTIES COMPILE_DEFINITIONS "${DADADO_FFMPEG_SONAMES}")
+set_source_files_properties(src/host/record/ffmpeg_versions.cpp PROPERTIES COMPILE_DEFINITIONS "${DADADO_FFMPEG_SONAMES}")

@@ -20,16 +20,16 @@ set_target_properties(xmp_wasm PROPERTIES
 
 file(GLOB_RECURSE DADADO_CORE_SOURCES CONFIGURE_DEPENDS
   src/core/*.cpp src/data/*.cpp src/gfx/*.cpp src/scene3d/*.cpp
-  src/effects/*.cpp src/platform/*.cpp)
+  src/effects/*.cpp src/platform/*.cpp src/system/*.cpp)
 add_library(dadado_core STATIC ${DADADO_CORE_SOURCES})
 target_include_directories(dadado_core PUBLIC src)
 target_link_libraries(dadado_core PUBLIC xmp_wasm)
 target_compile_options(dadado_core PUBLIC -include "${CMAKE_SOURCE_DIR}/src/host/web/libcxx_compat.h")
 
 # The hosts the web builds use: the browser's, and the null host for Node.
-add_library(dadado_web_host STATIC src/host/web_host.cpp src/host/null_host.cpp src/host/scan_hash.cpp src/host/clock.cpp
-  src/host/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp src/host/scene_marks.cpp
-  src/host/web_seek.cpp)
+add_library(dadado_web_host STATIC src/host/web/web_host.cpp src/host/headless/null_host.cpp src/host/headless/scan_hash.cpp src/host/clock.cpp
+  src/host/web/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp src/host/scene_marks.cpp
+  src/host/web/web_seek.cpp)
 target_link_libraries(dadado_web_host PUBLIC dadado_core)
 
 # The player library never calls back into the show, so none of its functions

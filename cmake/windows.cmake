@@ -33,20 +33,19 @@ add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s
 
 file(GLOB_RECURSE DADADO_CORE_SOURCES CONFIGURE_DEPENDS
   src/core/*.cpp src/data/*.cpp src/gfx/*.cpp src/scene3d/*.cpp
-  src/effects/*.cpp src/platform/*.cpp)
+  src/effects/*.cpp src/platform/*.cpp src/system/*.cpp)
 add_library(dadado_core STATIC ${DADADO_CORE_SOURCES})
 target_include_directories(dadado_core PUBLIC src)
 target_link_libraries(dadado_core PUBLIC win_xmp)
 
 # The hosts, with the window in the program itself (no modules to load) and
 # without the recorder.
-file(GLOB DADADO_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
+file(GLOB_RECURSE DADADO_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
 list(REMOVE_ITEM DADADO_HOST_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/host/recorder.cpp ${CMAKE_SOURCE_DIR}/src/host/recorder_module.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/host_modules.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/web_png.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/ffmpeg_versions.cpp)
-list(APPEND DADADO_HOST_SOURCES src/host/windows/windows_start.cpp src/host/windows/host_modules_static.cpp)
+  ${CMAKE_SOURCE_DIR}/src/host/record/recorder.cpp ${CMAKE_SOURCE_DIR}/src/host/record/recorder_module.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/host_modules.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/web/web_png.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/record/ffmpeg_versions.cpp)
 # The text screen's glyphs, as the native build converted them (the converter
 # runs on the build machine).
 set(DADADO_FONT_SOURCE "${CMAKE_SOURCE_DIR}/build/generated/cp437_font.cpp" CACHE FILEPATH
@@ -62,7 +61,7 @@ add_executable(dadado src/main.cpp)
 target_link_libraries(dadado PRIVATE dadado_host)
 target_compile_definitions(dadado PRIVATE DADADO_VERSION="${PROJECT_VERSION}")
 # A windows program (no console of its own when started from Explorer) that
-# writes to the console it was started from, if any (host/windows_start.cpp).
+# writes to the console it was started from, if any (host/windows/windows_start.cpp).
 target_link_options(dadado PRIVATE -mwindows)
 
 include(cmake/libm_check.cmake)

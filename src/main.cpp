@@ -24,20 +24,20 @@
 #include "core/startup.h"
 #include "core/timeline.h"
 #include "data/archive.h"
-#include "data/input_file.h"
-#include "data/terminal.h"
+#include "system/input_file.h"
+#include "system/terminal.h"
 #include "host/fast_forward.h"
-#include "host/ffmpeg_versions.h"
+#include "host/record/ffmpeg_versions.h"
 #include "host/forwarding_host.h"
 #include "host/host_modules.h"
-#include "host/null_host.h"
+#include "host/headless/null_host.h"
 #include "host/options.h"
-#include "host/recorder.h"
+#include "host/record/recorder.h"
 #include "host/run_limit.h"
 #include "host/settings.h"
 #include "host/user_config.h"
-#include "host/wav_writer.h"
-#include "host/window_host.h"
+#include "host/headless/wav_writer.h"
+#include "host/window/window_host.h"
 #ifdef _WIN32
 #include "host/windows/windows_start.h"
 #endif
@@ -221,7 +221,7 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
 // always did; this says where it looked and how to point elsewhere.
 void reportMissingArchive()
 {
-    std::string reason = data::describeUnreadable("dadado");
+    std::string reason = sys::describeUnreadable("dadado");
     if (reason.empty()) reason = "its directory cannot be read";
     char* here = getcwd(nullptr, 0);
     // The show's message has no line end; on a terminal this starts a line.
@@ -275,8 +275,8 @@ int listScenes(Options& options)
 int main(int argc, char** argv)
 {
     const auto startWall = BenchmarkHost::Clock::now();
-    data::openClosedStandardDescriptors();
-    data::checkStandardOutputAtExit("dadado");
+    sys::openClosedStandardDescriptors();
+    sys::checkStandardOutputAtExit("dadado");
 #ifdef _WIN32
     const host::WindowsStart windowsStart = host::windowsStart();
 #endif

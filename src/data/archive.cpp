@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/bytes.h"
-#include "data/input_file.h"
+#include "system/input_file.h"
 #include "platform/console.h"
 
 namespace data {
@@ -57,7 +57,7 @@ bool openArchive(const char* name)
     if (!name || std::strlen(name) > ArchiveNameLimit) return false;
     // Only a regular file: a folder has no size to reckon with, and a FIFO
     // would hold the show for ever.
-    std::FILE* file = openRegularFile(name);
+    std::FILE* file = sys::openRegularFile(name);
     if (!file) return false;
     long fileSize = 0;
     const long start = directoryStart(file, fileSize);
@@ -95,7 +95,7 @@ MemberHandle* openMember(const char* name)
             platform::consolePrint("\ndFILE: Too many openfiles!");
             continue;
         }
-        std::FILE* stream = openRegularFile(archiveName.data());
+        std::FILE* stream = sys::openRegularFile(archiveName.data());
         if (!stream) {
             platform::consolePrint("\nWhadda hell!?");
             continue;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "host/recorder.h"
-#include "host/window_host.h"
+#include "host/record/recorder.h"
+#include "host/window/window_host.h"
 #include "platform/host.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include "data/output_file.h"
+#include "system/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +18,7 @@ bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int hei
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    data::OutputFile out;
+    sys::OutputFile out;
     if (!out.open(path, replace, error)) return false;
     errno = 0;
     if (png_image_write_to_stdio(&image, out.stream(), 0, rgb, width * 3, nullptr) == 0) {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/input_file.h"
-#include "data/terminal.h"
+#include "system/input_file.h"
+#include "system/terminal.h"
 #include "host/options.h"
 
 namespace host {
@@ -74,7 +74,7 @@ bool readSmallFile(const std::string& path, std::string& text)
 {
     std::vector<uint8_t> bytes;
     std::string ignored;
-    if (!data::readWholeFile(path, bytes, ConfigSizeLimit, ignored)) return false;
+    if (!sys::readWholeFile(path, bytes, ConfigSizeLimit, ignored)) return false;
     text.assign(bytes.begin(), bytes.end());
     return true;
 }
@@ -132,7 +132,7 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
         line = trim(line);
         if (line.empty()) continue;
         // What the file says is quoted shortened, and never raw to the terminal.
-        const std::string where = data::printable(fileName, 1000) + ":" + std::to_string(number) + ": ";
+        const std::string where = sys::printable(fileName, 1000) + ":" + std::to_string(number) + ": ";
         const size_t equals = line.find('=');
         if (equals == std::string::npos) {
             warnings.push_back(where + "not a \"setting = value\" line; left out");
@@ -142,12 +142,12 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
         const std::string value = trim(line.substr(equals + 1));
         const OptionEntry* entry = findConfigKey(key);
         if (!entry) {
-            warnings.push_back(where + "unknown setting \"" + data::printable(key, 60) + "\"; left out");
+            warnings.push_back(where + "unknown setting \"" + sys::printable(key, 60) + "\"; left out");
             continue;
         }
         const std::string before = config.screenshotDir;
         if (const std::string takes = entry->setting(config, value); !takes.empty()) {
-            warnings.push_back(where + key + " takes " + takes + ", not \"" + data::printable(value, 60) +
+            warnings.push_back(where + key + " takes " + takes + ", not \"" + sys::printable(value, 60) +
                                "\"; left out");
             continue;
         }
@@ -186,7 +186,7 @@ UserConfig loadUserConfig(const std::string& path, const Environment& env, std::
     if (path.empty() || !fs::exists(path, ec)) return {};
     std::string text;
     if (!readSmallFile(path, text)) {
-        warnings.push_back(data::printable(path, 1000) + ": cannot be read as a configuration (not a file, unreadable, or over 64 KiB); "
+        warnings.push_back(sys::printable(path, 1000) + ": cannot be read as a configuration (not a file, unreadable, or over 64 KiB); "
                            "left out");
         return {};
     }

@@ -1,4 +1,4 @@
-#include "data/input_file.h"
+#include "system/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/output_file.h"
+#include "system/output_file.h"
 
-namespace data {
+namespace sys {
 
 std::FILE* openRegularFile(const char* path, std::string* what)
 {
@@ -98,4 +98,4 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t 
     return true;
 }
 
-}  // namespace data
+}  // namespace sys

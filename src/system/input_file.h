@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace data {
+namespace sys {
 
 // Opens a regular file for reading. Anything else (a folder, a FIFO, a device)
 // is refused: null, with errno set (EISDIR for a folder, EINVAL otherwise) and
@@ -24,4 +24,4 @@ std::string describeUnreadable(const char* path);
 // naming the path and what was found there.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t limit, std::string& error);
 
-}  // namespace data
+}  // namespace sys

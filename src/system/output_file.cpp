@@ -1,4 +1,4 @@
-#include "data/output_file.h"
+#include "system/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace data {
+namespace sys {
 namespace {
 
 // The temporary files being written, where a signal handler can read them: a
@@ -373,4 +373,4 @@ bool writeWholeFile(const std::string& path, const void* bytes, size_t size, boo
     return out.commit(error);
 }
 
-}  // namespace data
+}  // namespace sys

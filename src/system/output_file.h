@@ -18,7 +18,7 @@
 struct stat;
 #endif
 
-namespace data {
+namespace sys {
 
 // What stands at a path that is not a regular file, for messages: "a folder",
 // "a FIFO", "a device", "a socket", "a symbolic link", "not a regular file".
@@ -72,4 +72,4 @@ private:
 // A whole file in one go, by the same rules.
 bool writeWholeFile(const std::string& path, const void* bytes, size_t size, bool replace, std::string& error);
 
-}  // namespace data
+}  // namespace sys

@@ -1,4 +1,4 @@
-#include "data/terminal.h"
+#include "system/terminal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace data {
+namespace sys {
 namespace {
 
 // The length of the UTF-8 sequence at `at`, or 0 when it is none (or a C1
@@ -136,4 +136,4 @@ void checkStandardOutputAtExit(const char* program)
     registered = true;
 }
 
-}  // namespace data
+}  // namespace sys

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace data {
+namespace sys {
 
 // Text from a file made safe for a terminal: control characters and bytes that
 // are not UTF-8 as \xNN, and anything past `limit`
@@ -22,4 +22,4 @@ void openClosedStandardDescriptors();
 // away (EPIPE) is no error.
 void checkStandardOutputAtExit(const char* program);
 
-}  // namespace data
+}  // namespace sys

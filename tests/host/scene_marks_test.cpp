@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/startup.h"
-#include "host/null_host.h"
+#include "host/headless/null_host.h"
 #include "host/run_limit.h"
 #include "platform/pc.h"
 

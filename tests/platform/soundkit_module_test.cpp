@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "data/input_file.h"
+#include "system/input_file.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
@@ -184,7 +184,7 @@ TEST(XmPlayerLevel, TheDefaultMusicsKnownLevelIsTheMeasuredOne)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(data::readWholeFile(DADADO_DATA_DIR "/module.xm", bytes, size_t{64} << 20, error)) << error;
+    ASSERT_TRUE(sys::readWholeFile(DADADO_DATA_DIR "/module.xm", bytes, size_t{64} << 20, error)) << error;
     EXPECT_EQ(bytes.size(), default_music::Size);
     EXPECT_EQ(platform::xmFileHash(bytes), default_music::Hash);
     EXPECT_STREQ(default_music::Library, platform::xmLibraryVersion());

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "data/hash.h"
-#include "host/null_host.h"
+#include "host/headless/null_host.h"
 #include "platform/pc.h"
 #include "platform/soundkit/xm_sync.h"
 #include "show/run_program.h"

@@ -20,7 +20,7 @@
 #include "show/run_program.h"
 #include "support/ci.h"
 // Last, for Xlib's macros.
-#include "host/x11_support.h"
+#include "host/window/x11_support.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 
 #include "core/startup.h"
 #include "host/scaler.h"
-#include "host/text_render.h"
+#include "host/window/text_render.h"
 #include "platform/textmode.h"
 #include "show/run_program.h"
 #include "support/ci.h"
 // Last, for Xlib's macros.
-#include "host/x11_support.h"
+#include "host/window/x11_support.h"
 
 extern char** environ;
 

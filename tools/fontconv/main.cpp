@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     }
     std::string out =
         "// Made by dadado-fontconv from Linux console fonts; do not edit.\n"
-        "#include \"host/text_render.h\"\n\n"
+        "#include \"host/window/text_render.h\"\n\n"
         "namespace host {\n\n"
         "const uint8_t Cp437Font[256][16] = {\n";
     int missing = 0;

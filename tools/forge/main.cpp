@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "data/input_file.h"
+#include "system/input_file.h"
 #include "forge/forge.h"
 #include "forge/icon.h"
 #include "forge/output.h"
@@ -21,7 +21,7 @@ int writeLevelHeader(const char* modulePath, const std::filesystem::path& out)
 {
     std::vector<uint8_t> module;
     std::string error;
-    if (!data::readWholeFile(modulePath, module, size_t{64} << 20, error)) {
+    if (!sys::readWholeFile(modulePath, module, size_t{64} << 20, error)) {
         std::fprintf(stderr, "dadado-forge: cannot read %s: %s\n", modulePath, error.c_str());
         return 1;
     }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/output_file.h"
+#include "system/output_file.h"
 
 namespace forge {
 
@@ -10,7 +10,7 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
 {
     // The forge makes the build's files anew each time: it replaces its own.
     std::string error;
-    return data::writeWholeFile(path.string(), bytes.data(), bytes.size(), true, error);
+    return sys::writeWholeFile(path.string(), bytes.data(), bytes.size(), true, error);
 }
 
 }  // namespace forge

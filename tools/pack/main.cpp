@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "data/terminal.h"
+#include "system/terminal.h"
 #include "pack/pack.h"
 
 int main(int argc, char** argv)
 {
-    data::openClosedStandardDescriptors();
-    data::checkStandardOutputAtExit("dadado-pack");
+    sys::openClosedStandardDescriptors();
+    sys::checkStandardOutputAtExit("dadado-pack");
     std::vector<std::string> args(argv + 1, argv + argc);
     return pack::runPack(args, stdout, stderr);
 }

@@ -12,10 +12,10 @@
 #include <map>
 
 #include "data/archive.h"
-#include "data/input_file.h"
-#include "data/output_file.h"
+#include "system/input_file.h"
+#include "system/output_file.h"
 #include "data/picture.h"
-#include "data/terminal.h"
+#include "system/terminal.h"
 #include "forge/canvas.h"
 #include "pack/check.h"
 #include "pack/cue.h"
@@ -55,7 +55,7 @@ const char Usage[] =
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    return data::readWholeFile(path, bytes, FileSizeLimit, error);
+    return sys::readWholeFile(path, bytes, FileSizeLimit, error);
 }
 
 // The folders from `root` down to the file's, made where missing. None of them
@@ -84,7 +84,7 @@ bool makeFoldersBelow(const fs::path& root, const fs::path& relative, std::strin
             }
         }
         if (!S_ISDIR(st.st_mode)) {
-            error = at.string() + ": " + data::describeFileType(st) + ", not a folder; nothing written under it";
+            error = at.string() + ": " + sys::describeFileType(st) + ", not a folder; nothing written under it";
             return false;
         }
     }
@@ -103,7 +103,7 @@ bool writeFile(const std::string& path, std::span<const uint8_t> bytes, bool rep
             return false;
         }
     }
-    return data::writeWholeFile(path, bytes.data(), bytes.size(), replace, error);
+    return sys::writeWholeFile(path, bytes.data(), bytes.size(), replace, error);
 }
 
 // "FILE: a PNG picture, not an archive" when it is plainly something else;
@@ -135,7 +135,7 @@ bool readArchive(const std::string& path, std::vector<uint8_t>& image, std::vect
 int fail(std::FILE* err, const std::string& message)
 {
     // Messages carry names from files: nothing in them reaches the terminal raw.
-    std::fprintf(err, "dadado-pack: %s\n", data::printable(message, 4000).c_str());
+    std::fprintf(err, "dadado-pack: %s\n", sys::printable(message, 4000).c_str());
     return 1;
 }
 
@@ -153,7 +153,7 @@ int commandList(const Args& a, std::FILE* out, std::FILE* err)
     std::vector<data::ArchiveMemberView> members;
     std::string error;
     if (!readArchive(a.files[0], image, members, error)) return fail(err, error);
-    for (const auto& m : members) std::fprintf(out, "%-20s %10zu\n", data::printable(m.name).c_str(), m.bytes.size());
+    for (const auto& m : members) std::fprintf(out, "%-20s %10zu\n", sys::printable(m.name).c_str(), m.bytes.size());
     std::fprintf(out, "%zu members\n", members.size());
     return 0;
 }
@@ -176,7 +176,7 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
             continue;
         }
         const fs::path target = fs::path(a.files[1]) / rel;
-        const std::string shown = data::printable(target.string(), 4000);
+        const std::string shown = sys::printable(target.string(), 4000);
         if (!makeFoldersBelow(a.files[1], rel, error)) {
             status = fail(err, error);
             continue;
@@ -185,7 +185,7 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
         if (lstat(target.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode)) {
                 // Never written through: a link may point anywhere.
-                status = fail(err, target.string() + ": " + data::describeFileType(st) + " stands there; kept");
+                status = fail(err, target.string() + ": " + sys::describeFileType(st) + " stands there; kept");
                 continue;
             }
             if (!a.force) {
@@ -201,7 +201,7 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
                 continue;
             }
         }
-        if (!data::writeWholeFile(target.string(), m.bytes.data(), m.bytes.size(), a.force, error)) {
+        if (!sys::writeWholeFile(target.string(), m.bytes.data(), m.bytes.size(), a.force, error)) {
             status = fail(err, error);
             continue;
         }
@@ -240,7 +240,7 @@ int commandCreate(const Args& a, std::FILE* out, std::FILE* err)
     std::vector<uint8_t> image;
     if (!data::buildArchive(members, image, error)) return fail(err, error);
     if (!writeFile(archive, image, a.force, error)) return fail(err, error);
-    std::fprintf(out, "%s: %zu members\n", data::printable(archive, 4000).c_str(), members.size());
+    std::fprintf(out, "%s: %zu members\n", sys::printable(archive, 4000).c_str(), members.size());
     return 0;
 }
 
@@ -564,7 +564,7 @@ bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png
                                {forge::to8(p.palette[i * 3]) / 255.0, forge::to8(p.palette[i * 3 + 1]) / 255.0,
                                 forge::to8(p.palette[i * 3 + 2]) / 255.0, 1});
             }
-        const std::string label = data::printable(shown[k]->name) + "  " + std::to_string(p.width) + "x" + std::to_string(p.height);
+        const std::string label = sys::printable(shown[k]->name) + "  " + std::to_string(p.width) + "x" + std::to_string(p.height);
         sheet.textPath(label, static_cast<int>(k % Columns) * CellW + 8,
                        static_cast<int>(k / Columns) * CellH + CellH - 8, 12, false, "DejaVu Sans Mono");
         sheet.fill(forge::hex(0xe0e0e0));

@@ -1,4 +1,4 @@
-#include "host/null_host.h"
+#include "host/headless/null_host.h"
 
 #include <algorithm>
 #include <cerrno>

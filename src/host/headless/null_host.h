@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "data/output_file.h"
+#include "system/output_file.h"
 #include "host/clock.h"
-#include "host/scan_hash.h"
+#include "host/headless/scan_hash.h"
 #include "platform/host.h"
 
 namespace host {
@@ -65,7 +65,7 @@ private:
 
     NullHostOptions options_;
     RefreshClock clock_;
-    data::OutputFile log_;
+    sys::OutputFile log_;
     ScanOutHasher hasher_;
     uint32_t refreshes_ = 0;
     size_t nextKey_ = 0;

@@ -1,4 +1,4 @@
-#include "host/scan_hash.h"
+#include "host/headless/scan_hash.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The show's audio as a WAV file (16-bit PCM, interleaved stereo). Written
-// through the program's one output writer (data/output_file.h), so a run that
+// through the program's one output writer (system/output_file.h), so a run that
 // fails or is interrupted leaves no half file under the name asked for, and no
 // temporary one either. Audio past what a RIFF file's 32-bit sizes
 // hold (4 GiB) makes the file RF64, the same layout with 64-bit sizes.
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data/output_file.h"
-#include "host/null_host.h"
+#include "system/output_file.h"
+#include "host/headless/null_host.h"
 
 namespace host {
 
@@ -44,7 +44,7 @@ private:
     bool flush();
     bool makeRf64();
 
-    data::OutputFile out_;
+    sys::OutputFile out_;
     std::FILE* file_ = nullptr;
     std::vector<uint8_t> buffer_;
     size_t buffered_ = 0;

@@ -1,4 +1,4 @@
-#include "host/ffmpeg_versions.h"
+#include "host/record/ffmpeg_versions.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/recorder.h"
+#include "host/record/recorder.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/recorder.h"
+#include "host/record/recorder.h"
 
 #include <fcntl.h>
 #include <sched.h>

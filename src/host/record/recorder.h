@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/output_file.h"
+#include "system/output_file.h"
 #include "platform/host.h"
 
 struct AVFrame;
@@ -140,7 +140,7 @@ private:
     void workerFail(const std::string& error);
 
     RecorderOptions options_;
-    data::OutputFile out_;  // declared before file_, so that it outlives it
+    sys::OutputFile out_;  // declared before file_, so that it outlives it
     std::unique_ptr<VideoFile> file_;
     std::thread encoder_;
     std::vector<std::thread> converters_;

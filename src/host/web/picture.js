@@ -4,7 +4,7 @@
 // to the size of the stage, so the pixels stay sharp as in the window.
 //
 // A frame costs only what changed: the program keeps the frame it handed
-// over last and says whether a refresh changed it (host/web_host.cpp); paint()
+// over last and says whether a refresh changed it (host/web/web_host.cpp); paint()
 // has the program convert its copy to RGBA through the DAC, once for a
 // browser frame however many refreshes went by. A refresh equal to the one
 // before costs nothing here, not even a frame of the browser's.

@@ -1,4 +1,4 @@
-// The page's side of seeking (host/web_seek.cpp) and of the run that finds
+// The page's side of seeking (host/web/web_seek.cpp) and of the run that finds
 // the scenes (web_main.cpp --survey).
 mergeInto(LibraryManager.library, {
   dadado_web_seeking: function (refresh) {

@@ -1,4 +1,4 @@
-// The C++ web host's calls into the page (host/web_host.cpp). The page hands
+// The C++ web host's calls into the page (host/web/web_host.cpp). The page hands
 // its host object to the module as Module.dadadoHost (page.js).
 mergeInto(LibraryManager.library, {
   dadado_web_mode: function (mode) {

@@ -1,4 +1,4 @@
-#include "host/web_seek.h"
+#include "host/web/web_seek.h"
 
 // Implemented by the page (web/seek_host.js): yields until the page has had
 // its turn (an Asyncify import).

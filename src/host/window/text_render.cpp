@@ -1,4 +1,4 @@
-#include "host/text_render.h"
+#include "host/window/text_render.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,7 +16,7 @@
 
 #include "host/png_writer.h"
 #include "host/scaler.h"
-#include "host/text_render.h"
+#include "host/window/text_render.h"
 #include "platform/pc.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/ffmpeg_versions.h"
+#include "host/record/ffmpeg_versions.h"
 #include "host/host_modules.h"
 
 namespace host {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/input_file.h"
+#include "system/input_file.h"
 #include "data/file_kind.h"
 #include "platform/console.h"
 #include "platform/pc.h"
@@ -289,7 +289,7 @@ SoundEnvironment environmentNow()
 int readModuleFile(const char* fileName, std::vector<uint8_t>& bytes)
 {
     // A FIFO or a folder in its place is refused rather than waited on.
-    std::FILE* file = data::openRegularFile(fileName);
+    std::FILE* file = sys::openRegularFile(fileName);
     if (!file) return errno == ENOENT ? SoundErrorFileNotFound : SoundErrorFileRead;
     int result = SoundOk;
     uint8_t chunk[65536];

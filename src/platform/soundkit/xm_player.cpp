@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/hash.h"
-#include "data/input_file.h"
+#include "system/input_file.h"
 
 namespace platform {
 namespace {
@@ -324,7 +324,7 @@ bool xmTestModule(std::span<const uint8_t> file, std::string& format)
 bool xmTestModuleFile(const char* path, std::string& format)
 {
     format.clear();
-    std::FILE* file = data::openRegularFile(path);
+    std::FILE* file = sys::openRegularFile(path);
     if (!file) return false;
     uint8_t head[4];
     const size_t got = std::fread(head, 1, sizeof head, file);
@@ -337,7 +337,7 @@ bool xmTestModuleFile(const char* path, std::string& format)
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    return data::readWholeFile(path, bytes, SIZE_MAX, error) && xmTestModule(bytes, format);
+    return sys::readWholeFile(path, bytes, SIZE_MAX, error) && xmTestModule(bytes, format);
 }
 
 }  // namespace platform

@@ -1,11 +1,11 @@
-#include "host/scan_hash.h"
+#include "host/headless/scan_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "host/null_host.h"
+#include "host/headless/null_host.h"
 
 namespace {
 

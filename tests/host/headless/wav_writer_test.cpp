@@ -10,14 +10,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/null_host.h"
-#include "host/wav_writer.h"
+#include "host/headless/null_host.h"
+#include "host/headless/wav_writer.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit_support.h"
 #include "platform/vga.h"
 // Last, for Xlib's macros.
-#include "host/x11_support.h"
+#include "host/window/x11_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/ffmpeg_versions.h"
+#include "host/record/ffmpeg_versions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/recorder.h"
+#include "host/record/recorder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,7 +22,7 @@
 #include "platform/pc.h"
 #include "support/ci.h"
 // Last, for Xlib's macros.
-#include "host/x11_support.h"
+#include "host/window/x11_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/web_seek.h"
+#include "host/web/web_seek.h"
 
 #include <gtest/gtest.h>
 

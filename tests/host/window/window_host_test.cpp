@@ -1,6 +1,6 @@
 // The real window under a private Xvfb display. Skipped where Xvfb, xwd or
 // xdotool is missing.
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,7 +23,7 @@
 #include "platform/pc.h"
 #include "support/ci.h"
 // Last, for Xlib's macros.
-#include "host/x11_support.h"
+#include "host/window/x11_support.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "host/scaler.h"
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 #include "platform/pc.h"
 #include "support/ci.h"
 // Last, for Xlib's macros.
-#include "host/x11_support.h"
+#include "host/window/x11_support.h"
 
 namespace {
 

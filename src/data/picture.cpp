@@ -1,11 +1,5 @@
 #include "data/picture.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -19,47 +13,7 @@ namespace {
 
 int16_t readLe16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
-// From this size on, buffers are mapped pages of their own: untouched pages
-// cost nothing until written, whatever the allocator did with earlier blocks.
-constexpr size_t MappedFrom = size_t{1} << 20;
-
 }  // namespace
-
-void* allocateZeroed(size_t bytes)
-{
-#if !defined(__EMSCRIPTEN__)
-    if (bytes >= MappedFrom) {
-#ifdef _WIN32
-        // Committed pages are zero and take memory only once touched.
-        void* memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        if (!memory) throw std::bad_alloc();
-#else
-        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-#endif
-        return memory;
-    }
-#endif
-    void* memory = std::calloc(bytes ? bytes : 1, 1);
-    if (!memory) throw std::bad_alloc();
-    return memory;
-}
-
-void releaseZeroed(void* memory, size_t bytes)
-{
-    if (!memory) return;
-#if !defined(__EMSCRIPTEN__)
-    if (bytes >= MappedFrom) {
-#ifdef _WIN32
-        VirtualFree(memory, 0, MEM_RELEASE);
-#else
-        munmap(memory, bytes);
-#endif
-        return;
-    }
-#endif
-    std::free(memory);
-}
 
 void loadPicture(Picture& picture, const char* memberName)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "system/memory.h"
+
 namespace data {
 
 inline constexpr int ScxHeaderBytes = 10;
@@ -22,17 +24,14 @@ inline constexpr int PictureSizeLimit = 4096;
 // buffer comes as fresh zero pages that stay untouched until something lands
 // in them, and making the vector sets no element again (they are zero
 // already). A header may claim far more pixels than its file holds.
-void* allocateZeroed(size_t bytes);
-void releaseZeroed(void* memory, size_t bytes);
-
 template <class T>
 struct ZeroPageAllocator {
     using value_type = T;
     ZeroPageAllocator() = default;
     template <class U>
     ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(allocateZeroed(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) noexcept { releaseZeroed(p, n * sizeof(T)); }
+    T* allocate(size_t n) { return static_cast<T*>(sys::allocateZeroed(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { sys::releaseZeroed(p, n * sizeof(T)); }
     // Only ever on memory that came zeroed from allocate: `pixels(n)` writes
     // nothing. (Shrinking and growing back keeps the old values: nothing does.)
     template <class U>

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "system/memory.h"
+
 namespace gfx {
 
 int32_t ColumnShiftTable[256] = {};
@@ -27,19 +29,7 @@ std::array<uint32_t, 256> ByWordRow;
 class WideTexture {
     static bool sameTexels(const uint8_t* a, const uint8_t* b)
     {
-#if defined(__EMSCRIPTEN__)
-        // WebAssembly's C library compares a byte at a time; eight at a time
-        // here is several times quicker.
-        for (int i = 0; i < TextureBytes; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y) return false;
-        }
-        return true;
-#else
-        return std::memcmp(a, b, TextureBytes) == 0;
-#endif
+        return sys::sameBytes(a, b, TextureBytes);
     }
 
 public:

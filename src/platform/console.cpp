@@ -1,15 +1,5 @@
 #include "platform/console.h"
 
-#include <unistd.h>
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-#else
-#include <poll.h>
-#include <termios.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -17,6 +7,7 @@
 #include "platform/pc.h"
 #include "platform/textmode.h"
 #include "platform/vga.h"
+#include "system/terminal.h"
 
 namespace platform {
 namespace {
@@ -60,25 +51,10 @@ void appendUtf8(std::string& out, uint32_t cp)
 // One byte from the terminal, without echo and without waiting for a line end.
 int readTerminalKey()
 {
-    unsigned char c = 0;
-#ifndef _WIN32
-    if (isatty(STDIN_FILENO)) {
-        termios saved{};
-        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-            termios raw = saved;
-            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-            const ssize_t n = read(STDIN_FILENO, &c, 1);
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-            if (n != 1) return 27;
-            return c == '\n' ? 13 : c;
-        }
-    }
-#endif
-    if (read(STDIN_FILENO, &c, 1) != 1) {
-        inputEnded = true;
+    bool ended = false;
+    const int c = sys::readInputByte(ended);
+    if (c < 0) {
+        if (ended) inputEnded = true;
         return 27;
     }
     return c == '\n' ? 13 : c;
@@ -88,22 +64,11 @@ int readTerminalKey()
 // program may have been started from: whichever has a key first.
 int readHostOrTerminalKey(Host& host)
 {
-    const bool terminal = isatty(STDIN_FILENO);
+    const bool terminal = sys::inputIsTerminal();
     while (true) {
         int key = 0;
         if (host.nextKey(key)) return key;
-#ifdef _WIN32
-        // The window's keys only: a console read would block.
-        (void)terminal;
-        Sleep(10);
-#else
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (terminal) {
-            if (poll(&in, 1, 10) > 0) return readTerminalKey();
-        } else {
-            poll(nullptr, 0, 10);
-        }
-#endif
+        if (sys::waitForInput(terminal, 10)) return readTerminalKey();
     }
 }
 

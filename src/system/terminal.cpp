@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <io.h>
+#include <windows.h>
 #else
 #include <poll.h>
+#include <termios.h>
 #endif
 
 #include <cerrno>
@@ -134,6 +138,48 @@ void checkStandardOutputAtExit(const char* program)
     static bool registered = false;
     if (!registered) std::atexit(checkStandardOutput);
     registered = true;
+}
+
+bool inputIsTerminal() { return isatty(STDIN_FILENO); }
+
+int readInputByte(bool& ended)
+{
+    unsigned char c = 0;
+#ifndef _WIN32
+    if (isatty(STDIN_FILENO)) {
+        termios saved{};
+        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios raw = saved;
+            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            const ssize_t n = read(STDIN_FILENO, &c, 1);
+            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            return n == 1 ? c : -1;
+        }
+    }
+#endif
+    if (read(STDIN_FILENO, &c, 1) != 1) {
+        ended = true;
+        return -1;
+    }
+    return c;
+}
+
+bool waitForInput(bool terminal, int ms)
+{
+#ifdef _WIN32
+    // A console read would block: the caller's other keys only.
+    (void)terminal;
+    Sleep(static_cast<DWORD>(ms));
+    return false;
+#else
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (terminal) return poll(&in, 1, ms) > 0;
+    poll(nullptr, 0, ms);
+    return false;
+#endif
 }
 
 }  // namespace sys

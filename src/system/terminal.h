@@ -22,4 +22,18 @@ void openClosedStandardDescriptors();
 // away (EPIPE) is no error.
 void checkStandardOutputAtExit(const char* program);
 
+// Whether standard input is a terminal.
+bool inputIsTerminal();
+
+// One byte from standard input; from a terminal without echo and without
+// waiting for a line end. -1 when none came: `ended` is then set when the
+// input has ended (a plain read that failed), not for a terminal read that
+// came back empty.
+int readInputByte(bool& ended);
+
+// Waits up to `ms` milliseconds for standard input to have a byte, when
+// `terminal` says it is a terminal; otherwise (and where a console read
+// would block) only sleeps. True when a byte is waiting.
+bool waitForInput(bool terminal, int ms);
+
 }  // namespace sys

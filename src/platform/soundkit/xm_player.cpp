@@ -14,6 +14,7 @@
 
 #include "data/hash.h"
 #include "system/input_file.h"
+#include "system/threads.h"
 
 namespace platform {
 namespace {
@@ -146,12 +147,11 @@ void XmPlayer::measureLevel()
 void XmPlayer::measureLevelAside(std::span<const uint8_t> file)
 {
     if (!loaded_) return;
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    // A WebAssembly build without threads: measured now, in place.
-    (void)file;
-    measureLevel();
-    return;
-#endif
+    if (!sys::HasThreads) {
+        // A build without threads: measured now, in place.
+        measureLevel();
+        return;
+    }
     awaitScan();
     scanResult_ = 0;
     const int channels = channels_;

@@ -2,12 +2,6 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
-#include <chrono>
-#include <ctime>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,17 +24,17 @@
 #include "host/record/ffmpeg_versions.h"
 #include "host/forwarding_host.h"
 #include "host/host_modules.h"
+#include "host/headless/benchmark_host.h"
 #include "host/headless/null_host.h"
 #include "host/options.h"
 #include "host/record/recorder.h"
+#include "host/program_start.h"
 #include "host/run_limit.h"
+#include "host/scene_watch.h"
 #include "host/settings.h"
 #include "host/user_config.h"
 #include "host/headless/wav_writer.h"
 #include "host/window/window_host.h"
-#ifdef _WIN32
-#include "host/windows/windows_start.h"
-#endif
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
@@ -73,45 +67,6 @@ void printVersion()
     }
     std::printf("Licence: MIT. The default pictures and music are the project's own.\n");
 }
-
-// Notes the first refresh of each scene as the show runs, and the module's
-// end should it come first.
-// With `marks`, each scene's start is handed on as a chapter.
-class SceneWatch final : public host::ForwardingHost {
-public:
-    explicit SceneWatch(platform::Host& inner, bool marks = false) : ForwardingHost(inner), marks_(marks)
-    {
-        run.scenes.resize(core::Scenes.size());
-    }
-
-    void retrace(const platform::ScanOut& shown) override
-    {
-        for (size_t i = 0; i < core::Scenes.size(); ++i) {
-            const core::Scene& scene = core::Scenes[i];
-            if (run.scenes[i].reached ||
-                (scene.firstEvent >= 0 && core::nextEvent <= static_cast<uint32_t>(scene.firstEvent)))
-                continue;
-            run.scenes[i] = {true, shown.refresh};
-            if (marks_) inner_.chapter(scene.name);
-        }
-        run.lastRefresh = shown.refresh;
-        inner_.retrace(shown);
-    }
-    void musicEnded(int32_t position, int32_t row) override
-    {
-        if (!run.musicEnded) {
-            run.musicEnded = true;
-            run.endPosition = position;
-            run.endRow = row;
-        }
-        inner_.musicEnded(position, row);
-    }
-
-    core::SceneRun run;
-
-private:
-    bool marks_;
-};
 
 // module.xm as the kit reads it (up to its 64 MiB); empty when it cannot be
 // read. Only a plain file: a FIFO or a device could keep a read waiting.
@@ -156,67 +111,6 @@ Options parseCommandLine(int argc, char** argv)
     return std::move(parsed.options);
 }
 
-double clockSeconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double cpuSeconds() { return clockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
-
-// The CPU time of the calling thread: the show's own, without the threads
-// beside it (the music's level scan).
-double threadCpuSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
-
-// --benchmark: counts the refreshes and notes when the first one (the title's)
-// was reached; everything else goes to the host it wraps.
-class BenchmarkHost final : public host::ForwardingHost {
-public:
-    using Clock = std::chrono::steady_clock;
-    explicit BenchmarkHost(platform::Host& inner) : ForwardingHost(inner) {}
-
-    void retrace(const platform::ScanOut& shown) override
-    {
-        if (refreshes == 0) {
-            firstWall = Clock::now();
-            firstCpu = cpuSeconds();
-        }
-        ++refreshes;
-        inner_.retrace(shown);
-    }
-
-    uint64_t refreshes = 0;
-    Clock::time_point firstWall{};
-    double firstCpu = 0;
-};
-
-void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_point start)
-{
-    const auto end = BenchmarkHost::Clock::now();
-    const double wall = std::chrono::duration<double>(end - start).count();
-    const double cpu = cpuSeconds();
-    // One refresh of mode 13h lasts 1796/125875 s (70.086 Hz).
-    const double shown = static_cast<double>(counted.refreshes) * 1796.0 / 125875.0;
-#ifdef _WIN32
-    const double peakMb = static_cast<double>(host::peakMemoryBytes()) / (1024.0 * 1024.0);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-#endif
-    const double firstMs =
-        counted.refreshes ? std::chrono::duration<double, std::milli>(counted.firstWall - start).count() : 0.0;
-    std::fprintf(stderr,
-                 "benchmark: %llu refreshes (%.1f s of show)\n"
-                 "benchmark: wall %.3f s, CPU %.3f s, %.1fx real time\n"
-                 "benchmark: the show's own thread: CPU %.3f s\n"
-                 "benchmark: first refresh %.1f ms after main, %.1f ms of CPU since exec\n"
-                 "benchmark: peak memory %.1f MB\n",
-                 static_cast<unsigned long long>(counted.refreshes), shown, wall, cpu, wall > 0 ? shown / wall : 0.0,
-                 threadCpuSeconds(), firstMs, counted.firstCpu * 1000.0, peakMb);
-}
-
 // The show's own message about a missing archive goes to standard output, as it
 // always did; this says where it looked and how to point elsewhere.
 void reportMissingArchive()
@@ -242,7 +136,7 @@ int listScenes(Options& options)
     quiet.clock = host::RefreshClock::Mode::Lockstep;
     core::SceneRun run;
     const int status = host::runUnattended(quiet, [&run](platform::Host& ending) {
-        SceneWatch watch(ending);
+        host::SceneWatch watch(ending);
         std::fflush(stdout);
         const int savedOut = dup(STDOUT_FILENO);
         const int nowhere = open("/dev/null", O_WRONLY);
@@ -274,12 +168,10 @@ int listScenes(Options& options)
 
 int main(int argc, char** argv)
 {
-    const auto startWall = BenchmarkHost::Clock::now();
+    const auto startWall = host::BenchmarkHost::Clock::now();
     sys::openClosedStandardDescriptors();
     sys::checkStandardOutputAtExit("dadado");
-#ifdef _WIN32
-    const host::WindowsStart windowsStart = host::windowsStart();
-#endif
+    const host::ProgramStart programStart = host::startProgram();
     Options options = parseCommandLine(argc, argv);
     // --loop starts the program over from here.
     const std::string startDir = [] {
@@ -318,15 +210,10 @@ int main(int argc, char** argv)
     absolute(options.null.frameLog);
     absolute(options.null.captureDir);
     absolute(options.wavPath);
-#ifdef _WIN32
-    // Started from Explorer, the data is the exe's own: the default archive and
-    // music come in its folder.
-    if (std::string folderError;
-        options.dataDir.empty() && !windowsStart.fromConsole && !host::changeToExeFolder(folderError)) {
+    if (std::string folderError; options.dataDir.empty() && !host::enterProgramFolder(programStart, folderError)) {
         std::fprintf(stderr, "dadado: %s\n", folderError.c_str());
         return 1;
     }
-#endif
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
         return 1;
@@ -401,15 +288,15 @@ int main(int argc, char** argv)
     host::RunLimit limit(*chosen, options.limit);
     chosen = &limit;
     // A recording gets a chapter for each scene.
-    std::unique_ptr<SceneWatch> chapters;
+    std::unique_ptr<host::SceneWatch> chapters;
     if (recorder) {
-        chapters = std::make_unique<SceneWatch>(*chosen, true);
+        chapters = std::make_unique<host::SceneWatch>(*chosen, true);
         chosen = chapters.get();
     }
 
-    std::unique_ptr<BenchmarkHost> counted;
+    std::unique_ptr<host::BenchmarkHost> counted;
     if (options.benchmark) {
-        counted = std::make_unique<BenchmarkHost>(*chosen);
+        counted = std::make_unique<host::BenchmarkHost>(*chosen);
         chosen = counted.get();
     }
 
@@ -439,6 +326,6 @@ int main(int argc, char** argv)
         return status ? status : 1;
     }
     if (recorder && !recorder->succeeded() && status == 0) status = 1;
-    if (counted) printBenchmark(*counted, startWall);
+    if (counted) host::printBenchmark(*counted, startWall);
     return status;
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "data/bytes.h"
-#include "system/input_file.h"
 #include "platform/console.h"
+#include "system/input_file.h"
 
 namespace data {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/options.h"
 #include "system/input_file.h"
 #include "system/terminal.h"
-#include "host/options.h"
 
 namespace host {
 

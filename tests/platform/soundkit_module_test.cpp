@@ -3,12 +3,12 @@
 
 #include <set>
 
-#include "system/input_file.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
 #include "soundkit_support.h"
+#include "system/input_file.h"
 #ifdef DADADO_DEFAULT_MUSIC_LEVEL
 #include "default_music_level.h"
 #endif

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "system/input_file.h"
 #include "forge/forge.h"
 #include "forge/icon.h"
 #include "forge/output.h"
 #include "platform/soundkit/xm_player.h"
+#include "system/input_file.h"
 
 namespace {
 

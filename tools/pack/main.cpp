@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "system/terminal.h"
 #include "pack/pack.h"
+#include "system/terminal.h"
 
 int main(int argc, char** argv)
 {

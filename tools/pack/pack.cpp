@@ -12,14 +12,14 @@
 #include <map>
 
 #include "data/archive.h"
-#include "system/input_file.h"
-#include "system/output_file.h"
 #include "data/picture.h"
-#include "system/terminal.h"
 #include "forge/canvas.h"
 #include "pack/check.h"
 #include "pack/cue.h"
 #include "pack/png_io.h"
+#include "system/input_file.h"
+#include "system/output_file.h"
+#include "system/terminal.h"
 
 namespace pack {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "system/output_file.h"
 #include "host/clock.h"
 #include "host/headless/scan_hash.h"
 #include "platform/host.h"
+#include "system/output_file.h"
 
 namespace host {
 

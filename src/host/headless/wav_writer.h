@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "system/output_file.h"
 #include "host/headless/null_host.h"
+#include "system/output_file.h"
 
 namespace host {
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "system/output_file.h"
 #include "platform/host.h"
+#include "system/output_file.h"
 
 struct AVFrame;
 struct AVPacket;

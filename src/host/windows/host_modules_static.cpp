@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/record/ffmpeg_versions.h"
 #include "host/host_modules.h"
+#include "host/record/ffmpeg_versions.h"
 
 namespace host {
 

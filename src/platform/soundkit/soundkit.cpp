@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "system/input_file.h"
 #include "data/file_kind.h"
 #include "platform/console.h"
 #include "platform/pc.h"
@@ -21,6 +20,7 @@
 #include "platform/soundkit/setup_menu.h"
 #include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
+#include "system/input_file.h"
 
 namespace platform {
 

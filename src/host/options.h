@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "host/fast_forward.h"
-#include "host/null_host.h"
-#include "host/recorder.h"
+#include "host/headless/null_host.h"
+#include "host/record/recorder.h"
 #include "host/run_limit.h"
 #include "host/settings.h"
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 #include "platform/soundkit/soundkit.h"
 
 namespace host {

@@ -22,6 +22,7 @@
 #include "host/forwarding_host.h"
 #include "host/headless/benchmark_host.h"
 #include "host/headless/null_host.h"
+#include "host/headless/output_tap.h"
 #include "host/headless/wav_writer.h"
 #include "host/host_modules.h"
 #include "host/options.h"
@@ -242,6 +243,7 @@ int main(int argc, char** argv)
     std::unique_ptr<host::RecorderModule> recorder;
     std::unique_ptr<host::NullHost> nullHost;
     std::unique_ptr<platform::Host> window;
+    std::unique_ptr<host::OutputTap> tap;
     platform::Host* chosen = nullptr;
     if (!options.record.path.empty()) {
         const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
@@ -267,6 +269,16 @@ int main(int argc, char** argv)
         }
         chosen = nullHost.get();
     } else {
+        // The headless outputs, when asked for, are opened first, so that one
+        // that cannot be written is said before a window opens.
+        if (!options.null.frameLog.empty() || !options.null.captures.empty() || !options.null.keyAt.empty()) {
+            options.null.clock = host::RefreshClock::Mode::Lockstep;
+            nullHost = std::make_unique<host::NullHost>(options.null);
+            if (!nullHost->open(error)) {
+                std::fprintf(stderr, "dadado: %s\n", error.c_str());
+                return 1;
+            }
+        }
         window = host::openWindowModule(options.window, error);
         if (!window) {
             std::fprintf(stderr,
@@ -276,6 +288,10 @@ int main(int argc, char** argv)
             return 1;
         }
         chosen = window.get();
+        if (nullHost) {
+            tap = std::make_unique<host::OutputTap>(*chosen, *nullHost);
+            chosen = tap.get();
+        }
     }
     std::unique_ptr<host::FastForward> from;
     if (options.from) {

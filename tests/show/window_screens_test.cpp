@@ -315,6 +315,37 @@ TEST(WindowLoop, PlaysTheShowAgainUntilAKey)
     EXPECT_EQ(closings, rounds) << "every round ends with the closing text";
 }
 
+// --frame-log, --capture and --key-at work in a window as they do headless:
+// the same log, the same pictures, the key at the same refresh.
+TEST(WindowOutputs, FrameLogCapturesAndKeysAsHeadless)
+{
+    if (!std::filesystem::exists(std::filesystem::path(DADADO_DATA_DIR) / "dadado"))
+        SKIP_OUTSIDE_CI("default data not built");
+    for (const char* tool : {"Xvfb", "timeout"})
+        if (!have(tool)) SKIP_OUTSIDE_CI(std::string(tool) + " not installed");
+    HeavyTestLock lock;
+    Display1080 display(false);
+    ASSERT_FALSE(display.name().empty()) << "no Xvfb";
+    TempDir window, headless;
+    const std::string outputs = " --sound none --key-at 400 --frame-log log.txt --capture 5,390";
+    const auto shown = runProgram(window.path(), Data + " --exit-at-end" + outputs, "",
+                                  "timeout 120 env HOME='" + window.path().string() +
+                                      "' XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy DISPLAY=" + display.name());
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const auto unseen = runProgram(headless.path(), Data + " --headless" + outputs);
+    ASSERT_EQ(unseen.status, 0) << unseen.err;
+    const std::string log = testing_support::readAll(window.path() / "log.txt");
+    const auto lines = std::count(log.begin(), log.end(), '\n');
+    EXPECT_GT(lines, 400);
+    EXPECT_LT(lines, 420) << "the key at refresh 400 ends the show";
+    EXPECT_EQ(log, testing_support::readAll(headless.path() / "log.txt"));
+    for (const char* name : {"frame-000005.png", "frame-000390.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(window.path() / name)) << name;
+        EXPECT_EQ(testing_support::readAll(window.path() / name), testing_support::readAll(headless.path() / name))
+            << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, WindowScreens, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });
 

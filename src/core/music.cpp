@@ -111,4 +111,12 @@ void readMusicPosition()
     musicRow = info->row;
 }
 
+void musicReset()
+{
+    refreshPeriod = 0;
+    module = nullptr;
+    player = nullptr;
+    positionSource = nullptr;
+}
+
 }  // namespace core

@@ -36,6 +36,9 @@ void readMusicPosition();
 // the player. nullptr restores the player.
 using MusicPositionSource = void (*)(uint32_t& position, uint32_t& row);
 void setMusicPositionSource(MusicPositionSource source);
+// The music link back to nothing: no module, no player, no position source.
+// The sound kit's own state is soundkitReset's.
+void musicReset();
 
 // The callbacks handed to the sound system's timer and player.
 void onPreRetrace();

@@ -29,4 +29,9 @@ void adviceShow()
 
 void adviceRelease() { data::releasePicture(advice); }
 
+void adviceReset()
+{
+    advice = data::Picture{};
+}
+
 }  // namespace effects

@@ -7,4 +7,7 @@ void adviceLoad();
 void adviceShow();
 void adviceRelease();
 
+// Back to the state before the first load (tests, a second show).
+void adviceReset();
+
 }  // namespace effects

@@ -158,6 +158,7 @@ void analtextReset()
     tunnel = data::Picture{};
     colourSet.clear();
     textLayer.clear();
+    std::fill(std::begin(ShadeTable), std::end(ShadeTable), 0);
 }
 
 }  // namespace effects

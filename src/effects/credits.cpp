@@ -120,4 +120,9 @@ void creditsStop()
     gfx::TextPrinter.layerBytes = 0;
 }
 
+void creditsReset()
+{
+    textLayer.clear();
+}
+
 }  // namespace effects

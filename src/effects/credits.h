@@ -14,4 +14,7 @@ void creditsOnSync();
 inline constexpr int CreditsLineCount = 45;
 extern const gfx::TextLine CreditsLines[CreditsLineCount + 1];
 
+// Back to the state before the first load (tests, a second show).
+void creditsReset();
+
 }  // namespace effects

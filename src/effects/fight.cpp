@@ -1,5 +1,6 @@
 #include "effects/fight.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/timeline.h"
@@ -153,6 +154,7 @@ void fightReset()
     fighterK = data::Picture{};
     fighterT = data::Picture{};
     background = data::Picture{};
+    std::fill(std::begin(HopTable), std::end(HopTable), 0);
 }
 
 }  // namespace effects

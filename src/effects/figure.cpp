@@ -1,5 +1,6 @@
 #include "effects/figure.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -130,6 +131,8 @@ void figureReset()
     knockedFlag = 0;
     for (auto* p : {&characterA, &characterB, &frames[0], &frames[1], &frames[2], &frames[3]})
         *p = data::Picture{};
+    std::fill(std::begin(ApproachPath), std::end(ApproachPath), 0);
+    std::fill(std::begin(KnockPath), std::end(KnockPath), 0);
 }
 
 }  // namespace effects

@@ -72,4 +72,10 @@ void mushroomStop()
     data::releasePicture(mask);
 }
 
+void mushroomReset()
+{
+    landscape = data::Picture{};
+    mask = data::Picture{};
+}
+
 }  // namespace effects

@@ -7,4 +7,7 @@ void mushroomStart();
 void mushroomFrame();
 void mushroomStop();
 
+// Back to the state before the first load (tests, a second show).
+void mushroomReset();
+
 }  // namespace effects

@@ -35,4 +35,9 @@ void stillFrame() {}
 
 void stillStop() { data::releasePicture(still); }
 
+void stillReset()
+{
+    still = data::Picture{};
+}
+
 }  // namespace effects

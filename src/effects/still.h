@@ -8,4 +8,7 @@ void stillStart();
 void stillFrame();
 void stillStop();
 
+// Back to the state before the first load (tests, a second show).
+void stillReset();
+
 }  // namespace effects

@@ -88,4 +88,9 @@ void texturedStop()
     data::releasePicture(texture);
 }
 
+void texturedReset()
+{
+    texture = data::Picture{};
+}
+
 }  // namespace effects

@@ -14,4 +14,7 @@ void texturedStop();
 // blend of three slow sines, the whole picture by one column per 32 refreshes.
 void texturedShiftTable(uint32_t t);
 
+// Back to the state before the first load (tests, a second show).
+void texturedReset();
+
 }  // namespace effects

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/show_state.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "gfx/screen.h"
@@ -18,11 +19,7 @@ namespace testing_support {
 inline void freshLockstepPc()
 {
     for (const char* name : {"ULTRASND", "INTERWAVE", "BLASTER"}) unsetenv(name);
-    platform::pcReset();
-    platform::soundkitReset();
-    core::timingReset();
-    core::timelineReset();
-    gfx::screenReset();
+    core::resetShowState();
 }
 
 // The host the run is watched through, and a fresh black BackBuffer.
@@ -33,13 +30,7 @@ inline void attachLockstepPc(platform::Host& host, std::vector<uint8_t>& back)
     gfx::BackBuffer = gfx::DrawTarget = back.data();
 }
 
-// The sound kit, the PC and the show's clocks back to nothing.
-inline void releaseLockstepPc()
-{
-    platform::soundkitReset();
-    platform::pcReset();
-    core::timelineReset();
-    core::timingReset();
-}
+// Everything the run left behind back to nothing.
+inline void releaseLockstepPc() { core::resetShowState(); }
 
 }  // namespace testing_support

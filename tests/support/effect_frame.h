@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/show_state.h"
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/archive.h"
@@ -37,10 +38,7 @@ class EffectFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::pcReset();
-        gfx::screenReset();
-        core::timingReset();
-        core::timelineReset();
+        core::resetShowState();
         back.assign(64000, 0xEE);
         savedBack = gfx::BackBuffer;
         savedTarget = gfx::DrawTarget;
@@ -51,7 +49,7 @@ protected:
     {
         gfx::BackBuffer = savedBack;
         gfx::DrawTarget = savedTarget;
-        core::timelineReset();
+        core::resetShowState();
     }
 
     uint8_t at(int x, int y) const { return back[static_cast<size_t>(y) * 320 + x]; }

@@ -9,7 +9,7 @@
 
 #include "core/show_state.h"
 #include "core/startup.h"
-#include "host/null_host.h"
+#include "host/headless/null_host.h"
 #include "platform/pc.h"
 #include "show/run_program.h"
 

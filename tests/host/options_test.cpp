@@ -163,7 +163,9 @@ TEST(OptionTable, WordsAndTheirReasons)
         const host::ParsedOptions parsed = parse(c.args);
         EXPECT_EQ(parsed.outcome, c.outcome) << parsed.message;
         EXPECT_NE(parsed.message.find(c.says), std::string::npos) << parsed.message;
-        if (c.outcome == Outcome::Wrong) EXPECT_EQ(parsed.message.find('\n'), std::string::npos);
+        if (c.outcome == Outcome::Wrong) {
+            EXPECT_EQ(parsed.message.find('\n'), std::string::npos);
+        }
     }
     // The values reach the run.
     const host::ParsedOptions run = parse("--fullscreen --volume 70% --window-size 800x600 --data a --data b");

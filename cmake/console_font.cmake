@@ -20,7 +20,10 @@ add_custom_command(
   COMMAND dadado-fontconv ${DADADO_FONT_SOURCE} ${DADADO_CONSOLE_FONTS}
   DEPENDS dadado-fontconv ${DADADO_CONSOLE_FONTS}
   COMMENT "Converting the console font to code page 437")
-target_sources(dadado_host PRIVATE ${DADADO_FONT_SOURCE})
+# The glyphs on their own, for the host and for the pack tool's contact sheet.
+add_library(dadado_console_font STATIC ${DADADO_FONT_SOURCE})
+target_link_libraries(dadado_console_font PUBLIC dadado_core)
+target_link_libraries(dadado_host PUBLIC dadado_console_font)
 # The Windows build takes the converted font from here too.
 add_custom_target(console_font DEPENDS ${DADADO_FONT_SOURCE})
 if(TARGET dadado_window_module)

@@ -1,4 +1,11 @@
-# The asset forge (default archive and module) and the pack tool.
+# The picture code the forge and the pack tool share: the DAC's 6-bit rules and
+# the mapping into a given palette. No drawing library.
+file(GLOB DADADO_PICTURE_SOURCES CONFIGURE_DEPENDS tools/picture/*.cpp)
+add_library(dadado_picture_lib STATIC ${DADADO_PICTURE_SOURCES})
+target_include_directories(dadado_picture_lib PUBLIC tools)
+target_link_libraries(dadado_picture_lib PUBLIC dadado_core)
+
+# The asset forge (default archive and module).
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
 
@@ -9,16 +16,18 @@ list(REMOVE_ITEM DADADO_FORGE_SOURCES ${CMAKE_SOURCE_DIR}/tools/forge/main.cpp)
 add_library(dadado_forge_lib STATIC ${DADADO_FORGE_SOURCES})
 target_include_directories(dadado_forge_lib PUBLIC tools)
 # gomp: libimagequant runs under OpenMP; the kit pins it to one thread.
-target_link_libraries(dadado_forge_lib PUBLIC dadado_core PkgConfig::CAIRO PkgConfig::IMAGEQUANT gomp)
+target_link_libraries(dadado_forge_lib PUBLIC dadado_picture_lib PkgConfig::CAIRO PkgConfig::IMAGEQUANT gomp)
 add_executable(dadado-forge tools/forge/main.cpp)
 target_link_libraries(dadado-forge PRIVATE dadado_forge_lib)
 
-# The pack tool, likewise a library with a thin main(); it reuses the forge's
-# kit for colour reduction and its atomic file writer.
+# The pack tool, likewise a library with a thin main(). It ships, so it links
+# only what it uses: libpng, the player library, the shared picture code and
+# the text screen's glyphs; none of the forge's drawing and quantizing
+# libraries (ldd is checked by the tests).
 file(GLOB DADADO_PACK_SOURCES CONFIGURE_DEPENDS tools/pack/*.cpp)
 list(REMOVE_ITEM DADADO_PACK_SOURCES ${CMAKE_SOURCE_DIR}/tools/pack/main.cpp)
 add_library(dadado_pack_lib STATIC ${DADADO_PACK_SOURCES})
-target_link_libraries(dadado_pack_lib PUBLIC dadado_forge_lib PkgConfig::PNG)
+target_link_libraries(dadado_pack_lib PUBLIC dadado_picture_lib dadado_console_font PkgConfig::PNG)
 target_compile_definitions(dadado_pack_lib PRIVATE DADADO_VERSION="${PROJECT_VERSION}")
 add_executable(dadado-pack tools/pack/main.cpp)
 target_link_libraries(dadado-pack PRIVATE dadado_pack_lib)

@@ -1,6 +1,7 @@
 #include "pack/pack.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,43 @@ TEST(Pack, TruecolourPngKeepsFewColoursAndReducesMany)
             off += std::abs(p.palette[i * 3] - x) + std::abs(p.palette[i * 3 + 1] - y);
         }
     EXPECT_LT(off / 4096, 4.0);
+    // Keyed, with more colours than fit: the clear pixels and only they take
+    // index 0.
+    std::vector<uint8_t> rgba(64 * 64 * 4);
+    for (int i = 0; i < 64 * 64; ++i) {
+        const int x = i % 64, y = i / 64;
+        const uint8_t px[4] = {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), 200,
+                               static_cast<uint8_t>(x < 8 ? 0 : 255)};
+        std::copy(px, px + 4, &rgba[i * 4]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 64;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr));
+    std::vector<uint8_t> keyedPng(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, keyedPng.data(), &size, 0, rgba.data(), 0, nullptr));
+    ASSERT_TRUE(pack::pngToScx(keyedPng, true, scx, error)) << error;
+    ASSERT_TRUE(data::decodeScx(scx, p, error)) << error;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(p.at(x, y) == 0, x < 8) << x << "," << y;
+    EXPECT_GT(forge::coloursUsed(p), 128);
+}
+
+// The pack tool ships on its own: none of the forge's drawing and quantizing
+// libraries comes with it.
+TEST(Pack, LinksNoneOfTheForgesLibraries)
+{
+    FILE* pipe = popen("ldd '" DADADO_BUILD_DIR "/bin/dadado-pack' 2>&1", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << out;
+    ASSERT_NE(out.find("libpng"), std::string::npos) << out;
+    for (const char* library : {"cairo", "imagequant", "gomp", "fontconfig", "freetype", "pixman"})
+        EXPECT_EQ(out.find(library), std::string::npos) << library << " in\n" << out;
 }
 
 TEST(Pack, MemberNamesNeverLeaveTheOutputFolder)

@@ -15,6 +15,8 @@
 
 #include "data/archive.h"
 #include "data/picture.h"
+#include "picture/mapping.h"
+#include "picture/palette.h"
 
 namespace forge {
 
@@ -100,13 +102,11 @@ private:
 
 // ---- palettes -----------------------------------------------------------
 
-// VGA DAC values are 6-bit. to8 is the scan-out rule (v * 255 + 31) / 63;
-// to6 rounds to the nearest 6-bit value, so to6(to8(v)) == v for all 64.
-uint8_t to6(uint8_t v8);
-uint8_t to8(uint8_t v6);
-// 768 bytes of 8-bit RGB (or fewer entries; the rest black) to a 6-bit palette.
-std::vector<uint8_t> palette8To6(const uint8_t* rgb8, int entries);
-std::vector<uint8_t> palette6To8(const std::vector<uint8_t>& palette6);
+// The DAC's 6-bit rules, shared with the pack tool (picture/palette.h).
+using picture::palette6To8;
+using picture::palette8To6;
+using picture::to6;
+using picture::to8;
 
 // A palette of 256 entries (6-bit) filled from colours in order, black after.
 std::vector<uint8_t> paletteFromColours(const std::vector<Colour>& colours);
@@ -129,18 +129,9 @@ data::Picture reduceColours(const Canvas& canvas, const Reduction& options = {})
 std::vector<data::Picture> reduceColoursShared(const std::vector<const Canvas*>& canvases,
                                                const Reduction& options = {});
 
-enum class Dither {
-    None,
-    Ordered,    // 8x8 Bayer: tiles with any period that is a multiple of 8
-    Diffusion,  // Floyd-Steinberg
-};
-struct FixedMapping {
-    Dither dither = Dither::Ordered;
-    double strength = 1.0;  // ordered: spread in units of 8 (8-bit) per channel
-    int first = 0;          // the entries the picture may use: first .. first+count-1
-    int count = 256;
-    bool keyed = false;     // alpha below one half becomes index 0
-};
+// A given palette, as the pack tool maps onto one too (picture/mapping.h).
+using picture::Dither;
+using picture::FixedMapping;
 // Draws the canvas into a given 6-bit palette (pictures that share a palette
 // or compute with it). The picture carries that palette.
 data::Picture mapToPalette(const Canvas& canvas, const std::vector<uint8_t>& palette6,

@@ -13,10 +13,14 @@
 
 #include "data/archive.h"
 #include "data/picture.h"
-#include "forge/canvas.h"
+#include "host/window/text_render.h"
 #include "pack/check.h"
 #include "pack/cue.h"
 #include "pack/png_io.h"
+#include "pack/reduce.h"
+#include "picture/mapping.h"
+#include "picture/palette.h"
+#include "platform/console.h"
 #include "system/input_file.h"
 #include "system/output_file.h"
 #include "system/terminal.h"
@@ -399,7 +403,7 @@ bool scxToPng(const std::vector<uint8_t>& scx, std::vector<uint8_t>& png, std::s
         error = "the picture is empty";
         return false;
     }
-    const std::vector<uint8_t> palette8 = forge::palette6To8(p.palette);
+    const std::vector<uint8_t> palette8 = picture::palette6To8(p.palette);
     return encodePngIndexed(p.width, p.height, palette8.data(), p.pixels.data(), png, error);
 }
 
@@ -428,7 +432,7 @@ bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>&
     p.width = image.width;
     p.height = image.height;
     if (image.indexed) {
-        p.palette = forge::palette8To6(image.palette.data(), static_cast<int>(image.palette.size() / 3));
+        p.palette = picture::palette8To6(image.palette.data(), static_cast<int>(image.palette.size() / 3));
         p.pixels.assign(image.pixels.begin(), image.pixels.end());
     } else {
         // Few enough colours: keep them exactly, in order of first use.
@@ -452,17 +456,10 @@ bool pngToScx(const std::vector<uint8_t>& png, bool keyed, std::vector<uint8_t>&
             pixels[i] = static_cast<uint8_t>(it->second);
         }
         if (fits) {
-            p.palette = forge::palette8To6(palette8.data(), 256);
+            p.palette = picture::palette8To6(palette8.data(), 256);
             p.pixels.assign(pixels.begin(), pixels.end());
         } else {
-            forge::Canvas c(image.width, image.height);
-            c.shade([&](int x, int y) {
-                const uint8_t* px = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
-                return forge::Colour{px[0] / 255.0, px[1] / 255.0, px[2] / 255.0, px[3] / 255.0};
-            });
-            forge::Reduction r;
-            r.keyed = keyed;
-            p = forge::reduceColours(c, r);
+            p = reduceColours(image.width, image.height, image.pixels, keyed);
         }
     }
     scx = data::encodeScx(p.width, p.height, p.palette.data(), p.pixels.data());
@@ -486,40 +483,104 @@ bool pngToScxWithPalette(const std::vector<uint8_t>& png, const std::vector<uint
         bool same = true;
         for (size_t i = 0; i < count && same; ++i) {
             const size_t v = image.pixels[i];
-            same = v < entries && forge::to6(image.palette[v * 3]) == palette6[v * 3] &&
-                   forge::to6(image.palette[v * 3 + 1]) == palette6[v * 3 + 1] &&
-                   forge::to6(image.palette[v * 3 + 2]) == palette6[v * 3 + 2];
+            same = v < entries && picture::to6(image.palette[v * 3]) == palette6[v * 3] &&
+                   picture::to6(image.palette[v * 3 + 1]) == palette6[v * 3 + 1] &&
+                   picture::to6(image.palette[v * 3 + 2]) == palette6[v * 3 + 2];
         }
         if (same) {
             scx = data::encodeScx(image.width, image.height, palette6.data(), image.pixels.data());
             return true;
         }
     }
-    forge::Canvas c(image.width, image.height);
-    c.shade([&](int x, int y) {
-        const size_t i = static_cast<size_t>(y) * image.width + x;
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* to = &rgba[i * 4];
         if (!image.indexed) {
-            const uint8_t* px = &image.pixels[i * 4];
-            return forge::Colour{px[0] / 255.0, px[1] / 255.0, px[2] / 255.0, px[3] / 255.0};
+            // A clear pixel has no colour of its own: black.
+            if (image.pixels[i * 4 + 3] > 0) std::copy(&image.pixels[i * 4], &image.pixels[i * 4] + 4, to);
+            continue;
         }
         const size_t v = image.pixels[i];
-        if (v >= entries) return forge::Colour{0, 0, 0, 1};
+        if (v >= entries) {
+            to[3] = 255;  // black
+            continue;
+        }
+        std::copy(&image.palette[v * 3], &image.palette[v * 3] + 3, to);
         // In a palette picture, index 0 is the see-through colour of keyed ones.
-        const double alpha = keyed && v == 0 ? 0.0 : 1.0;
-        return forge::Colour{image.palette[v * 3] / 255.0, image.palette[v * 3 + 1] / 255.0,
-                             image.palette[v * 3 + 2] / 255.0, alpha};
-    });
-    forge::FixedMapping mapping;
-    mapping.dither = forge::Dither::Diffusion;
+        to[3] = keyed && v == 0 ? 0 : 255;
+    }
+    picture::FixedMapping mapping;
+    mapping.dither = picture::Dither::Diffusion;
     mapping.keyed = keyed;
     if (keyed) {
         mapping.first = 1;  // the picture's own colours never take the see-through index
         mapping.count = 255;
     }
-    const data::Picture p = forge::mapToPalette(c, palette6, mapping);
+    const data::Picture p = picture::mapToPalette(image.width, image.height, rgba, palette6, mapping);
     scx = data::encodeScx(p.width, p.height, p.palette.data(), p.pixels.data());
     return true;
 }
+
+namespace {
+
+// The contact sheet: 8-bit RGB, drawn pixel by pixel, labels in the text
+// screen's glyphs.
+class Sheet {
+public:
+    Sheet(int width, int height, uint32_t background) : width_(width), height_(height), rgb_(size_t(width) * height * 3)
+    {
+        for (size_t i = 0; i < rgb_.size(); i += 3) set(i, background);
+    }
+    void pixel(int x, int y, uint32_t rgb)
+    {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) set((size_t(y) * width_ + x) * 3, rgb);
+    }
+    // UTF-8 text with its top left at (x, y), cut off at `right`; what code
+    // page 437 lacks shows as '?'.
+    void text(std::string_view utf8, int x, int y, int right, uint32_t rgb)
+    {
+        for (size_t at = 0; at < utf8.size() && x + 8 <= right; x += 8) {
+            const uint8_t glyph = cp437Of(utf8, at);
+            for (int row = 0; row < 16; ++row)
+                for (int col = 0; col < 8; ++col)
+                    if (host::Cp437Font[glyph][row] & (0x80 >> col)) pixel(x + col, y + row, rgb);
+        }
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const uint8_t* data() const { return rgb_.data(); }
+
+private:
+    void set(size_t i, uint32_t rgb)
+    {
+        rgb_[i] = static_cast<uint8_t>(rgb >> 16);
+        rgb_[i + 1] = static_cast<uint8_t>(rgb >> 8);
+        rgb_[i + 2] = static_cast<uint8_t>(rgb);
+    }
+    // The character at `at` (moved past it) in code page 437.
+    static uint8_t cp437Of(std::string_view utf8, size_t& at)
+    {
+        const auto byte = [&](size_t i) { return static_cast<uint8_t>(utf8[i]); };
+        uint32_t cp = byte(at);
+        size_t length = 1;
+        if (cp >= 0xF0) length = 4, cp &= 0x07;
+        else if (cp >= 0xE0) length = 3, cp &= 0x0F;
+        else if (cp >= 0xC0) length = 2, cp &= 0x1F;
+        if (at + length > utf8.size()) length = utf8.size() - at;
+        for (size_t k = 1; k < length; ++k) cp = cp << 6 | (byte(at + k) & 0x3F);
+        at += length;
+        if (cp >= 0x20 && cp < 0x7F) return static_cast<uint8_t>(cp);
+        for (int ch = 0x80; ch < 256; ++ch)
+            if (platform::cp437CodePoint(static_cast<uint8_t>(ch)) == cp) return static_cast<uint8_t>(ch);
+        return '?';
+    }
+
+    int width_;
+    int height_;
+    std::vector<uint8_t> rgb_;
+};
+
+}  // namespace
 
 bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png, std::string& error)
 {
@@ -542,37 +603,34 @@ bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png
         error = "no pictures in the archive";
         return false;
     }
-    // Cells of 320 x 240 (a 320 x 200 picture at 4:3) and a line for the name.
+    // Cells of 320 x 240 (a 320 x 200 picture at 4:3, pixels 1.2 times taller
+    // than wide) and a line for the name.
     constexpr int CellW = 336, CellH = 264, AreaW = 320, AreaH = 240, Columns = 4;
+    constexpr double PixelAspect = 1.2;
     const int rows = static_cast<int>((shown.size() + Columns - 1) / Columns);
-    forge::Canvas sheet(CellW * Columns, CellH * rows);
-    sheet.clear(forge::hex(0x202024));
+    Sheet sheet(CellW * Columns, CellH * rows, 0x202024);
     for (size_t k = 0; k < shown.size(); ++k) {
         data::Picture p;
         decoded(*shown[k], p);
-        const double f = std::min({1.0, double(AreaW) / p.width, double(AreaH) / (p.height * forge::PixelAspect)});
+        const double f = std::min({1.0, double(AreaW) / p.width, double(AreaH) / (p.height * PixelAspect)});
         const int dw = std::max(1, static_cast<int>(std::lround(p.width * f)));
-        const int dh = std::max(1, static_cast<int>(std::lround(p.height * forge::PixelAspect * f)));
-        const int ox = static_cast<int>(k % Columns) * CellW + 8 + (AreaW - dw) / 2;
-        const int oy = static_cast<int>(k / Columns) * CellH + 4 + (AreaH - dh) / 2;
+        const int dh = std::max(1, static_cast<int>(std::lround(p.height * PixelAspect * f)));
+        const int cellX = static_cast<int>(k % Columns) * CellW, cellY = static_cast<int>(k / Columns) * CellH;
+        const int ox = cellX + 8 + (AreaW - dw) / 2;
+        const int oy = cellY + 4 + (AreaH - dh) / 2;
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x) {
                 const int sx = std::min(p.width - 1, static_cast<int>(x * p.width / dw));
                 const int sy = std::min(p.height - 1, static_cast<int>(y * p.height / dh));
                 const int i = p.at(sx, sy);
-                sheet.setPixel(ox + x, oy + y,
-                               {forge::to8(p.palette[i * 3]) / 255.0, forge::to8(p.palette[i * 3 + 1]) / 255.0,
-                                forge::to8(p.palette[i * 3 + 2]) / 255.0, 1});
+                sheet.pixel(ox + x, oy + y,
+                            uint32_t{picture::to8(p.palette[i * 3])} << 16 | uint32_t{picture::to8(p.palette[i * 3 + 1])} << 8 |
+                                picture::to8(p.palette[i * 3 + 2]));
             }
         const std::string label = sys::printable(shown[k]->name) + "  " + std::to_string(p.width) + "x" + std::to_string(p.height);
-        sheet.textPath(label, static_cast<int>(k % Columns) * CellW + 8,
-                       static_cast<int>(k / Columns) * CellH + CellH - 8, 12, false, "DejaVu Sans Mono");
-        sheet.fill(forge::hex(0xe0e0e0));
+        sheet.text(label, cellX + 8, cellY + CellH - 20, cellX + CellW - 4, 0xe0e0e0);
     }
-    const std::vector<uint8_t> rgba = sheet.rgba();
-    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
-    for (size_t i = 0; i < rgba.size() / 4; ++i) std::copy(&rgba[i * 4], &rgba[i * 4] + 3, &rgb[i * 3]);
-    return encodePngRgb(sheet.width(), sheet.height(), rgb.data(), png, error);
+    return encodePngRgb(sheet.width(), sheet.height(), sheet.data(), png, error);
 }
 
 int runPack(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)

@@ -1,39 +1,28 @@
-// dadado: host options, the choice of host, and the show.
+// dadado: the options, the settings, the folders, the host stack, the show and
+// its exit status, in that order.
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/scene_list.h"
-#include "core/scenes.h"
 #include "core/startup.h"
-#include "core/timeline.h"
 #include "data/archive.h"
-#include "host/fast_forward.h"
-#include "host/forwarding_host.h"
 #include "host/headless/benchmark_host.h"
-#include "host/headless/null_host.h"
-#include "host/headless/output_tap.h"
-#include "host/headless/wav_writer.h"
 #include "host/host_modules.h"
+#include "host/host_stack.h"
 #include "host/options.h"
 #include "host/program_start.h"
 #include "host/record/ffmpeg_versions.h"
-#include "host/record/recorder.h"
-#include "host/run_limit.h"
 #include "host/scene_watch.h"
 #include "host/settings.h"
 #include "host/user_config.h"
-#include "host/window/window_host.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/xm_player.h"
@@ -83,17 +72,6 @@ std::vector<uint8_t> moduleBytes()
         std::fclose(file);
     }
     return bytes;
-}
-
-// The last music key the module plays before it ends or repeats, for the
-// recorder's bar; 0 when it cannot be told.
-uint32_t moduleEndKey()
-{
-    const std::vector<uint8_t> bytes = moduleBytes();
-    platform::XmPlayer player;
-    if (bytes.empty() || player.load(bytes) != platform::XmLoadResult::Ok) return 0;
-    const std::vector<platform::XmRow> rows = player.playedRows();
-    return rows.empty() ? 0 : uint32_t{rows.back().position} * 64 + rows.back().row;
 }
 
 // The command line, or the help, the version or a wrong option's message and
@@ -165,25 +143,21 @@ int listScenes(Options& options)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The folder the program was started in; --loop starts the program over
+// from there, and the files the user names belong there.
+std::string startFolder()
 {
-    const auto startWall = host::BenchmarkHost::Clock::now();
-    sys::openClosedStandardDescriptors();
-    sys::checkStandardOutputAtExit("dadado");
-    const host::ProgramStart programStart = host::startProgram();
-    Options options = parseCommandLine(argc, argv);
-    // --loop starts the program over from here.
-    const std::string startDir = [] {
-        char* cwd = getcwd(nullptr, 0);
-        const std::string dir = cwd ? cwd : "";
-        std::free(cwd);
-        return dir;
-    }();
+    char* cwd = getcwd(nullptr, 0);
+    const std::string dir = cwd ? cwd : "";
+    std::free(cwd);
+    return dir;
+}
 
-    // The window's defaults: the configuration file, then the command line.
-    // Runs without a window leave the file alone.
+// The window's and the sound's settings: the configuration file (which runs
+// without a window leave alone), then the command line. With --print-config
+// they are printed and the program ends: the status to end with, else -1.
+int takeSettings(Options& options, const std::string& here)
+{
     const host::Environment env = [](const char* name) -> const char* { return std::getenv(name); };
     host::UserConfig config;
     const std::string configFile = options.configPath.empty() ? host::configPath(env) : options.configPath;
@@ -192,156 +166,79 @@ int main(int argc, char** argv)
         config = host::loadUserConfig(configFile, env, warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "dadado: %s\n", w.c_str());
     }
+    const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
+    if (!options.printConfig) return -1;
+    std::printf("# The settings in force (from %s, the command line and the defaults)\n%s",
+                configFile.empty() ? "no configuration file" : configFile.c_str(),
+                host::formatSettings(settings).c_str());
+    return 0;
+}
 
-    // Files the user names (a recording, screenshots) belong where the user is,
-    // not in the data folder.
-    const std::string here = startDir.empty() ? std::string(".") : startDir;
+// Files the user names (a recording, logs, screenshots) belong where the user
+// is, not in the data folder; then into the data folder. False with the
+// message said when that folder cannot be entered.
+bool enterDataFolder(Options& options, const host::ProgramStart& programStart, const std::string& here)
+{
     if (!options.record.path.empty() && options.record.path[0] != '/')
         options.record.path = here + "/" + options.record.path;
-    const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
-    if (options.printConfig) {
-        std::printf("# The settings in force (from %s, the command line and the defaults)\n%s",
-                    configFile.empty() ? "no configuration file" : configFile.c_str(),
-                    host::formatSettings(settings).c_str());
-        return 0;
-    }
-    auto absolute = [](std::string& path) {
-        if (!path.empty()) path = std::filesystem::absolute(path).string();
-    };
-    absolute(options.null.frameLog);
-    absolute(options.null.captureDir);
-    absolute(options.wavPath);
+    for (std::string* path : {&options.null.frameLog, &options.null.captureDir, &options.wavPath})
+        if (!path->empty()) *path = std::filesystem::absolute(*path).string();
     if (std::string folderError; options.dataDir.empty() && !host::enterProgramFolder(programStart, folderError)) {
         std::fprintf(stderr, "dadado: %s\n", folderError.c_str());
-        return 1;
+        return false;
     }
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    if (options.listScenes) return listScenes(options);
+// What the options ask of the sound kit.
+void setUpSound(const Options& options)
+{
     platform::soundkitSetSettings(options.sound);
 #ifdef DADADO_DEFAULT_MUSIC_LEVEL
     // The default music's level was measured as it was built.
     platform::soundKnowFileLevel(default_music::Size, default_music::Hash, default_music::Library,
                                  default_music::Level);
 #endif
+}
 
-    // The host: a recording, the null host, or the window when a display opens.
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto startWall = host::BenchmarkHost::Clock::now();
+    sys::openClosedStandardDescriptors();
+    sys::checkStandardOutputAtExit("dadado");
+    const host::ProgramStart programStart = host::startProgram();
+
+    Options options = parseCommandLine(argc, argv);
+    const std::string startDir = startFolder();
+    const std::string here = startDir.empty() ? std::string(".") : startDir;
+    if (const int status = takeSettings(options, here); status >= 0) return status;
+    if (!enterDataFolder(options, programStart, here)) return 1;
+    if (options.listScenes) return listScenes(options);
+    setUpSound(options);
+
     std::string error;
-    // Static, so that its destructor still removes the unfinished file when the
-    // sound system ends the program through its error routine.
-    static host::WavWriter wav;
-    if (!options.wavPath.empty()) {
-        if (!wav.open(options.wavPath, 48000, error, options.forceWav)) {
-            std::fprintf(stderr, "dadado: %s\n", error.c_str());
-            return 1;
-        }
-        options.null.audioSink = &wav;
+    const std::unique_ptr<host::HostStack> hosts = host::HostStack::build(options, error);
+    if (!hosts) {
+        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        return 1;
     }
-    std::unique_ptr<host::RecorderModule> recorder;
-    std::unique_ptr<host::NullHost> nullHost;
-    std::unique_ptr<platform::Host> window;
-    std::unique_ptr<host::OutputTap> tap;
-    platform::Host* chosen = nullptr;
-    if (!options.record.path.empty()) {
-        const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
-        options.record.endKey = uint32_t{end.order} * 64 + end.row;
-        if (options.limit.hasTo && !options.limit.to.isTime)
-            options.record.endKey = std::min(options.record.endKey, options.limit.to.musicKey());
-        if (options.limit.hasTo && options.limit.to.isTime) options.record.endRefresh = options.limit.to.refresh;
-        // A module that ends before the show does ends the recording there.
-        if (const uint32_t moduleEnd = moduleEndKey(); moduleEnd > 0)
-            options.record.endKey = std::min(options.record.endKey, moduleEnd);
-        recorder = host::RecorderModule::open(options.record, error);
-        if (!recorder) {
-            std::fprintf(stderr, "dadado: %s\n", error.c_str());
-            return 1;
-        }
-        chosen = &recorder->host();
-    } else if (options.headless) {
-        options.null.clock = host::RefreshClock::Mode::Lockstep;
-        nullHost = std::make_unique<host::NullHost>(options.null);
-        if (!nullHost->open(error)) {
-            std::fprintf(stderr, "dadado: %s\n", error.c_str());
-            return 1;
-        }
-        chosen = nullHost.get();
-    } else {
-        // The headless outputs, when asked for, are opened first, so that one
-        // that cannot be written is said before a window opens.
-        if (!options.null.frameLog.empty() || !options.null.captures.empty() || !options.null.keyAt.empty()) {
-            options.null.clock = host::RefreshClock::Mode::Lockstep;
-            nullHost = std::make_unique<host::NullHost>(options.null);
-            if (!nullHost->open(error)) {
-                std::fprintf(stderr, "dadado: %s\n", error.c_str());
-                return 1;
-            }
-        }
-        window = host::openWindowModule(options.window, error);
-        if (!window) {
-            std::fprintf(stderr,
-                         "dadado: no display for a window (%s): --record FILE.mp4 makes a video of the "
-                         "show, --headless runs it without output\n",
-                         error.c_str());
-            return 1;
-        }
-        chosen = window.get();
-        if (nullHost) {
-            tap = std::make_unique<host::OutputTap>(*chosen, *nullHost);
-            chosen = tap.get();
-        }
-    }
-    std::unique_ptr<host::FastForward> from;
-    if (options.from) {
-        from = std::make_unique<host::FastForward>(*chosen, options.fromPoint);
-        chosen = from.get();
-    }
-    // In a window a module that loops plays on until a key, as it always did;
-    // elsewhere nobody is there to press one.
-    options.limit.endWithMusic = !window;
-    host::RunLimit limit(*chosen, options.limit);
-    chosen = &limit;
-    // A recording gets a chapter for each scene.
-    std::unique_ptr<host::SceneWatch> chapters;
-    if (recorder) {
-        chapters = std::make_unique<host::SceneWatch>(*chosen, true);
-        chosen = chapters.get();
-    }
-
-    std::unique_ptr<host::BenchmarkHost> counted;
-    if (options.benchmark) {
-        counted = std::make_unique<host::BenchmarkHost>(*chosen);
-        chosen = counted.get();
-    }
-
-    platform::pcSetHost(chosen);
-    int status = core::runShow();
-    // Every host takes a second call calmly, should the show have made one.
-    chosen->finish();
-    if (status == 0 && chosen->showAgain()) {
+    platform::pcSetHost(&hosts->top());
+    const int status = core::runShow();
+    hosts->finish();
+    platform::pcSetHost(nullptr);
+    if (status == 0 && hosts->showAgainClosingWindow()) {
         // The whole program once more, from a fresh start, so that the show
-        // runs exactly as the first time; the window goes first.
-        platform::pcSetHost(nullptr);
-        window.reset();
+        // runs exactly as the first time.
         if (!startDir.empty() && chdir(startDir.c_str()) == 0) execv("/proc/self/exe", argv);
         std::fprintf(stderr, "dadado: cannot start the show again: %s\n", std::strerror(errno));
         return 1;
     }
-    platform::pcSetHost(nullptr);
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
-    // Nothing shown from a --from past the end is a failure, whatever the host.
-    if (from && !from->reached() && status == 0) status = 1;
-    if (wav.isOpen() && !wav.close(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
-        return status ? status : 1;
-    }
-    if (nullHost && !nullHost->writeError().empty()) {
-        std::fprintf(stderr, "dadado: %s\n", nullHost->writeError().c_str());
-        return status ? status : 1;
-    }
-    if (recorder && !recorder->succeeded() && status == 0) status = 1;
-    if (counted) host::printBenchmark(*counted, startWall);
-    return status;
+    return hosts->exitStatus(status, startWall);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/soundkit/xm_sync.h"
 
 namespace core {
@@ -12,7 +13,7 @@ namespace {
 
 constexpr unsigned MaxRows = 256;
 
-uint32_t keyOf(const platform::SoundRow& row) { return uint32_t{row.position} * 64 + row.row; }
+uint32_t keyOf(const platform::SoundRow& row) { return platform::musicKey(row.position, row.row); }
 
 bool hasCueAt(const Scene& scene, const platform::XmSyncTable* sync, const platform::SoundRow& row)
 {

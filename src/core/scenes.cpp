@@ -4,12 +4,13 @@
 #include <string>
 
 #include "core/timeline.h"
+#include "platform/host.h"
 
 namespace core {
 
 namespace {
 
-constexpr uint32_t key(uint32_t position, uint32_t row) { return position * 64 + row; }
+constexpr uint32_t key(uint32_t position, uint32_t row) { return platform::musicKey(position, row); }
 
 constexpr const char* TitleMembers[] = {"graffa\\advice.scx"};
 constexpr const char* RiverMembers[] = {"graffa\\river.scx", "graffa\\thmshrm.scx"};

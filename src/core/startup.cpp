@@ -20,6 +20,7 @@
 #include "gfx/screen.h"
 #include "gfx/text.h"
 #include "platform/console.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
 #include "scene3d/scene.h"
@@ -67,7 +68,7 @@ const Loader LoaderList[] = {
 
 int runShow()
 {
-    static std::vector<uint8_t> backBuffer(64000);
+    static std::vector<uint8_t> backBuffer(platform::ScreenBytes);
     gfx::BackBuffer = backBuffer.data();
     gfx::DrawTarget = backBuffer.data();
 

@@ -2,6 +2,7 @@
 
 #include "gfx/screen.h"
 #include "platform/console.h"
+#include "platform/host.h"
 
 namespace core {
 
@@ -27,8 +28,8 @@ void runTimeline(const TimelineEvent* table)
             ended = true;
             continue;
         }
-        const uint32_t eventKey = static_cast<uint32_t>(event.order) * 64u + event.row;
-        const uint32_t musicKey = musicPosition * 64u + musicRow;
+        const uint32_t eventKey = platform::musicKey(event.order, event.row);
+        const uint32_t musicKey = platform::musicKey(musicPosition, musicRow);
         if (eventKey > musicKey) continue;
         event.start();
         ++nextEvent;

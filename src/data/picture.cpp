@@ -7,6 +7,7 @@
 
 #include "data/archive.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 
 namespace data {
 namespace {
@@ -58,7 +59,7 @@ void drawPicture(const Picture& picture)
     if (picture.empty() || !gfx::BackBuffer || picture.width <= 0) return;
     // Row y goes to offset y * 320 whatever the width: a wider picture spills
     // into the rows below. Only what would land outside the frame is left out.
-    constexpr int64_t Frame = 64000;
+    constexpr int64_t Frame = platform::ScreenBytes;
     const auto width = static_cast<int64_t>(picture.width);
     for (int64_t y = 0; y < picture.height && y * 320 < Frame; ++y)
         std::memcpy(gfx::BackBuffer + y * 320, picture.pixels.data() + y * width,

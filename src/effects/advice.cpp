@@ -5,6 +5,7 @@
 
 #include "data/picture.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace effects {
@@ -24,7 +25,7 @@ void adviceShow()
     gfx::blackOutDac();
     // One block, as a full-screen picture is laid out; never more than it holds.
     if (!advice.empty())
-        std::memcpy(platform::VideoMemory, advice.pixels.data(), std::min<size_t>(advice.pixels.size(), 64000));
+        std::memcpy(platform::VideoMemory, advice.pixels.data(), std::min<size_t>(advice.pixels.size(), platform::ScreenBytes));
 }
 
 void adviceRelease() { data::releasePicture(advice); }

@@ -13,6 +13,7 @@
 #include "gfx/mapfill.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace effects {
@@ -103,10 +104,10 @@ void analtextStart()
     gfx::TextPrinter.layer = textLayer.data();
     gfx::TextPrinter.layerBytes = textLayer.size();
 
-    std::memset(gfx::BackBuffer, 0, 64000);
+    std::memset(gfx::BackBuffer, 0, platform::ScreenBytes);
     if (tunnel.hasPalette()) data::usePicturePalette(tunnel);
     gfx::blackOutDac();
-    std::memset(platform::VideoMemory, 0, 64000);
+    std::memset(platform::VideoMemory, 0, platform::ScreenBytes);
 
     core::setSyncHook(analtextOnSync);
     core::setFrameHandler(analtextFrame);
@@ -129,7 +130,7 @@ int32_t analtextSway(uint32_t tickA)
 void analtextFrame()
 {
     gfx::presentFrame();
-    std::memset(gfx::BackBuffer, 0, 64000);
+    std::memset(gfx::BackBuffer, 0, platform::ScreenBytes);
 
     const int32_t m = analtextSway(core::tickCountA);
     const uint32_t packed = static_cast<uint32_t>(m) * 65536u + core::tickCountC;

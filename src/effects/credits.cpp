@@ -7,6 +7,7 @@
 #include "data/picture.h"
 #include "effects/cool.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace effects {
@@ -65,7 +66,7 @@ const gfx::TextLine CreditsLines[CreditsLineCount + 1] = {
 
 namespace {
 
-constexpr size_t CreditsLayerBytes = 64000;
+constexpr size_t CreditsLayerBytes = platform::ScreenBytes;
 constexpr int CreditsTopOffset = 10;
 
 std::vector<uint8_t> textLayer;
@@ -77,8 +78,8 @@ void creditsLoad() {}
 void creditsStart()
 {
     textLayer.assign(CreditsLayerBytes, 0);
-    std::memset(gfx::BackBuffer, 0, 64000);
-    std::memset(platform::VideoMemory, 0, 64000);
+    std::memset(gfx::BackBuffer, 0, platform::ScreenBytes);
+    std::memset(platform::VideoMemory, 0, platform::ScreenBytes);
 
     gfx::TextPrinter.layer = textLayer.data();
     gfx::TextPrinter.layerBytes = textLayer.size();

@@ -9,6 +9,7 @@
 #include "gfx/blit.h"
 #include "gfx/scaled.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 
 namespace effects {
 
@@ -49,7 +50,7 @@ void fightLoad()
 
 void fightStart()
 {
-    std::memset(gfx::BackBuffer, 0, 64000);
+    std::memset(gfx::BackBuffer, 0, platform::ScreenBytes);
     if (fighterK.hasPalette()) {
         data::uploadPicturePalette(fighterK);
         data::usePicturePalette(fighterK);

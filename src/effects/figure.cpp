@@ -9,6 +9,7 @@
 #include "data/picture.h"
 #include "gfx/blit.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 
 namespace effects {
 
@@ -52,7 +53,7 @@ void blitKeyed(const data::Picture& p, int32_t x, int32_t y)
 void figureFrame()
 {
     gfx::presentFrame();
-    std::memset(gfx::BackBuffer, 255, 64000);
+    std::memset(gfx::BackBuffer, 255, platform::ScreenBytes);
 
     blitOpaque(frames[FigureFrameSequence[beatStep]], 0, 0);
 
@@ -116,7 +117,7 @@ void figureBeat()
 
 void figureStop()
 {
-    std::memset(gfx::BackBuffer, 0, 64000);
+    std::memset(gfx::BackBuffer, 0, platform::ScreenBytes);
     core::setSyncHook(nullptr);
     data::releasePicture(characterA);
     data::releasePicture(characterB);

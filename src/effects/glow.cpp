@@ -13,6 +13,7 @@
 #include "data/picture.h"
 #include "gfx/scaled.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 
 namespace effects {
 
@@ -112,7 +113,7 @@ void glowStart()
     }
 
     phase = 0.0f;
-    std::memset(gfx::BackBuffer, background(), 64000);
+    std::memset(gfx::BackBuffer, background(), platform::ScreenBytes);
     cursorA = 0;
     cursorB = 1;
     // The motion starts after the table build.
@@ -122,7 +123,7 @@ void glowStart()
 void glowFrame()
 {
     gfx::presentFrame();
-    std::memset(gfx::BackBuffer, background(), 64000);
+    std::memset(gfx::BackBuffer, background(), platform::ScreenBytes);
 
     phase = static_cast<float>(core::tickCountC * 0.005299999999999999);
     drawSprite(brightnessAt(phase), core::tickCountA, cursorA, last.a);

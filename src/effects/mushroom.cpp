@@ -7,6 +7,7 @@
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace effects {
@@ -67,7 +68,7 @@ void mushroomFrame()
 void mushroomStop()
 {
     core::setFrameHandler(nullptr);
-    std::memset(platform::VideoMemory, 0, 64000);
+    std::memset(platform::VideoMemory, 0, platform::ScreenBytes);
     data::releasePicture(landscape);
     data::releasePicture(mask);
 }

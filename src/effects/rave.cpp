@@ -9,13 +9,14 @@
 #include "data/picture.h"
 #include "gfx/scaled.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 
 namespace effects {
 
 namespace {
 
-constexpr int Width = 320;
-constexpr int Height = 200;
+constexpr int Width = platform::ScreenWidth;
+constexpr int Height = platform::ScreenHeight;
 constexpr uint32_t PulseLength = 16;
 constexpr uint32_t BreakLength = 30;
 

@@ -5,6 +5,7 @@
 
 #include "core/timeline.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace effects {
@@ -14,8 +15,6 @@ const SpriteSpot SpriteSpots[8] = {
 };
 
 namespace {
-
-constexpr size_t ScreenBytes = 64000;
 
 data::Picture opas1;
 data::Picture opas2;
@@ -32,7 +31,7 @@ volatile int32_t beatCounter = 0;
 void copyScreen(uint8_t* destination, const data::Picture& p)
 {
     if (p.empty()) return;
-    std::memcpy(destination, p.pixels.data(), std::min(p.pixels.size(), ScreenBytes));
+    std::memcpy(destination, p.pixels.data(), std::min(p.pixels.size(), platform::ScreenBytes));
 }
 
 void show(const data::Picture& p)

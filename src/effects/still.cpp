@@ -6,6 +6,7 @@
 #include "core/timeline.h"
 #include "data/picture.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace effects {
@@ -24,7 +25,7 @@ void stillStart()
     // Black first, so the pixels never show in the previous effect's colours.
     gfx::blackOutDac();
     if (!still.empty())
-        std::memcpy(platform::VideoMemory, still.pixels.data(), std::min<size_t>(still.pixels.size(), 64000));
+        std::memcpy(platform::VideoMemory, still.pixels.data(), std::min<size_t>(still.pixels.size(), platform::ScreenBytes));
     data::uploadPicturePalette(still);
     data::usePicturePalette(still);
     core::setFrameHandler(stillFrame);

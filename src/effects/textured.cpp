@@ -10,6 +10,7 @@
 #include "effects/sine_steps.h"
 #include "gfx/mapfill.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace effects {
@@ -81,8 +82,8 @@ void texturedFrame()
 
 void texturedStop()
 {
-    std::memset(platform::VideoMemory, 0, 64000);
-    std::memset(gfx::BackBuffer, 0, 64000);
+    std::memset(platform::VideoMemory, 0, platform::ScreenBytes);
+    std::memset(gfx::BackBuffer, 0, platform::ScreenBytes);
     core::setSyncHook(nullptr);
     core::setFrameHandler(nullptr);
     data::releasePicture(texture);

@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "gfx/screen.h"
+#include "platform/host.h"
 
 namespace gfx {
 
 namespace {
 
-constexpr int32_t FrameWidth = 320;
-constexpr int32_t FrameHeight = 200;
+constexpr int32_t FrameWidth = platform::ScreenWidth;
+constexpr int32_t FrameHeight = platform::ScreenHeight;
 
 }  // namespace
 

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace gfx {
 
-inline constexpr int FillPixels = 64000;
+inline constexpr int FillPixels = static_cast<int>(platform::ScreenBytes);
 inline constexpr int TextureBytes = 65536;
 
 // Column shift per byte-map value, 8.8; written in full by the caller before

@@ -5,13 +5,14 @@
 
 #include "data/picture.h"
 #include "gfx/screen.h"
+#include "platform/host.h"
 
 namespace gfx {
 
 namespace {
 
-constexpr int32_t FrameWidth = 320;
-constexpr int32_t FrameHeight = 200;
+constexpr int32_t FrameWidth = platform::ScreenWidth;
+constexpr int32_t FrameHeight = platform::ScreenHeight;
 
 inline void storePair(uint8_t* at, uint8_t first, uint8_t second)
 {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/vga.h"
 
 namespace gfx {
@@ -17,7 +18,7 @@ uint8_t CurrentPalette[768] = {};
 
 void presentFrame()
 {
-    if (BackBuffer) std::memcpy(platform::VideoMemory, BackBuffer, 64000);
+    if (BackBuffer) std::memcpy(platform::VideoMemory, BackBuffer, platform::ScreenBytes);
 }
 
 void setDacRange(const uint8_t* source, int first, int count)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "data/picture.h"
+#include "platform/host.h"
 
 namespace gfx {
 
@@ -18,7 +19,7 @@ extern data::Picture FontPicture;
 inline constexpr int GlyphSize = 10;
 inline constexpr int FontPitch = 320;
 inline constexpr int LayerPitch = 320;
-inline constexpr size_t LayerMergedBytes = 64000;  // the first 200 rows
+inline constexpr size_t LayerMergedBytes = platform::ScreenBytes;  // the first 200 rows
 inline constexpr char FontAlphabet[] = "abcdefghijklmnopqrstuvwxyz.-!?&/";
 inline constexpr int FontCells = sizeof(FontAlphabet) - 1;  // 32
 

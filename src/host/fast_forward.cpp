@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -102,7 +103,7 @@ bool ShowPoint::reachedBy(const platform::ScanOut& shown) const
     if (isTime) return shown.refresh >= refresh;
     if (event >= 0) return eventsStarted && *eventsStarted > static_cast<uint32_t>(event);
     return shown.musicPosition >= 0 &&
-           static_cast<uint32_t>(shown.musicPosition) * 64 + static_cast<uint32_t>(shown.musicRow) >= musicKey();
+           platform::musicKey(static_cast<uint32_t>(shown.musicPosition), static_cast<uint32_t>(shown.musicRow)) >= musicKey();
 }
 
 FastForward::FastForward(platform::Host& inner, int32_t position, int32_t row) : ForwardingHost(inner)

@@ -31,8 +31,11 @@ struct ShowPoint {
 
     // Whether the show has got there by the refresh being shown.
     bool reachedBy(const platform::ScanOut& shown) const;
-    // position * 64 + row, the key the timeline compares (0 for a time).
-    uint32_t musicKey() const { return isTime ? 0 : static_cast<uint32_t>(position) * 64 + static_cast<uint32_t>(row); }
+    // The music key the timeline compares (0 for a time).
+    uint32_t musicKey() const
+    {
+        return isTime ? 0 : platform::musicKey(static_cast<uint32_t>(position), static_cast<uint32_t>(row));
+    }
 };
 
 // A music position or a time as above; false for anything else.

@@ -13,6 +13,7 @@
 #include "host/host_modules.h"
 #include "host/run_limit.h"
 #include "host/scene_watch.h"
+#include "platform/host.h"
 #include "platform/soundkit/xm_player.h"
 #include "system/input_file.h"
 
@@ -34,7 +35,7 @@ uint32_t moduleEndKey()
     platform::XmPlayer player;
     if (bytes.empty() || player.load(bytes) != platform::XmLoadResult::Ok) return 0;
     const std::vector<platform::XmRow> rows = player.playedRows();
-    return rows.empty() ? 0 : uint32_t{rows.back().position} * 64 + rows.back().row;
+    return rows.empty() ? 0 : platform::musicKey(rows.back().position, rows.back().row);
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
     options.null.clock = RefreshClock::Mode::Lockstep;
     if (!options.record.path.empty()) {
         const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
-        options.record.endKey = uint32_t{end.order} * 64 + end.row;
+        options.record.endKey = platform::musicKey(end.order, end.row);
         if (options.limit.hasTo && !options.limit.to.isTime)
             options.record.endKey = std::min(options.record.endKey, options.limit.to.musicKey());
         if (options.limit.hasTo && options.limit.to.isTime) options.record.endRefresh = options.limit.to.refresh;

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host.h"
+
 namespace host {
 
-// The 6-bit DAC value as an 8-bit colour component.
-constexpr uint8_t dacTo8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+using platform::dacTo8;
 
 // Writes the 320x200 screen in the true colours of the DAC, through the
 // program's output writer: a failure leaves no partial file, and an existing

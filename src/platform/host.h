@@ -14,6 +14,14 @@ inline constexpr int ScreenHeight = 200;
 inline constexpr size_t ScreenBytes = 64000;
 inline constexpr size_t DacBytes = 768;
 
+// A 6-bit DAC level (0 to 63) as the 8-bit colour the screen shows, the
+// nearest: (v * 255 + 31) / 63.
+constexpr uint8_t dacTo8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+
+// The music key of a song position and row, the order in which the show
+// compares them: position * 64 + row.
+constexpr uint32_t musicKey(uint32_t position, uint32_t row) { return position * 64 + row; }
+
 // What the monitor shows at one vertical retrace.
 struct ScanOut {
     const uint8_t* screen;   // 64000 palette indices, rows top to bottom

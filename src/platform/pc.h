@@ -15,6 +15,8 @@ namespace platform {
 // fraction so that samples and video frames per refresh never drift.
 inline constexpr uint32_t RefreshRateNumerator = 125875;   // Hz x RefreshRateDenominator
 inline constexpr uint32_t RefreshRateDenominator = 1796;
+// The seconds refresh n starts at, n * 1796 / 125875.
+constexpr double refreshSeconds(double refresh) { return refresh * RefreshRateDenominator / RefreshRateNumerator; }
 // The programmable interval timer's input clock.
 inline constexpr uint32_t PitClockHz = 1193182;
 

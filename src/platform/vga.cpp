@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-std::array<uint8_t, 64000> screenMemory{};
+std::array<uint8_t, ScreenBytes> screenMemory{};
 std::array<uint8_t, 768> dac{};
 uint8_t dacWriteIndex = 0;
 int dacComponent = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+
 extern "C" void omp_set_num_threads(int);
 
 namespace forge {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/picture.h"
+#include "platform/host.h"
 
 namespace picture {
 
@@ -13,7 +14,7 @@ uint8_t to6(uint8_t v8)
 
 uint8_t to8(uint8_t v6)
 {
-    return static_cast<uint8_t>((std::min<int>(v6, 63) * 255 + 31) / 63);
+    return platform::dacTo8(std::min<uint8_t>(v6, 63));
 }
 
 std::vector<uint8_t> palette8To6(const uint8_t* rgb8, int entries)

@@ -1,4 +1,5 @@
 #include "host/headless/benchmark_host.h"
+#include "platform/pc.h"
 
 #include <ctime>
 #ifdef _WIN32
@@ -42,8 +43,7 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
     const auto end = BenchmarkHost::Clock::now();
     const double wall = std::chrono::duration<double>(end - start).count();
     const double cpu = cpuSeconds();
-    // One refresh of mode 13h lasts 1796/125875 s (70.086 Hz).
-    const double shown = static_cast<double>(counted.refreshes) * 1796.0 / 125875.0;
+    const double shown = platform::refreshSeconds(static_cast<double>(counted.refreshes));
 #ifdef _WIN32
     const double peakMb = static_cast<double>(peakMemoryBytes()) / (1024.0 * 1024.0);
 #else

@@ -10,6 +10,7 @@
 #include "data/hash.h"
 #include "host/png_writer.h"
 #include "host/run_limit.h"
+#include "platform/host.h"
 
 namespace host {
 

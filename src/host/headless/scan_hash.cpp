@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "data/hash.h"
+#include "platform/host.h"
 
 namespace host {
 

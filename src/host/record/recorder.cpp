@@ -30,6 +30,7 @@ extern "C" {
 }
 
 #include "host/scaler.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -765,7 +766,7 @@ void Recorder::retrace(const platform::ScanOut& shown)
         lastPosition_ = shown.musicPosition;
         lastRow_ = shown.musicRow;
     }
-    if (startKey_ < 0 && shown.musicPosition >= 0) startKey_ = int64_t{shown.musicPosition} * 64 + shown.musicRow;
+    if (startKey_ < 0 && shown.musicPosition >= 0) startKey_ = platform::musicKey(static_cast<uint32_t>(shown.musicPosition), static_cast<uint32_t>(shown.musicRow));
     if (firstRefresh_ < 0) firstRefresh_ = shown.refresh;
     if (finished_ || workerFailed()) return;
     // The kit counts its samples per refresh with a carry of its own; allow it a
@@ -846,7 +847,7 @@ double recordingDone(const RecorderOptions& options, int64_t startKey, int32_t p
     double done = 0.0;
     const int64_t start = startKey >= 0 ? std::min<int64_t>(startKey, options.endKey) : 0;
     if (options.endKey > 0 && position >= 0 && options.endKey > start) {
-        const int64_t key = int64_t{position} * 64 + row;
+        const int64_t key = platform::musicKey(static_cast<uint32_t>(position), static_cast<uint32_t>(row));
         done = std::clamp(static_cast<double>(key - start) / static_cast<double>(options.endKey - start), 0.0, 1.0);
     }
     // An end given as a refresh is counted in refreshes; the run stops at the

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/png_writer.h"
+#include "platform/host.h"
 #include "platform/soundkit/xm_player.h"
 
 // The player library's own test of the file the page put at /tmp/dropped: the
@@ -26,8 +27,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dadado_web_test_module()
 
 namespace {
 
-constexpr size_t ScreenBytes = 64000;
-constexpr size_t DacBytes = 768;
+using platform::DacBytes;
+using platform::ScreenBytes;
 
 // The frame last handed to the page, kept here so that the page can tell at
 // once whether a refresh changed the picture, and can have it as RGBA when

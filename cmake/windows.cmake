@@ -2,7 +2,8 @@
 # one dadado.exe with everything linked in statically, so the zip holds the
 # program, its data and nothing else to go missing. The libraries come from
 # scripts/bootstrap-windows.sh, built from Debian's source packages into
-# DADADO_WINDOWS_PREFIX. This build does not record (no FFmpeg for Windows).
+# DADADO_WINDOWS_PREFIX. The recorder links FFmpeg's LGPL libraries with
+# libvpx and libopus; there is no H.264 encoder, so no .mp4.
 set(DADADO_WINDOWS_PREFIX "${CMAKE_SOURCE_DIR}/.deps/windows" CACHE PATH "Where the Windows libraries are installed")
 if(NOT EXISTS "${DADADO_WINDOWS_PREFIX}/.complete")
   message(FATAL_ERROR "no Windows libraries in ${DADADO_WINDOWS_PREFIX}: run scripts/bootstrap-windows.sh")
@@ -25,6 +26,16 @@ dadado_windows_library(win_sdl2 libSDL2.a "${DADADO_WINDOWS_PREFIX}/include/SDL2
 set_property(TARGET win_sdl2 PROPERTY INTERFACE_LINK_LIBRARIES
   user32 gdi32 winmm imm32 ole32 oleaut32 version uuid advapi32 setupapi shell32)
 set_property(TARGET win_sdl2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SDL_MAIN_HANDLED)
+dadado_windows_library(win_vpx libvpx.a)
+dadado_windows_library(win_opus libopus.a)
+dadado_windows_library(win_avutil libavutil.a)
+set_property(TARGET win_avutil PROPERTY INTERFACE_LINK_LIBRARIES user32 bcrypt)
+dadado_windows_library(win_swresample libswresample.a)
+set_property(TARGET win_swresample PROPERTY INTERFACE_LINK_LIBRARIES win_avutil)
+dadado_windows_library(win_avcodec libavcodec.a)
+set_property(TARGET win_avcodec PROPERTY INTERFACE_LINK_LIBRARIES win_avutil win_vpx win_opus win_zlib ole32 user32)
+dadado_windows_library(win_avformat libavformat.a)
+set_property(TARGET win_avformat PROPERTY INTERFACE_LINK_LIBRARIES win_avcodec win_zlib)
 
 # Files past 2 GiB (a long --wav) need a 64-bit off_t.
 add_compile_definitions(_FILE_OFFSET_BITS=64)
@@ -38,14 +49,15 @@ add_library(dadado_core STATIC ${DADADO_CORE_SOURCES})
 target_include_directories(dadado_core PUBLIC src)
 target_link_libraries(dadado_core PUBLIC win_xmp)
 
-# The hosts, with the window in the program itself (no modules to load) and
-# without the recorder.
+# The hosts, with the window and the recorder in the program itself (no
+# modules to load).
 file(GLOB_RECURSE DADADO_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
 list(REMOVE_ITEM DADADO_HOST_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/host/record/recorder.cpp ${CMAKE_SOURCE_DIR}/src/host/record/recorder_module.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/record/recorder_module.cpp
   ${CMAKE_SOURCE_DIR}/src/host/window/window_module.cpp ${CMAKE_SOURCE_DIR}/src/host/host_modules.cpp
   ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/web/web_png.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/record/ffmpeg_versions.cpp)
+  ${CMAKE_SOURCE_DIR}/src/host/record/ffmpeg_versions.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/windows/console_companion.cpp)
 # The text screen's glyphs, as the native build converted them (the converter
 # runs on the build machine).
 set(DADADO_FONT_SOURCE "${CMAKE_SOURCE_DIR}/build/generated/cp437_font.cpp" CACHE FILEPATH
@@ -55,7 +67,7 @@ if(NOT EXISTS "${DADADO_FONT_SOURCE}")
 endif()
 list(APPEND DADADO_HOST_SOURCES ${DADADO_FONT_SOURCE})
 add_library(dadado_host STATIC ${DADADO_HOST_SOURCES})
-target_link_libraries(dadado_host PUBLIC dadado_core win_png win_sdl2 psapi)
+target_link_libraries(dadado_host PUBLIC dadado_core win_png win_sdl2 win_avformat win_swresample psapi)
 
 add_executable(dadado src/main.cpp)
 target_link_libraries(dadado PRIVATE dadado_host)
@@ -63,6 +75,12 @@ target_compile_definitions(dadado PRIVATE DADADO_VERSION="${PROJECT_VERSION}")
 # A windows program (no console of its own when started from Explorer) that
 # writes to the console it was started from, if any (host/windows/windows_start.cpp).
 target_link_options(dadado PRIVATE -mwindows)
+# Its console companion, dadado.com (host/windows/console_companion.cpp): what
+# "dadado" typed in cmd or PowerShell runs, so that the prompt waits for the
+# show and shows what it prints.
+add_executable(dadado_console src/host/windows/console_companion.cpp)
+set_target_properties(dadado_console PROPERTIES OUTPUT_NAME dadado SUFFIX .com)
+target_link_options(dadado_console PRIVATE -mconsole -municode)
 
 include(cmake/libm_check.cmake)
 
@@ -74,11 +92,12 @@ configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt COPYO
 add_custom_target(windows_zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${DADADO_ZIP_DIR} ${DADADO_ZIP_DIR}.zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DADADO_ZIP_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dadado> ${DADADO_ASSET_DIR}/dadado ${DADADO_ASSET_DIR}/module.xm
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dadado> $<TARGET_FILE:dadado_console>
+          ${DADADO_ASSET_DIR}/dadado ${DADADO_ASSET_DIR}/module.xm
           ${CMAKE_BINARY_DIR}/README.txt ${DADADO_ZIP_DIR}/
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${DADADO_ZIP_DIR}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} -E tar cf ${DADADO_ZIP_DIR}.zip --format=zip
           dadado-${PROJECT_VERSION}-windows-x64
-  DEPENDS dadado
+  DEPENDS dadado dadado_console
   COMMENT "Packing dadado-${PROJECT_VERSION}-windows-x64.zip"
   VERBATIM)

@@ -2,9 +2,11 @@
 # What the Windows build and its tests need, on top of scripts/bootstrap.sh:
 # Debian's mingw-w64 (posix threads) and wine, and the libraries the program
 # links, built for Windows from Debian's source packages into .deps/windows:
-# zlib and libpng (PNG captures and screenshots), libxmp (the music) and SDL2
-# (window, keyboard, audio), each configured with only what the program uses,
-# all static. Quick when everything is already there.
+# zlib and libpng (PNG captures and screenshots), libxmp (the music), SDL2
+# (window, keyboard, audio), and for the recorder libopus, libvpx (VP9 encoder
+# only) and FFmpeg's LGPL libraries with just the encoders and muxers it uses,
+# each configured with only what the program uses, all static. Quick when
+# everything is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,7 +23,7 @@ jobs=${DADADO_JOBS:-6}
 source_args=()
 built || source_args=(--source libsdl2)
 scripts/apt-packages.sh bootstrap-windows "${source_args[@]}" \
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 xvfb x11-apps xdotool dpkg-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 xvfb x11-apps xdotool dpkg-dev nasm
 
 built && exit 0
 
@@ -61,11 +63,11 @@ cmake_build() {
 }
 
 start=$(date +%s)
-for p in zlib libpng1.6 libxmp libsdl2; do fetch "$p"; done
+for p in zlib libpng1.6 libxmp libsdl2 opus libvpx ffmpeg; do fetch "$p"; done
 echo "bootstrap-windows: sources fetched in $(($(date +%s) - start)) s" >&2
 
 # zlib: the static library alone (Debian's source leaves out the Windows
-# resources its DLL would need).
+# resources its DLL would need), also as libz.a for FFmpeg's configure.
 zlib=$(source_dir zlib)
 start=$(date +%s)
 if ! { cmake -S "$zlib" -B "$zlib/build-mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -73,6 +75,7 @@ if ! { cmake -S "$zlib" -B "$zlib/build-mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE="
        cmake --build "$zlib/build-mingw" -j "$jobs" --target zlibstatic &&
        mkdir -p "$prefix/lib" "$prefix/include" &&
        cp "$zlib/build-mingw/libzlibstatic.a" "$prefix/lib/" &&
+       cp "$zlib/build-mingw/libzlibstatic.a" "$prefix/lib/libz.a" &&
        cp "$zlib/zlib.h" "$zlib/build-mingw/zconf.h" "$prefix/include/"; } >"$logs/zlib-build.log" 2>&1; then
   echo "bootstrap-windows: zlib failed, see $logs/zlib-build.log" >&2
   exit 1
@@ -105,4 +108,61 @@ for o in JOYSTICK HAPTIC HIDAPI SENSOR POWER LOCALE MISC VULKAN OPENGLES SHARED 
   off+=("-DSDL_$o=OFF")
 done
 cmake_build SDL2 "$(source_dir libsdl2)" "${off[@]}" -DSDL_STATIC=ON -DSDL_CCACHE=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_INSTALL=OFF
+
+# libopus: the encoder and decoder library (there is no switch for less); its
+# configure forces _FORTIFY_SOURCE, whose checked functions mingw's runtime
+# does not have.
+opus=$(source_dir opus)
+start=$(date +%s)
+if ! (
+  cd "$opus"
+  ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --enable-static --disable-shared \
+    --disable-doc --disable-extra-programs --disable-stack-protector --prefix="$prefix" CFLAGS=-O2 &&
+  sed -i 's/ -D_FORTIFY_SOURCE=2//' Makefile &&
+  make -j "$jobs" && make install
+) >"$logs/opus-build.log" 2>&1; then
+  echo "bootstrap-windows: opus failed, see $logs/opus-build.log" >&2
+  exit 1
+fi
+echo "bootstrap-windows: opus built in $(($(date +%s) - start)) s" >&2
+
+# libvpx: the VP9 encoder alone, with its assembly (nasm).
+vpx=$(source_dir libvpx)
+start=$(date +%s)
+if ! (
+  mkdir -p "$vpx/build-mingw" && cd "$vpx/build-mingw"
+  CROSS=x86_64-w64-mingw32- CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+    AR=x86_64-w64-mingw32-ar ../configure --target=x86_64-win64-gcc --prefix="$prefix" --enable-static \
+    --disable-shared --disable-examples --disable-tools --disable-docs --disable-unit-tests --disable-vp8 \
+    --disable-vp9-decoder --enable-vp9-encoder --disable-webm-io --disable-libyuv --as=nasm &&
+  make -j "$jobs" && make install
+) >"$logs/libvpx-build.log" 2>&1; then
+  echo "bootstrap-windows: libvpx failed, see $logs/libvpx-build.log" >&2
+  exit 1
+fi
+echo "bootstrap-windows: libvpx built in $(($(date +%s) - start)) s" >&2
+
+# FFmpeg: libavformat, libavcodec, libswresample and libavutil (LGPL, nothing
+# GPL or nonfree), with only the recorder's encoders (FFV1, FLAC, ZMBV, VP9
+# through libvpx, Opus through libopus), the Matroska and WebM muxers and
+# plain files. No programs, no devices, filters or scaler, nothing found by
+# looking around the build machine.
+ffmpeg=$(source_dir ffmpeg)
+start=$(date +%s)
+if ! (
+  mkdir -p "$ffmpeg/build-mingw" && cd "$ffmpeg/build-mingw"
+  PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" ../configure --prefix="$prefix" --target-os=mingw32 --arch=x86_64 \
+    --enable-cross-compile --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix \
+    --pkg-config=pkg-config --pkg-config-flags=--static --enable-static --disable-shared \
+    --disable-programs --disable-doc --disable-debug --disable-autodetect --disable-everything \
+    --disable-network --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc \
+    --disable-x86asm --enable-zlib --enable-libvpx --enable-libopus \
+    --enable-encoder=ffv1,flac,zmbv,libvpx_vp9,libopus --enable-muxer=matroska,webm --enable-protocol=file \
+    --extra-cflags="-I$prefix/include" --extra-ldflags="-L$prefix/lib" &&
+  make -j "$jobs" && make install
+) >"$logs/ffmpeg-build.log" 2>&1; then
+  echo "bootstrap-windows: FFmpeg failed, see $logs/ffmpeg-build.log" >&2
+  exit 1
+fi
+echo "bootstrap-windows: FFmpeg built in $(($(date +%s) - start)) s" >&2
 echo "$recipe" >"$stamp"

@@ -179,8 +179,8 @@ int takeSettings(Options& options, const std::string& here)
 // message said when that folder cannot be entered.
 bool enterDataFolder(Options& options, const host::ProgramStart& programStart, const std::string& here)
 {
-    if (!options.record.path.empty() && options.record.path[0] != '/')
-        options.record.path = here + "/" + options.record.path;
+    if (!options.record.path.empty() && !std::filesystem::path(options.record.path).is_absolute())
+        options.record.path = (std::filesystem::path(here) / options.record.path).string();
     for (std::string* path : {&options.null.frameLog, &options.null.captureDir, &options.wavPath})
         if (!path->empty()) *path = std::filesystem::absolute(*path).string();
     if (std::string folderError; options.dataDir.empty() && !host::enterProgramFolder(programStart, folderError)) {

@@ -75,6 +75,17 @@ bool endsWith(const std::string& s, const char* suffix)
 
 }  // namespace
 
+std::string ffmpegLibraryVersions()
+{
+    auto version = [](const char* name, unsigned v) {
+        return std::string(name) + " " + std::to_string(AV_VERSION_MAJOR(v)) + "." +
+               std::to_string(AV_VERSION_MINOR(v)) + "." + std::to_string(AV_VERSION_MICRO(v));
+    };
+    return std::string("FFmpeg ") + av_version_info() + " (" + version("libavformat", avformat_version()) + ", " +
+           version("libavcodec", avcodec_version()) + ", " + version("libavutil", avutil_version()) + ", " +
+           version("libswresample", swresample_version()) + ")";
+}
+
 // The encoders and the muxer.
 class VideoFile {
 public:

@@ -71,6 +71,10 @@ double recordingDone(const RecorderOptions& options, int64_t startKey, int32_t p
 
 class VideoFile;
 
+// "FFmpeg 5.1.9 (libavformat 59.27.100, libavcodec ..., libavutil ...,
+// libswresample ...)": the libraries the recorder is linked with.
+std::string ffmpegLibraryVersions();
+
 class Recorder final : public platform::Host {
 public:
     // Checks the options, refuses to replace an existing file without `force`,

@@ -1,7 +1,8 @@
-// host_modules.h for a build that links the window in and has no recorder
-// (the Windows build: one exe, no modules beside it to load).
+// host_modules.h for a build that links the window and the recorder in (the
+// Windows build: one exe, no modules beside it to load).
 #include <SDL.h>
 
+#include <cctype>
 #include <string>
 
 #include "host/host_modules.h"
@@ -11,7 +12,15 @@ namespace host {
 
 namespace {
 
-constexpr const char* NoRecorder = "this Windows build does not record videos; the Linux build of dadado does";
+bool recordingSucceeded(const platform::Host& recorder) { return static_cast<const Recorder&>(recorder).succeeded(); }
+
+bool namesMp4(const std::string& path)
+{
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".mp4";
+}
 
 }  // namespace
 
@@ -25,21 +34,29 @@ bool moduleInstalled(const char*) { return false; }
 
 std::string ffmpegVersionsUnloaded() { return {}; }
 
-std::string moduleLibraryVersions(const char* moduleName, std::string& error)
+std::string moduleLibraryVersions(const char* moduleName, std::string&)
 {
     if (std::string(moduleName) == WindowModuleName) {
         SDL_version v{};
         SDL_GetVersion(&v);
         return "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
     }
-    error = "this Windows build does not record";
-    return {};
+    return ffmpegLibraryVersions();
 }
 
-std::unique_ptr<RecorderModule> RecorderModule::open(const RecorderOptions&, std::string& error)
+std::unique_ptr<RecorderModule> RecorderModule::open(const RecorderOptions& options, std::string& error)
 {
-    error = NoRecorder;
-    return nullptr;
+    // The .mp4's H.264 encoder (x264) is GPL, which a static MIT zip cannot carry.
+    if (namesMp4(options.path)) {
+        error = options.path + ": this Windows build does not record .mp4; it records .mkv (lossless) instead";
+        return nullptr;
+    }
+    std::unique_ptr<platform::Host> host(Recorder::open(options, error).release());
+    if (!host) return nullptr;
+    auto module = std::unique_ptr<RecorderModule>(new RecorderModule);
+    module->host_ = std::move(host);
+    module->succeeded_ = recordingSucceeded;
+    return module;
 }
 
 }  // namespace host

@@ -101,7 +101,7 @@ void reportMissingArchive()
     std::fprintf(stderr,
                  "%sdadado: cannot open the archive %s/dadado: %s (--data DIR names the folder that holds "
                  "dadado and module.xm)\n",
-                 isatty(1) && isatty(2) ? "\n" : "", here ? here : ".", reason.c_str());
+                 sys::isTerminal(1) && sys::isTerminal(2) ? "\n" : "", here ? here : ".", reason.c_str());
     std::free(here);
 }
 
@@ -235,9 +235,13 @@ int main(int argc, char** argv)
     if (status == 0 && hosts->showAgainClosingWindow()) {
         // The whole program once more, from a fresh start, so that the show
         // runs exactly as the first time.
+#ifdef _WIN32
+        return host::startAgain(startDir);
+#else
         if (!startDir.empty() && chdir(startDir.c_str()) == 0) execv("/proc/self/exe", argv);
         std::fprintf(stderr, "dadado: cannot start the show again: %s\n", std::strerror(errno));
         return 1;
+#endif
     }
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
     return hosts->exitStatus(status, startWall);

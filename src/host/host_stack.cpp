@@ -20,6 +20,13 @@
 namespace host {
 namespace {
 
+// What the no-display message offers to record into.
+#ifdef _WIN32
+constexpr const char* RecordExample = "FILE.mkv";
+#else
+constexpr const char* RecordExample = "FILE.mp4";
+#endif
+
 // Static, so that its destructor still removes the unfinished file when the
 // sound system ends the program through its error routine.
 WavWriter wav;
@@ -90,8 +97,8 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
     if (options.record.path.empty() && !options.headless) {
         p.window = openWindowModule(options.window, error);
         if (!p.window) {
-            error = "no display for a window (" + error +
-                    "): --record FILE.mp4 makes a video of the show, --headless runs it without output";
+            error = "no display for a window (" + error + "): --record " + RecordExample +
+                    " makes a video of the show, --headless runs it without output";
             return nullptr;
         }
         chosen = p.window.get();

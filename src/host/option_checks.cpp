@@ -38,8 +38,17 @@ std::string recordNameProblem(const std::string& path)
             if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != suffix[i]) return false;
         return true;
     };
+#ifdef _WIN32
+    // The .mp4's H.264 encoder (x264) is GPL, which this static MIT build
+    // cannot carry.
+    if (endsWith(".mkv")) return {};
+    if (endsWith(".mp4"))
+        return "this Windows build does not record .mp4 (the Linux build does); it records .mkv (lossless FFV1 + FLAC)";
+    return "the name must end in .mkv (lossless FFV1 + FLAC)";
+#else
     if (endsWith(".mp4") || endsWith(".mkv")) return {};
     return "the name must end in .mp4 (H.264 + AAC) or .mkv (lossless FFV1 + FLAC)";
+#endif
 }
 
 }  // namespace host

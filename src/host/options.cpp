@@ -28,9 +28,14 @@ constexpr RunModes Shown = Window | Headless | Record;
 #if defined(_WIN32)
 constexpr const char* ConfigFileShown = "%APPDATA%\\dadado\\dadado.conf";
 constexpr const char* ConfigFileDocs = "see README.md";
+// No H.264 encoder in this build (x264 is GPL, the zip static).
+constexpr const char* RecordHelp = "render headless into FILE: .mkv (lossless FFV1 + FLAC) (default: none; .mp4 in the "
+                                   "Linux build only)";
 #else
 constexpr const char* ConfigFileShown = "$XDG_CONFIG_HOME/dadado/dadado.conf";
 constexpr const char* ConfigFileDocs = "see dadado(6)";
+constexpr const char* RecordHelp =
+    "render headless into FILE: .mp4 (H.264 + AAC) or .mkv (lossless FFV1 + FLAC) (default: none)";
 #endif
 
 bool parseNumber(const char* text, uint32_t& value)
@@ -243,8 +248,7 @@ const OptionEntry Table[] = {
          return {};
      },
      nullptr},
-    {"record", 0, OptionValue::Required, "FILE",
-     "render headless into FILE: .mp4 (H.264 + AAC) or .mkv (lossless FFV1 + FLAC) (default: none)", nullptr, Record,
+    {"record", 0, OptionValue::Required, "FILE", RecordHelp, nullptr, Record,
      [](Options& o, const char* v) -> std::string {
          o.record.path = v;
          if (const std::string problem = recordNameProblem(v); !problem.empty())

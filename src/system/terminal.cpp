@@ -17,6 +17,18 @@
 #include <cstring>
 
 namespace sys {
+
+bool isTerminal(int fd)
+{
+#ifdef _WIN32
+    const intptr_t handle = _get_osfhandle(fd);
+    DWORD mode = 0;
+    return handle != -1 && GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+#else
+    return isatty(fd) != 0;
+#endif
+}
+
 namespace {
 
 // The length of the UTF-8 sequence at `at`, or 0 when it is none (or a C1
@@ -138,7 +150,7 @@ void checkStandardOutputAtExit(const char* program)
     registered = true;
 }
 
-bool inputIsTerminal() { return isatty(STDIN_FILENO); }
+bool inputIsTerminal() { return isTerminal(STDIN_FILENO); }
 
 int readInputByte(bool& ended)
 {

@@ -13,6 +13,11 @@ namespace sys {
 // characters cut off with "…".
 std::string printable(std::string_view text, size_t limit = 200);
 
+// Whether `fd` is a terminal someone types at. On Windows that is a console:
+// the C runtime's isatty also says yes for NUL and every other character
+// device, where no one answers.
+bool isTerminal(int fd);
+
 // Descriptors 0 to 2 that are closed are opened on /dev/null, so that no file
 // the program opens takes their place.
 void openClosedStandardDescriptors();
@@ -22,7 +27,7 @@ void openClosedStandardDescriptors();
 // away (EPIPE) is no error.
 void checkStandardOutputAtExit(const char* program);
 
-// Whether standard input is a terminal.
+// Whether standard input is a terminal (as isTerminal).
 bool inputIsTerminal();
 
 // One byte from standard input; from a terminal without echo and without

@@ -220,6 +220,18 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
         SDL_Quit();
         return nullptr;
     }
+#ifdef _WIN32
+    // Windows has its video driver wherever it runs, a display or not (a
+    // service, a remote shell, wine without X); only a window tells.
+    if (SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN)) {
+        SDL_DestroyWindow(probe);
+    } else {
+        // SDL's message adds whatever Windows last failed at, which misleads.
+        error = "Windows creates no window here";
+        SDL_Quit();
+        return nullptr;
+    }
+#endif
     std::unique_ptr<WindowHost> host(new WindowHost(options));
     host->sdlVideo_ = true;
     host->openAudio();

@@ -2,7 +2,6 @@
 // Windows build: one exe, no modules beside it to load).
 #include <SDL.h>
 
-#include <cctype>
 #include <string>
 
 #include "host/host_modules.h"
@@ -13,14 +12,6 @@ namespace host {
 namespace {
 
 bool recordingSucceeded(const platform::Host& recorder) { return static_cast<const Recorder&>(recorder).succeeded(); }
-
-bool namesMp4(const std::string& path)
-{
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".mp4";
-}
 
 }  // namespace
 
@@ -46,11 +37,6 @@ std::string moduleLibraryVersions(const char* moduleName, std::string&)
 
 std::unique_ptr<RecorderModule> RecorderModule::open(const RecorderOptions& options, std::string& error)
 {
-    // The .mp4's H.264 encoder (x264) is GPL, which a static MIT zip cannot carry.
-    if (namesMp4(options.path)) {
-        error = options.path + ": this Windows build does not record .mp4; it records .mkv (lossless) instead";
-        return nullptr;
-    }
     std::unique_ptr<platform::Host> host(Recorder::open(options, error).release());
     if (!host) return nullptr;
     auto module = std::unique_ptr<RecorderModule>(new RecorderModule);

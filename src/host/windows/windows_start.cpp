@@ -14,17 +14,32 @@ namespace host {
 namespace {
 
 UINT savedOutputCodePage = 0;
+// The standard handles as the program got them, for a round of --loop.
+HANDLE givenHandles[3] = {};
+constexpr DWORD StandardHandles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+// A round of --loop started by the first process has this in its environment.
+constexpr const wchar_t* LoopRoundVariable = L"DADADO_LOOP_ROUND";
+// A round's status that asks for the next round.
+constexpr int AnotherRoundStatus = 0x4C6F6F70;
 
 void restoreCodePage()
 {
     if (savedOutputCodePage) SetConsoleOutputCP(savedOutputCodePage);
 }
 
-bool usable(DWORD which)
+bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+std::wstring wide(const std::string& text)
 {
-    const HANDLE handle = GetStdHandle(which);
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n);
+    return out;
 }
+
+// The console's Ctrl+C reaches the round as well, which ends cleanly and
+// gives its status; the first process waits for that.
+BOOL WINAPI waitForRound(DWORD) { return TRUE; }
 
 std::string lastError()
 {
@@ -45,9 +60,10 @@ std::string lastError()
 WindowsStart windowsStart()
 {
     WindowsStart start;
+    for (int i = 0; i < 3; ++i) givenHandles[i] = GetStdHandle(StandardHandles[i]);
     // Output already sent to a file or a pipe stays there.
-    const bool outGiven = usable(STD_OUTPUT_HANDLE);
-    const bool errGiven = usable(STD_ERROR_HANDLE);
+    const bool outGiven = usable(givenHandles[1]);
+    const bool errGiven = usable(givenHandles[2]);
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         if (!outGiven && !std::freopen("CONOUT$", "w", stdout)) std::clearerr(stdout);
         if (!errGiven && !std::freopen("CONOUT$", "w", stderr)) std::clearerr(stderr);
@@ -89,6 +105,47 @@ bool changeToExeFolder(std::string& error)
         return false;
     }
     return true;
+}
+
+int startAgain(const std::string& startDir)
+{
+    if (GetEnvironmentVariableW(LoopRoundVariable, nullptr, 0) > 0) return AnotherRoundStatus;
+    std::vector<wchar_t> exe(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (n == 0) {
+            std::fprintf(stderr, "dadado: cannot start the show again: %s\n", lastError().c_str());
+            return 1;
+        }
+        if (n < exe.size()) break;
+        exe.resize(exe.size() * 2);
+    }
+    SetEnvironmentVariableW(LoopRoundVariable, L"1");
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    for (int i = 0; i < 3; ++i)
+        if (usable(givenHandles[i])) SetHandleInformation(givenHandles[i], HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    start.hStdInput = givenHandles[0];
+    start.hStdOutput = givenHandles[1];
+    start.hStdError = givenHandles[2];
+    const std::wstring folder = wide(startDir);
+    SetConsoleCtrlHandler(waitForRound, TRUE);
+    for (;;) {
+        std::wstring command = GetCommandLineW();
+        PROCESS_INFORMATION round{};
+        if (!CreateProcessW(exe.data(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            folder.empty() ? nullptr : folder.c_str(), &start, &round)) {
+            std::fprintf(stderr, "dadado: cannot start the show again: %s\n", lastError().c_str());
+            return 1;
+        }
+        CloseHandle(round.hThread);
+        WaitForSingleObject(round.hProcess, INFINITE);
+        DWORD status = 1;
+        if (!GetExitCodeProcess(round.hProcess, &status)) status = 1;
+        CloseHandle(round.hProcess);
+        if (static_cast<int>(status) != AnotherRoundStatus) return static_cast<int>(status);
+    }
 }
 
 size_t peakMemoryBytes()

@@ -24,6 +24,15 @@ WindowsStart windowsStart();
 // music sit beside the exe. False with `error` set when that fails.
 bool changeToExeFolder(std::string& error);
 
+// --loop's next round, where the show ended asking for one. Windows cannot
+// replace a running program with a fresh start of itself (Linux's exec), so
+// the first process keeps the rounds: it starts the program again in
+// `startDir`, with the arguments and standard handles it was given, waits,
+// and does so again for as long as a round ends asking for another. Returns
+// the status to end with: in a round, the one that asks the first process for
+// the next; in the first process, the status of the round that ended the show.
+int startAgain(const std::string& startDir);
+
 // The most memory the process has had in use, in bytes.
 size_t peakMemoryBytes();
 

@@ -21,6 +21,7 @@
 #include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
 #include "system/input_file.h"
+#include "system/terminal.h"
 
 namespace platform {
 
@@ -360,7 +361,7 @@ bool soundConfigMenu()
     // No terminal and no keys on their way (a desktop launcher): nobody can
     // answer, so the card found is taken as it stands. Without an audio output
     // that is No Sound: the show runs silently, with its timing kept.
-    if (!isatty(STDIN_FILENO) && !keyWaiting()) {
+    if (!sys::inputIsTerminal() && !keyWaiting()) {
         if (kit.choice.driver == SoundDriverNone && !pcHost().hasAudioOutput())
             std::fputs("dadado: no audio output, and no terminal to ask on: the show runs silently "
                        "(as with --sound none)\n",

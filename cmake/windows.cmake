@@ -81,6 +81,9 @@ target_link_options(dadado PRIVATE -mwindows)
 add_executable(dadado_console src/host/windows/console_companion.cpp)
 set_target_properties(dadado_console PROPERTIES OUTPUT_NAME dadado SUFFIX .com)
 target_link_options(dadado_console PRIVATE -mconsole -municode)
+# What scripts/ci-windows.sh starts the show with to play a console parent.
+add_executable(dadado_start_check tests/windows/start_check.cpp)
+target_link_options(dadado_start_check PRIVATE -mconsole -municode)
 
 include(cmake/libm_check.cmake)
 

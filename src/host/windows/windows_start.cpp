@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <psapi.h>
 
@@ -37,6 +39,30 @@ std::wstring wide(const std::string& text)
     return out;
 }
 
+// `stream` (descriptor `fd`) written to the console this program attached to.
+void writeToConsole(std::FILE* stream, int fd, DWORD which)
+{
+    if (std::freopen("CONOUT$", "w", stream)) return;
+#ifndef _UCRT
+    // Some C runtimes (wine's) reopen no stream that started without a
+    // handle: the console then goes in under the stream's own descriptor.
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_WRONLY | _O_TEXT);
+    if (opened < 0) {
+        CloseHandle(console);
+        return;
+    }
+    if (_dup2(opened, fd) == 0) {
+        stream->_file = fd;
+        std::clearerr(stream);
+        SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    }
+    _close(opened);
+#endif
+}
+
 // The console's Ctrl+C reaches the round as well, which ends cleanly and
 // gives its status; the first process waits for that.
 BOOL WINAPI waitForRound(DWORD) { return TRUE; }
@@ -65,8 +91,8 @@ WindowsStart windowsStart()
     const bool outGiven = usable(givenHandles[1]);
     const bool errGiven = usable(givenHandles[2]);
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (!outGiven && !std::freopen("CONOUT$", "w", stdout)) std::clearerr(stdout);
-        if (!errGiven && !std::freopen("CONOUT$", "w", stderr)) std::clearerr(stderr);
+        if (!outGiven) writeToConsole(stdout, 1, STD_OUTPUT_HANDLE);
+        if (!errGiven) writeToConsole(stderr, 2, STD_ERROR_HANDLE);
         // The texts are UTF-8; the console shows them as such, and goes back to
         // its own code page when the program ends.
         const UINT current = GetConsoleOutputCP();

@@ -9,9 +9,21 @@
 #   - --wav writes the native build's WAV, byte for byte (the native one is
 #     held to the sound golden by the test suite); --capture and --wav replace
 #     the files they find;
-#   - -V names the project's version, and --record says this build does not record;
+#   - -V names the project's version; "dadado --help" typed in cmd (which
+#     runs the console companion dadado.com) shows the help;
+#   - --record makes an .mkv that ffprobe reads (FFV1 + FLAC, the frames
+#     asked for), and refuses .mp4 naming what records instead;
+#   - with no display, a window run ends with a message and status 1;
 #   - the window opens and shows the title (an xwd grab, matched against the
-#     native build's captures), and a key ends the show.
+#     native build's captures), and a key ends the show;
+#   - with no audio device and nobody at a console, a window run plays
+#     silently with the note Linux gives, and ends by itself;
+#   - --loop starts a second round;
+#   - started as cmd starts a windows program (in a console at code page 437,
+#     from another folder): its texts go to that console, the code page is
+#     437 again after the run, and it says the DAT file is missing; with only
+#     standard output passed (to a pipe), the show's text goes to the pipe and
+#     none of it to the console.
 # Non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,12 +66,12 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 "$wineserver" -w
 (cd "$work" && cmake -E tar xf "$root/$zip")
 dir="$work/dadado-$version-windows-x64"
-for f in dadado.exe dadado module.xm README.txt LICENSE.txt; do
+for f in dadado.exe dadado.com dadado module.xm README.txt LICENSE.txt; do
   [ -f "$dir/$f" ] || fail "the zip has no $f"
 done
 # Windows' own DLLs only: nothing of mingw's, SDL's or the other libraries'.
 imports=$(x86_64-w64-mingw32-objdump -p "$dir/dadado.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-foreign=$(grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|version|winmm|setupapi|msvcrt|psapi)\.dll$' <<<"$imports" || true)
+foreign=$(grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|version|winmm|setupapi|msvcrt|psapi|bcrypt)\.dll$' <<<"$imports" || true)
 [ -z "$foreign" ] || fail "dadado.exe needs DLLs the zip does not hold: $foreign"
 native="$root/build/share/dadado"
 # Windows ends its console lines with CR LF.
@@ -138,11 +150,38 @@ grep -q "it is a device, not a regular file" "$work/err" || fail "--frame-log NU
 
 first=$("$wine" "$dir/dadado.exe" -V </dev/null 2>/dev/null | unix_lines | head -1)
 [ "$first" = "dadado $version" ] || fail "-V says '$first', not 'dadado $version'"
-if "$wine" "$dir/dadado.exe" --record "$work/show.mp4" </dev/null >/dev/null 2>"$work/err"; then
-  fail "--record succeeded in a build without a recorder"
-fi
-grep -q "does not record" "$work/err" || fail "--record says: $(cat "$work/err")"
-[ ! -e "$work/show.mp4" ] || fail "--record left a file"
+# "dadado" typed in cmd runs dadado.com (.COM comes first), which waits for
+# dadado.exe and passes its output on.
+(cd "$dir" && "$wine" cmd /c dadado --help </dev/null >"$work/help" 2>"$work/err") || fail "dadado --help in cmd failed: $(cat "$work/err")"
+unix_lines <"$work/help" | grep -q '^Usage: dadado' || fail "dadado --help in cmd shows: $(head -3 "$work/help")"
+
+echo "ci-windows: recording" >&2
+status=0
+"$wine" "$dir/dadado.com" --record "$work/show.mp4" </dev/null >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "--record FILE.mp4 ended with status $status"
+grep -q "does not record .mp4.*records .mkv" "$work/err" || fail "--record FILE.mp4 says: $(cat "$work/err")"
+[ ! -e "$work/show.mp4" ] || fail "--record FILE.mp4 left a file"
+for format in mkv; do
+  (cd "$dir" && "$wine" ./dadado.com --record "$work/clip.$format" --record-size 320x200 --to 2 --quiet \
+     </dev/null >/dev/null 2>"$work/err") || fail "--record FILE.$format failed: $(cat "$work/err")"
+  ffprobe -v error -show_entries stream=codec_name,codec_type,width,height -of csv=p=0 "$work/clip.$format" \
+    >"$work/probe" 2>&1 || fail "ffprobe cannot read the .$format: $(cat "$work/probe")"
+  frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
+    "$work/clip.$format")
+  echo "ci-windows: .$format: $(tr '\n' ' ' <"$work/probe")with $frames frames" >&2
+  case $format in
+    mkv) grep -qx 'ffv1,video,320,200' "$work/probe" && grep -qx 'flac,audio' "$work/probe" ||
+      fail "the .mkv holds: $(cat "$work/probe")" ;;
+  esac
+  # Two music positions of the title, one frame a refresh.
+  [ "${frames:-0}" -gt 1000 ] || fail "the .$format has ${frames:-no} frames"
+done
+
+echo "ci-windows: a window with no display" >&2
+status=0
+(cd "$dir" && "$wine" ./dadado.com --to 0:6 --exit-at-end </dev/null >/dev/null 2>"$work/err") || status=$?
+[ "$status" -eq 1 ] || fail "with no display the window run ended with status $status: $(grep -v ALSA "$work/err")"
+grep -q "no display for a window" "$work/err" || fail "with no display the window run says: $(grep -v ALSA "$work/err")"
 
 echo "ci-windows: where the settings and the screenshots are" >&2
 # The settings live under the profile's application data, and screenshots go
@@ -211,4 +250,60 @@ status=0
 wait "$show_pid" || status=$?
 show_pid=""
 [ "$status" -eq 0 ] || fail "the windowed show ended with status $status: $(grep -v ALSA "$work/window.err")"
+
+echo "ci-windows: a window with no audio device, standard input on NUL" >&2
+# NUL is a character device, which the C runtime takes for a terminal: the
+# set-up menu must not wait on it.
+status=0
+(cd "$dir" && WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv=d" \
+   timeout 90 "$wine" ./dadado.com --to 0:6 --exit-at-end </dev/null >"$work/silent.out" 2>"$work/silent.err") ||
+  status=$?
+[ "$status" -eq 0 ] || fail "with no audio device the window run ended with status $status: $(grep -v ALSA "$work/silent.err")"
+grep -q "no audio output, and no terminal to ask on: the show runs silently" "$work/silent.err" ||
+  fail "with no audio device the window run says: $(grep -v ALSA "$work/silent.err")"
+! grep -q "Sound set-up" "$work/silent.out" || fail "with no audio device the set-up menu showed"
+
+echo "ci-windows: started as cmd starts a windows program, from another folder" >&2
+checker="$root/build-windows/bin/dadado_start_check.exe"
+winexe="$("$wine" winepath -w "$dir/dadado.exe" 2>/dev/null | unix_lines)"
+# No standard handles: dadado.exe attaches to the console, writes there, and
+# leaves its code page as it found it; the data is the current folder's.
+(cd "$work/elsewhere" && "$wine" "$checker" "$winexe" --headless --to 0:1 </dev/null >"$work/console" 2>"$work/err") ||
+  fail "the start checker failed: $(cat "$work/err")"
+unix_lines <"$work/console" >"$work/console.txt"
+grep -qx 'status 1' "$work/console.txt" || fail "from another folder: $(head -1 "$work/console.txt")"
+grep -qx 'codepage 437' "$work/console.txt" || fail "the console's code page after the run: $(sed -n 2p "$work/console.txt")"
+grep -qx "console | Couldn't locate DAT file! Please, check your head." "$work/console.txt" ||
+  fail "from another folder the console shows: $(cat "$work/console.txt")"
+grep -q '^console | dadado: cannot open the archive' "$work/console.txt" || fail "the console shows no explanation"
+# Only standard output passed, to a pipe: the show's text goes there, the
+# explanation on standard error to the console.
+(cd "$work/elsewhere" && "$wine" "$checker" --stdout-pipe "$winexe" --headless --to 0:1 </dev/null \
+   >"$work/console" 2>"$work/err") || fail "the start checker failed: $(cat "$work/err")"
+unix_lines <"$work/console" >"$work/console.txt"
+grep -qx 'status 1' "$work/console.txt" || fail "from another folder, one handle: $(head -1 "$work/console.txt")"
+grep -qx 'codepage 437' "$work/console.txt" || fail "one handle: the code page after the run: $(sed -n 2p "$work/console.txt")"
+grep -qx "pipe | Couldn't locate DAT file! Please, check your head." "$work/console.txt" ||
+  fail "one handle: the pipe got: $(grep '^pipe' "$work/console.txt")"
+! grep -q "^console | Couldn't locate" "$work/console.txt" || fail "one handle: the redirected text went to the console"
+grep -q '^console | dadado: cannot open the archive' "$work/console.txt" || fail "one handle: no explanation on the console"
+# cmd from another folder, the documented way.
+(cd "$work/elsewhere" && "$wine" cmd /c "$("$wine" winepath -w "$dir/dadado.com" 2>/dev/null | unix_lines)" \
+   --headless --to 0:1 </dev/null >"$work/cmd.out" 2>&1) && fail "in cmd from another folder the show found data"
+grep -q "Couldn't locate DAT file" "$work/cmd.out" || fail "in cmd from another folder: $(head -3 "$work/cmd.out")"
+
+echo "ci-windows: --loop starts the show again" >&2
+(cd "$dir" && exec "$wine" ./dadado.com --loop --exit-at-end --from 5:18s </dev/null >"$work/loop.out" 2>"$work/loop.err") &
+show_pid=$!
+rounds=0
+for _ in $(seq 1 240); do
+  rounds=$(grep -c "^Loading music" "$work/loop.out" || true)
+  [ "$rounds" -ge 2 ] && break
+  kill -0 "$show_pid" 2>/dev/null || break
+  sleep 0.25
+done
+[ "$rounds" -ge 2 ] || fail "--loop played $rounds rounds: $(grep -v ALSA "$work/loop.err" | tail -3)"
+kill "$show_pid" 2>/dev/null || true
+show_pid=""
+"$wineserver" -k 2>/dev/null || true
 echo "ci-windows: done in $(($(date +%s) - start)) s" >&2

@@ -23,7 +23,8 @@
 #     from another folder): its texts go to that console, the code page is
 #     437 again after the run, and it says the DAT file is missing; with only
 #     standard output passed (to a pipe), the show's text goes to the pipe and
-#     none of it to the console.
+#     none of it to the console; and from a parent with no console passing
+#     standard output alone, the data is still the current folder's.
 # Non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -287,6 +288,13 @@ grep -qx "pipe | Couldn't locate DAT file! Please, check your head." "$work/cons
   fail "one handle: the pipe got: $(grep '^pipe' "$work/console.txt")"
 ! grep -q "^console | Couldn't locate" "$work/console.txt" || fail "one handle: the redirected text went to the console"
 grep -q '^console | dadado: cannot open the archive' "$work/console.txt" || fail "one handle: no explanation on the console"
+# A parent with no console passing standard output alone: a start from a
+# command line all the same, whose data is the current folder's.
+(cd "$work/elsewhere" && "$wine" "$checker" --no-console --stdout-pipe "$winexe" --headless --to 0:1 </dev/null \
+   >"$work/console" 2>"$work/err") || fail "the start checker failed: $(cat "$work/err")"
+unix_lines <"$work/console" >"$work/console.txt"
+grep -qx 'status 1' "$work/console.txt" && grep -qx "pipe | Couldn't locate DAT file! Please, check your head." \
+  "$work/console.txt" || fail "no console, one handle, from another folder: $(head -3 "$work/console.txt")"
 # cmd from another folder, the documented way.
 (cd "$work/elsewhere" && "$wine" cmd /c "$("$wine" winepath -w "$dir/dadado.com" 2>/dev/null | unix_lines)" \
    --headless --to 0:1 </dev/null >"$work/cmd.out" 2>&1) && fail "in cmd from another folder the show found data"

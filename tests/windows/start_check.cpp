@@ -1,6 +1,6 @@
 // Starts a windows program the way a console parent does, for
-// scripts/ci-windows.sh:
-// in a console of its own whose code page is 437, with either no standard
+// scripts/ci-windows.sh: in a console of its own whose code page is 437 (or,
+// with --no-console, in none, as a windows parent), with either no standard
 // handles (a console program starting a windows one) or only standard output,
 // sent to a pipe (a parent that redirects one stream). When the program has
 // ended, prints on its own standard output:
@@ -8,7 +8,7 @@
 //   codepage N          the console's output code page after the run
 //   console | LINE      each non-blank line the console shows
 //   pipe | LINE         each line that came through the pipe
-//   start_check [--stdout-pipe] PROGRAM [ARGUMENT]...
+//   start_check [--no-console] [--stdout-pipe] PROGRAM [ARGUMENT]...
 #include <windows.h>
 
 #include <cstdio>
@@ -85,10 +85,12 @@ int wmain(int argc, wchar_t** argv)
 {
     report = GetStdHandle(STD_OUTPUT_HANDLE);
     int first = 1;
-    const bool pipeOut = argc > 1 && std::wstring(argv[1]) == L"--stdout-pipe";
+    const bool noConsole = first < argc && std::wstring(argv[first]) == L"--no-console";
+    if (noConsole) ++first;
+    const bool pipeOut = first < argc && std::wstring(argv[first]) == L"--stdout-pipe";
     if (pipeOut) ++first;
     if (first >= argc) {
-        std::fputs("usage: start_check [--stdout-pipe] PROGRAM [ARGUMENT]...\n", stderr);
+        std::fputs("usage: start_check [--no-console] [--stdout-pipe] PROGRAM [ARGUMENT]...\n", stderr);
         return 2;
     }
     std::wstring command;
@@ -96,11 +98,11 @@ int wmain(int argc, wchar_t** argv)
 
     // A console of this program's own, as cmd has one.
     FreeConsole();
-    if (!AllocConsole()) {
+    if (!noConsole && !AllocConsole()) {
         std::fprintf(stderr, "start_check: no console: error %lu\n", GetLastError());
         return 2;
     }
-    SetConsoleOutputCP(437);
+    if (!noConsole) SetConsoleOutputCP(437);
     const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
 

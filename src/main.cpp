@@ -235,13 +235,7 @@ int main(int argc, char** argv)
     if (status == 0 && hosts->showAgainClosingWindow()) {
         // The whole program once more, from a fresh start, so that the show
         // runs exactly as the first time.
-#ifdef _WIN32
-        return host::startAgain(startDir);
-#else
-        if (!startDir.empty() && chdir(startDir.c_str()) == 0) execv("/proc/self/exe", argv);
-        std::fprintf(stderr, "dadado: cannot start the show again: %s\n", std::strerror(errno));
-        return 1;
-#endif
+        return host::startAgain(startDir, argv);
     }
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
     return hosts->exitStatus(status, startWall);

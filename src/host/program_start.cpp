@@ -2,6 +2,12 @@
 
 #ifdef _WIN32
 #include "host/windows/windows_start.h"
+#else
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #endif
 
 namespace host {
@@ -23,6 +29,18 @@ bool enterProgramFolder(const ProgramStart& start, std::string& error)
     (void)start;
     (void)error;
     return true;
+#endif
+}
+
+int startAgain(const std::string& startDir, char** argv)
+{
+#ifdef _WIN32
+    (void)argv;
+    return startNextRound(startDir);
+#else
+    if (!startDir.empty() && chdir(startDir.c_str()) == 0) execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "dadado: cannot start the show again: %s\n", std::strerror(errno));
+    return 1;
 #endif
 }
 

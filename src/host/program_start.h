@@ -20,4 +20,10 @@ ProgramStart startProgram();
 // False with `error` set when that fails; true (and nothing done) otherwise.
 bool enterProgramFolder(const ProgramStart& start, std::string& error);
 
+// --loop's next round: the program once more from a fresh start, in
+// `startDir` with the same arguments. On Linux this process becomes it (exec)
+// and returns only on failure; Windows has no such call, and the status to
+// end with comes back (host/windows/windows_start.h says how).
+int startAgain(const std::string& startDir, char** argv);
+
 }  // namespace host

@@ -133,7 +133,7 @@ bool changeToExeFolder(std::string& error)
     return true;
 }
 
-int startAgain(const std::string& startDir)
+int startNextRound(const std::string& startDir)
 {
     if (GetEnvironmentVariableW(LoopRoundVariable, nullptr, 0) > 0) return AnotherRoundStatus;
     std::vector<wchar_t> exe(MAX_PATH);

@@ -31,7 +31,7 @@ bool changeToExeFolder(std::string& error);
 // and does so again for as long as a round ends asking for another. Returns
 // the status to end with: in a round, the one that asks the first process for
 // the next; in the first process, the status of the round that ended the show.
-int startAgain(const std::string& startDir);
+int startNextRound(const std::string& startDir);
 
 // The most memory the process has had in use, in bytes.
 size_t peakMemoryBytes();

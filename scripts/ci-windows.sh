@@ -162,8 +162,10 @@ status=0
 [ "$status" -eq 2 ] || fail "--record FILE.mp4 ended with status $status"
 grep -q "does not record .mp4.*records .mkv" "$work/err" || fail "--record FILE.mp4 says: $(cat "$work/err")"
 [ ! -e "$work/show.mp4" ] || fail "--record FILE.mp4 left a file"
+# Named as a Windows user names a file (C:\... or Z:\...).
+work_windows=$("$wine" winepath -w "$work" 2>/dev/null | unix_lines)
 for format in mkv; do
-  (cd "$dir" && "$wine" ./dadado.com --record "$work/clip.$format" --record-size 320x200 --to 2 --quiet \
+  (cd "$dir" && "$wine" ./dadado.com --record "$work_windows\\clip.$format" --record-size 320x200 --to 2 --quiet \
      </dev/null >/dev/null 2>"$work/err") || fail "--record FILE.$format failed: $(cat "$work/err")"
   ffprobe -v error -show_entries stream=codec_name,codec_type,width,height -of csv=p=0 "$work/clip.$format" \
     >"$work/probe" 2>&1 || fail "ffprobe cannot read the .$format: $(cat "$work/probe")"

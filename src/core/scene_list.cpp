@@ -41,7 +41,7 @@ std::string formatSceneList(const SceneRun& run, const platform::XmSyncTable* sy
         for (const Scene* m : missing)
             if (m == &scene) cues = "none";
         std::string members;
-        for (const char* member : scene.members) members += (members.empty() ? "" : " ") + std::string(member);
+        for (const char* member : sceneMembers(scene)) members += (members.empty() ? "" : " ") + std::string(member);
         const SceneRun::Seen seen = i < run.scenes.size() ? run.scenes[i] : SceneRun::Seen{};
         if (seen.reached)
             std::snprintf(line, sizeof line, "%-8s %-6s %-10s %7u  %-5s %s\n", scene.name, start,

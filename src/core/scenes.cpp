@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/timeline.h"
+#include "data/members.h"
 #include "platform/host.h"
 
 namespace core {
@@ -11,24 +12,6 @@ namespace core {
 namespace {
 
 constexpr uint32_t key(uint32_t position, uint32_t row) { return platform::musicKey(position, row); }
-
-constexpr const char* TitleMembers[] = {"graffa\\advice.scx"};
-constexpr const char* RiverMembers[] = {"graffa\\river.scx", "graffa\\thmshrm.scx"};
-constexpr const char* RaveMembers[] = {"graffa\\raveon.scx"};
-constexpr const char* StillMembers[] = {"graffa\\kivo.scx"};
-constexpr const char* SwirlMembers[] = {"textures\\kivo.scx"};
-constexpr const char* GlowMembers[] = {"kivot\\kivo1.scx", "kivot\\kivo2.scx", "kivot\\kivo3.scx",
-                                       "kivot\\kivo4.scx", "kivo.pal", "kivo.ccb"};
-constexpr const char* FigureMembers[] = {"graffa\\pokk.scx", "graffa\\rumakesu.scx", "anim\\ukko1.scx",
-                                         "anim\\ukko2.scx", "anim\\ukko3.scx", "anim\\ukko4.scx"};
-constexpr const char* TunnelMembers[] = {"textures\\tunnel.scx", "ccbs\\analtext.pal", "ccbs\\analtext.ccb",
-                                         "graffa\\font.scx"};
-constexpr const char* FightMembers[] = {"graffa\\fight.scx", "graffa\\kelda.scx", "graffa\\tomra.scx"};
-constexpr const char* ChromeMembers[] = {"textures\\cool.scx", "textures\\cool2.scx"};
-constexpr const char* SlidesMembers[] = {"graffa\\opas1.scx", "graffa\\kaikki.scx", "graffa\\opas2.scx",
-                                         "graffa\\kivosp.scx", "graffa\\homeboy.scx", "graffa\\solmu.scx",
-                                         "graffa\\idiot.scx"};
-constexpr const char* CreditsMembers[] = {"textures\\cool2.scx", "graffa\\font.scx"};
 
 // Where each effect has its sync hook installed: from its start (or the
 // event that installs the hook) to the event that takes it away or replaces it.
@@ -41,18 +24,18 @@ constexpr KeyRange SlidesListens[] = {{key(31, 0), key(33, 0)}, {key(34, 0), key
 constexpr KeyRange CreditsListens[] = {{key(36, 0), key(41, 0)}};
 
 constexpr Scene SceneTable[] = {
-    {"title", "the title picture, faded in and out before the music", -1, TitleMembers, {}, nullptr},
-    {"river", "the landscape with the rising silhouette", 0, RiverMembers, {}, nullptr},
-    {"rave", "the picture pulsing on the beat", 3, RaveMembers, {}, nullptr},
-    {"still", "the still picture", 16, StillMembers, {}, nullptr},
-    {"swirl", "the swirling texture", 18, SwirlMembers, SwirlListens, "a white flash"},
-    {"glow", "the glowing sprites", 20, GlowMembers, {}, nullptr},
-    {"figure", "the dancing figure", 22, FigureMembers, FigureListens, "a swing of the swinging character"},
-    {"tunnel", "the shaded text tunnel", 40, TunnelMembers, TunnelListens, "the next line of text"},
-    {"fight", "the staged fight", 43, FightMembers, FightListens, "a dodge of the hopping fighter"},
-    {"chrome", "the warped textures", 48, ChromeMembers, ChromeListens, "a white flash"},
-    {"slides", "the slideshow with the hopping stone", 53, SlidesMembers, SlidesListens, "a hop of the stone"},
-    {"credits", "the credits scroller", 66, CreditsMembers, CreditsListens, "the next line of the credits"},
+    {"title", "the title picture, faded in and out before the music", -1, {}, nullptr},
+    {"river", "the landscape with the rising silhouette", 0, {}, nullptr},
+    {"rave", "the picture pulsing on the beat", 3, {}, nullptr},
+    {"still", "the still picture", 16, {}, nullptr},
+    {"swirl", "the swirling texture", 18, SwirlListens, "a white flash"},
+    {"glow", "the glowing sprites", 20, {}, nullptr},
+    {"figure", "the dancing figure", 22, FigureListens, "a swing of the swinging character"},
+    {"tunnel", "the shaded text tunnel", 40, TunnelListens, "the next line of text"},
+    {"fight", "the staged fight", 43, FightListens, "a dodge of the hopping fighter"},
+    {"chrome", "the warped textures", 48, ChromeListens, "a white flash"},
+    {"slides", "the slideshow with the hopping stone", 53, SlidesListens, "a hop of the stone"},
+    {"credits", "the credits scroller", 66, CreditsListens, "the next line of the credits"},
 };
 
 constexpr Cue CueTable[] = {
@@ -83,6 +66,14 @@ constexpr Cue CueTable[] = {
 
 const std::span<const Scene> Scenes = SceneTable;
 const std::span<const Cue> DefaultCues = CueTable;
+
+std::vector<const char*> sceneMembers(const Scene& scene)
+{
+    std::vector<const char*> names;
+    for (const data::MemberInfo& m : data::MemberTable)
+        if (data::shownIn(m, scene.name)) names.push_back(m.name);
+    return names;
+}
 
 const Scene* findScene(std::string_view name)
 {

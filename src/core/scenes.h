@@ -1,6 +1,6 @@
 // The scene map: the show's timeline as a viewer sees it. Each scene has a
-// plain name, the timeline event that starts it, the archive members it shows,
-// and the stretches of music where it listens for sync commands. The default
+// plain name, the timeline event that starts it, the archive members it shows
+// (from the member table, data/members.h), and the stretches of music where it listens for sync commands. The default
 // module's own cues are kept here too, for the tool that adds them to a
 // module of the user's.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -22,13 +23,14 @@ struct Scene {
     const char* name;     // what --from, --to and --list-scenes call it
     const char* what;     // in words
     int firstEvent;       // the Timeline event that starts it; -1 for the title, shown before the music
-    std::span<const char* const> members;
     std::span<const KeyRange> listens;  // where its sync hook is installed
     const char* cue;      // what a sync command does there; null where it does not listen
 };
 
 extern const std::span<const Scene> Scenes;
 
+// The archive members the scene shows, in the member table's order.
+std::vector<const char*> sceneMembers(const Scene& scene);
 // The scene of that name (exactly as listed), or null.
 const Scene* findScene(std::string_view name);
 // Its start as a music key (order * 64 + row of its first event); 0 for the title.

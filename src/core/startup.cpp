@@ -6,6 +6,7 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/archive.h"
+#include "data/members.h"
 #include "effects/advice.h"
 #include "effects/analtext.h"
 #include "effects/cool.h"
@@ -30,7 +31,7 @@ namespace core {
 namespace {
 
 constexpr const char* ArchiveName = "dadado";
-constexpr const char* SceneName = "dadado.3ds";
+constexpr const char* SceneName = data::member::Scene3d;
 
 }  // namespace
 
@@ -83,7 +84,7 @@ int runShow()
     platform::consolePrint("breeding more..\n");
     scene3d::loadScene(SceneName);
     for (const Loader* loader = LoaderList; *loader; ++loader) (*loader)();
-    data::loadPicture(gfx::FontPicture, "graffa\\font.scx");
+    data::loadPicture(gfx::FontPicture, data::member::Font);
 
     platform::setVideoMode(0x13);
     effects::adviceShow();

@@ -15,6 +15,7 @@ std::array<ArchiveEntry, ArchiveEntryCount> directory{};
 std::array<char, ArchiveNameLimit + 1> archiveName{};
 std::array<MemberHandle, ArchiveHandleCount> handles{};
 bool archiveOpen = false;
+MemberLookupWatch lookupWatch = nullptr;
 
 ArchiveEntry decodeEntry(const uint8_t* record)
 {
@@ -76,8 +77,11 @@ bool openArchive(const char* name)
     return true;
 }
 
+void watchMemberLookups(MemberLookupWatch watch) { lookupWatch = watch; }
+
 MemberHandle* openMember(const char* name)
 {
+    if (lookupWatch && name) lookupWatch(name);
     if (!archiveOpen || !name) return nullptr;
     MemberHandle* result = nullptr;
     for (const ArchiveEntry& entry : directory) {
@@ -176,6 +180,7 @@ void closeArchive()
     directory = {};
     archiveName = {};
     archiveOpen = false;
+    lookupWatch = nullptr;
 }
 
 bool buildArchive(const std::vector<ArchiveMember>& members, std::vector<uint8_t>& out, std::string& error)

@@ -52,6 +52,10 @@ const ArchiveEntry* archiveDirectory();
 bool archiveIsOpen();
 // Closes every open handle and forgets the archive (tests).
 void closeArchive();
+// Called with every name openMember is asked for, found or not; null for none.
+// Lets a test see which members a loader reads.
+using MemberLookupWatch = void (*)(const char* name);
+void watchMemberLookups(MemberLookupWatch watch);
 
 // Closes a member when the operation that opened it ends.
 class MemberScope {

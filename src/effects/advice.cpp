@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/screen.h"
 #include "platform/host.h"
@@ -16,7 +17,7 @@ data::Picture advice;
 
 }  // namespace
 
-void adviceLoad() { data::loadPicture(advice, "graffa\\advice.scx"); }
+void adviceLoad() { data::loadPicture(advice, data::member::Advice); }
 
 void adviceShow()
 {

@@ -9,6 +9,7 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/colourset.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/mapfill.h"
 #include "gfx/screen.h"
@@ -77,12 +78,12 @@ const uint8_t* cube() { return colourSet.data() + data::ColourSetPaletteBytes; }
 void analtextLoad()
 {
     colourSet.assign(data::ColourSetBytes, 0);
-    data::loadColourSet(colourSet.data(), "ccbs\\analtext.pal", "ccbs\\analtext.ccb");
+    data::loadColourSet(colourSet.data(), data::member::TunnelPalette, data::member::TunnelCube);
 
     // This name is longer than a directory entry can hold, so no archive has
     // it; the default archive carries the same texture under a name that fits.
-    data::loadPicture(tunnel, "textures\\analtext.scx");
-    if (tunnel.empty()) data::loadPicture(tunnel, "textures\\tunnel.scx");
+    data::loadPicture(tunnel, data::member::TunnelTextureAsNamed);
+    if (tunnel.empty()) data::loadPicture(tunnel, data::member::TunnelTexture);
 
     static const uint8_t black[768] = {};
     const uint8_t* palette = tunnel.hasPalette() ? tunnel.palette.data() : black;

@@ -5,6 +5,7 @@
 #include "core/precalc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "data/members.h"
 #include "effects/sine_steps.h"
 #include "gfx/mapfill.h"
 #include "gfx/screen.h"
@@ -23,8 +24,8 @@ const data::Picture* SharedTexture = &firstTexture;
 
 void coolLoad()
 {
-    data::loadPicture(firstTexture, "textures\\cool.scx");
-    data::loadPicture(secondTexture, "textures\\cool2.scx");
+    data::loadPicture(firstTexture, data::member::CoolTexture);
+    data::loadPicture(secondTexture, data::member::ChromeTexture);
 }
 
 void coolStart()

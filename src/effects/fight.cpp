@@ -5,6 +5,7 @@
 
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/blit.h"
 #include "gfx/scaled.h"
@@ -43,9 +44,9 @@ bool drawable(const data::Picture& p)
 
 void fightLoad()
 {
-    data::loadPicture(fighterK, "graffa\\kelda.scx");
-    data::loadPicture(fighterT, "graffa\\tomra.scx");
-    data::loadPicture(background, "graffa\\fight.scx");
+    data::loadPicture(fighterK, data::member::FighterHopping);
+    data::loadPicture(fighterT, data::member::FighterWalking);
+    data::loadPicture(background, data::member::FightBackground);
 }
 
 void fightStart()

@@ -6,6 +6,7 @@
 
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/blit.h"
 #include "gfx/screen.h"
@@ -84,13 +85,9 @@ void figureOnSync()
 
 void figureLoad()
 {
-    data::loadPicture(characterA, "graffa\\pokk.scx");
-    data::loadPicture(characterB, "graffa\\rumakesu.scx");
-    for (int i = 0; i < 4; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "anim\\ukko%i.scx", i + 1);
-        data::loadPicture(frames[i], name);
-    }
+    data::loadPicture(characterA, data::member::FigureStanding);
+    data::loadPicture(characterB, data::member::FigureSwinging);
+    for (int i = 0; i < 4; ++i) data::loadPicture(frames[i], data::member::FigureFrames[i]);
 }
 
 void figureStart()

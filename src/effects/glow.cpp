@@ -10,6 +10,7 @@
 #include "core/timeline.h"
 #include "core/timing.h"
 #include "data/colourset.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/scaled.h"
 #include "gfx/screen.h"
@@ -83,12 +84,8 @@ const GlowSprites& glowSprites() { return last; }
 void glowLoad()
 {
     colourSet.bytes.assign(data::ColourSetBytes, 0);
-    data::loadColourSet(colourSet, "kivo.pal", "kivo.ccb");
-    for (int i = 1; i <= FrameCount; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "kivot\\kivo%i.scx", i);
-        data::loadPicture(frames[FrameCount - i], name);
-    }
+    data::loadColourSet(colourSet, data::member::GlowPalette, data::member::GlowCube);
+    for (int i = 1; i <= FrameCount; ++i) data::loadPicture(frames[FrameCount - i], data::member::GlowSprites[i - 1]);
 }
 
 void glowStart()

@@ -5,6 +5,7 @@
 
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/screen.h"
 #include "platform/host.h"
@@ -40,8 +41,8 @@ void stampMaskRow(int k, int y, uint8_t colour)
 
 void mushroomStart()
 {
-    data::loadPicture(mask, "graffa\\thmshrm.scx");
-    data::loadPicture(landscape, "graffa\\river.scx");
+    data::loadPicture(mask, data::member::RiverMask);
+    data::loadPicture(landscape, data::member::River);
     core::setFrameHandler(mushroomFrame);
     gfx::blackOutDac();
     gfx::Fade.fadingIn = 0;

@@ -6,6 +6,7 @@
 
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/scaled.h"
 #include "gfx/screen.h"
@@ -56,7 +57,7 @@ uint32_t raveRandom()
     return (randomState >> 16) & 0x7FFF;
 }
 
-void raveLoad() { data::loadPicture(rave, "graffa\\raveon.scx"); }
+void raveLoad() { data::loadPicture(rave, data::member::Rave); }
 
 void raveStart()
 {

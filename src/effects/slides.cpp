@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/timeline.h"
+#include "data/members.h"
 #include "gfx/screen.h"
 #include "platform/host.h"
 #include "platform/vga.h"
@@ -90,13 +91,13 @@ void remapSprite(data::Picture& p, const data::Picture& background)
 
 void slidesLoad()
 {
-    data::loadPicture(opas1, "graffa\\opas1.scx");
-    data::loadPicture(opas2, "graffa\\opas2.scx");
-    data::loadPicture(kaikki, "graffa\\kaikki.scx");
-    data::loadPicture(sprite, "graffa\\kivosp.scx");
-    data::loadPicture(homeboy, "graffa\\homeboy.scx");
-    data::loadPicture(solmu, "graffa\\solmu.scx");
-    data::loadPicture(idiot, "graffa\\idiot.scx");
+    data::loadPicture(opas1, data::member::Slide1);
+    data::loadPicture(opas2, data::member::Slide2);
+    data::loadPicture(kaikki, data::member::SlideCrowd);
+    data::loadPicture(sprite, data::member::Stone);
+    data::loadPicture(homeboy, data::member::SlidePortrait);
+    data::loadPicture(solmu, data::member::SlideKnot);
+    data::loadPicture(idiot, data::member::SlideIdiot);
 }
 
 void slidesShowOpas1() { show(opas1); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/timeline.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "gfx/screen.h"
 #include "platform/host.h"
@@ -17,7 +18,7 @@ data::Picture still;
 
 }  // namespace
 
-void stillLoad() { data::loadPicture(still, "graffa\\kivo.scx"); }
+void stillLoad() { data::loadPicture(still, data::member::Still); }
 
 void stillStart()
 {

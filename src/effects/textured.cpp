@@ -6,6 +6,7 @@
 #include "core/precalc.h"
 #include "core/timeline.h"
 #include "core/timing.h"
+#include "data/members.h"
 #include "data/picture.h"
 #include "effects/sine_steps.h"
 #include "gfx/mapfill.h"
@@ -27,7 +28,7 @@ bool fillable()
 
 }  // namespace
 
-void texturedLoad() { data::loadPicture(texture, "textures\\kivo.scx"); }
+void texturedLoad() { data::loadPicture(texture, data::member::SwirlTexture); }
 
 void texturedStart()
 {

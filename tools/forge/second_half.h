@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/members.h"
 #include "scene3d/scene_writer.h"
 
 namespace forge {
 
-inline constexpr char FontMemberName[] = "graffa\\font.scx";
-inline constexpr char SceneMemberName[] = "dadado.3ds";
+inline constexpr const char* FontMemberName = data::member::Font;
+inline constexpr const char* SceneMemberName = data::member::Scene3d;
 
 // The font strip as SCX bytes: 320 x 10, values 0 (empty), 1 (outline), 2 (fill).
 std::vector<uint8_t> forgeFont();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "forge/noise.h"
+#include "data/members.h"
 #include "forge/second_half.h"
 #include "forge/second_half_kit.h"
 
@@ -110,9 +111,9 @@ void forgeFightPictures(std::vector<data::ArchiveMember>& members)
     options.keyed = true;  // both fighters are drawn with colour 0 as the key
     options.dither = 0.6;
     const auto pictures = reduceColoursShared({&k, &t, &arena}, options);
-    members.push_back(scxMember("graffa\\kelda.scx", pictures[0]));
-    members.push_back(scxMember("graffa\\tomra.scx", pictures[1]));
-    members.push_back(scxMember("graffa\\fight.scx", pictures[2]));
+    members.push_back(scxMember(data::member::FighterHopping, pictures[0]));
+    members.push_back(scxMember(data::member::FighterWalking, pictures[1]));
+    members.push_back(scxMember(data::member::FightBackground, pictures[2]));
 }
 
 }  // namespace forge

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "forge/second_half.h"
+#include "data/members.h"
 #include "forge/noise.h"
 #include "forge/second_half_kit.h"
 
@@ -152,9 +153,9 @@ void forgeFigurePictures(std::vector<data::ArchiveMember>& members)
     options.keyed = true;  // entry 0 is the glove's colour key; the others never use it
     options.dither = 0.6;
     const auto pictures = reduceColoursShared({&panel, &arm, &frames[0], &frames[1], &frames[2], &frames[3]}, options);
-    members.push_back(scxMember("graffa\\pokk.scx", pictures[0]));
-    members.push_back(scxMember("graffa\\rumakesu.scx", pictures[1]));
-    for (int i = 0; i < 4; ++i) members.push_back(scxMember("anim\\ukko" + std::to_string(i + 1) + ".scx", pictures[2 + static_cast<size_t>(i)]));
+    members.push_back(scxMember(data::member::FigureStanding, pictures[0]));
+    members.push_back(scxMember(data::member::FigureSwinging, pictures[1]));
+    for (int i = 0; i < 4; ++i) members.push_back(scxMember(data::member::FigureFrames[i], pictures[2 + static_cast<size_t>(i)]));
 }
 
 }  // namespace forge

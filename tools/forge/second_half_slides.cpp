@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "data/picture.h"
+#include "data/members.h"
 #include "forge/noise.h"
 #include "forge/second_half.h"
 #include "forge/second_half_kit.h"
@@ -510,13 +511,13 @@ void forgeSlidePictures(std::vector<data::ArchiveMember>& members)
     const data::Picture stoneSprite = reduceColours(sprite, keyed);
     freeEntryThree({&shared[0], &shared[1]}, stoneSprite);
 
-    members.push_back(scxMember("graffa\\opas1.scx", reduceColours(guide1, ownPalette())));
-    members.push_back(scxMember("graffa\\opas2.scx", shared[0]));
-    members.push_back(scxMember("graffa\\kaikki.scx", reduceColours(crowd, ownPalette())));
-    members.push_back(scxMember("graffa\\kivosp.scx", stoneSprite));
-    members.push_back(scxMember("graffa\\homeboy.scx", reduceColours(portrait, ownPalette())));
-    members.push_back(scxMember("graffa\\solmu.scx", shared[1]));
-    members.push_back(scxMember("graffa\\idiot.scx", reduceColours(face, ownPalette())));
+    members.push_back(scxMember(data::member::Slide1, reduceColours(guide1, ownPalette())));
+    members.push_back(scxMember(data::member::Slide2, shared[0]));
+    members.push_back(scxMember(data::member::SlideCrowd, reduceColours(crowd, ownPalette())));
+    members.push_back(scxMember(data::member::Stone, stoneSprite));
+    members.push_back(scxMember(data::member::SlidePortrait, reduceColours(portrait, ownPalette())));
+    members.push_back(scxMember(data::member::SlideKnot, shared[1]));
+    members.push_back(scxMember(data::member::SlideIdiot, reduceColours(face, ownPalette())));
 }
 
 }  // namespace forge

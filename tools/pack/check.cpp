@@ -5,69 +5,18 @@
 #include <map>
 
 #include "data/colourset.h"
+#include "data/members.h"
 #include "data/picture.h"
 
 namespace pack {
 
 namespace {
 
-enum class Shape {
-    Screen,   // 320 x 200, copied to the screen as one block
-    Texture,  // 256 x 256, read through the map fillers
-    Mask,     // 320 wide, at least 99 rows: the landscape's silhouette
-    Font,     // 320 wide, at least 10 rows of 10 x 10 glyph cells
-    Sprite,   // any size: clipped, scaled or blended where it is drawn
-    Palette,  // 768 bytes of 6-bit red, green, blue
-    Cube,     // 64 x 64 x 64 palette indices
-    Scene,    // a 3D Studio file
-};
-
-struct Expectation {
-    const char* name;
-    Shape shape;
-    bool keyed;              // index 0 is see-through where it is drawn
-    const char* sharesWith;  // the member whose palette this one is shown with
-    const char* what;        // what the show makes of it, for messages
-};
-
-// From the loaders and effects: which member each reads, and how it draws it.
-constexpr Expectation Expectations[] = {
-    {"graffa\\advice.scx", Shape::Screen, false, nullptr, "the title picture"},
-    {"graffa\\river.scx", Shape::Screen, false, nullptr, "the landscape"},
-    {"graffa\\thmshrm.scx", Shape::Mask, true, nullptr, "the rising silhouette over the landscape"},
-    {"graffa\\raveon.scx", Shape::Screen, false, nullptr, "the pulsing picture"},
-    {"graffa\\kivo.scx", Shape::Screen, false, nullptr, "the still picture"},
-    {"textures\\kivo.scx", Shape::Texture, false, nullptr, "the swirling texture"},
-    {"textures\\tunnel.scx", Shape::Texture, false, nullptr, "the text tunnel's texture"},
-    {"textures\\cool.scx", Shape::Texture, false, nullptr, "the first warped texture"},
-    {"textures\\cool2.scx", Shape::Texture, false, nullptr, "the second warped texture, behind the credits"},
-    {"ccbs\\analtext.pal", Shape::Palette, false, "textures\\tunnel.scx", "the palette of the tunnel's colour cube"},
-    {"ccbs\\analtext.ccb", Shape::Cube, false, nullptr, "the tunnel's colour cube"},
-    {"kivo.pal", Shape::Palette, false, nullptr, "the glowing sprites' palette"},
-    {"kivo.ccb", Shape::Cube, false, nullptr, "the glowing sprites' colour cube"},
-    {"kivot\\kivo1.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
-    {"kivot\\kivo2.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
-    {"kivot\\kivo3.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
-    {"kivot\\kivo4.scx", Shape::Sprite, false, "kivo.pal", "a glowing sprite"},
-    {"graffa\\pokk.scx", Shape::Sprite, false, nullptr, "the figure scene's standing character"},
-    {"graffa\\rumakesu.scx", Shape::Sprite, true, "graffa\\pokk.scx", "the figure scene's swinging character"},
-    {"anim\\ukko1.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
-    {"anim\\ukko2.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
-    {"anim\\ukko3.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
-    {"anim\\ukko4.scx", Shape::Screen, false, "graffa\\pokk.scx", "a frame of the dancing figure"},
-    {"graffa\\kelda.scx", Shape::Sprite, true, nullptr, "the hopping fighter"},
-    {"graffa\\tomra.scx", Shape::Sprite, true, "graffa\\kelda.scx", "the walking fighter"},
-    {"graffa\\fight.scx", Shape::Screen, false, "graffa\\kelda.scx", "the fight's background"},
-    {"graffa\\opas1.scx", Shape::Screen, false, nullptr, "a slide"},
-    {"graffa\\opas2.scx", Shape::Screen, false, nullptr, "a slide under the hopping stone"},
-    {"graffa\\kaikki.scx", Shape::Screen, false, nullptr, "a slide"},
-    {"graffa\\kivosp.scx", Shape::Sprite, true, nullptr, "the hopping stone"},
-    {"graffa\\homeboy.scx", Shape::Screen, false, nullptr, "a slide"},
-    {"graffa\\solmu.scx", Shape::Screen, false, "graffa\\opas2.scx", "a slide under the hopping stone"},
-    {"graffa\\idiot.scx", Shape::Screen, false, nullptr, "a slide"},
-    {"graffa\\font.scx", Shape::Font, true, nullptr, "the font"},
-    {"dadado.3ds", Shape::Scene, false, nullptr, "the 3D scene"},
-};
+// What the loaders and effects read, and how each draws it: the archive's
+// member table.
+using Shape = data::MemberShape;
+using Expectation = data::MemberInfo;
+constexpr const auto& Expectations = data::MemberTable;
 
 std::string expectedSize(Shape shape)
 {

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The presets carry the same suppressions for their builds and tests; this one
+# is for the runs outside them (the whole show below).
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
 
 cmake --preset sanitize >/dev/null

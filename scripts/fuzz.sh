@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses (the "fuzz" preset, clang) and runs each for
 # SECONDS (default 60), all at once where the cores allow. The start-up
 # harness needs the forged default archive (made here when it is missing).
-#   scripts/fuzz.sh [SECONDS] [HARNESS...]
+#   scripts/fuzz.sh [SECONDS] [HARNESS...]   (no HARNESS: every one the build makes)
 # New inputs go to build-fuzz/corpus/<harness>/ (the seeds in fuzz/corpus/ are
 # read, never written); a crash, leak, timeout (1 s where every harness has a
 # core of its own, more where they share) or memory overrun (256 MB) leaves its input in build-fuzz/finds/<harness>/ and makes the
@@ -12,9 +12,6 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(archive_fuzz picture_fuzz colourset_fuzz scene_fuzz xm_sync_fuzz startup_member_fuzz cue_fuzz)
-fi
 
 # The start-up harness replaces members of the forged default archive.
 if [ -z "${DADADO_FUZZ_ARCHIVE:-}" ] && [ ! -f build/share/dadado/dadado ]; then
@@ -23,6 +20,10 @@ if [ -z "${DADADO_FUZZ_ARCHIVE:-}" ] && [ ! -f build/share/dadado/dadado ]; then
 fi
 cmake --preset fuzz >/dev/null
 cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+# Without names, every harness the fuzz build made (fuzz/*_fuzz.cpp).
+if [ ${#harnesses[@]} -eq 0 ]; then
+  for binary in build-fuzz/bin/*_fuzz; do harnesses+=("$(basename "$binary")"); done
+fi
 
 # One input may take a second at most; with harnesses sharing a core each gets
 # a share of one, so the time an input may take grows with the sharing (the

@@ -101,7 +101,8 @@ void reportMissingArchive()
     std::fprintf(stderr,
                  "%sdadado: cannot open the archive %s/dadado: %s (--data DIR names the folder that holds "
                  "dadado and module.xm)\n",
-                 sys::isTerminal(1) && sys::isTerminal(2) ? "\n" : "", here ? here : ".", reason.c_str());
+                 sys::isTerminal(1) && sys::isTerminal(2) ? "\n" : "", sys::printable(here ? here : ".", 4000).c_str(),
+                 sys::printable(reason, 4000).c_str());
     std::free(here);
 }
 
@@ -164,7 +165,7 @@ int takeSettings(Options& options, const std::string& here)
     if (options.printConfig || (options.record.path.empty() && !options.headless)) {
         std::vector<std::string> warnings;
         config = host::loadUserConfig(configFile, env, warnings);
-        for (const std::string& w : warnings) std::fprintf(stderr, "dadado: %s\n", w.c_str());
+        for (const std::string& w : warnings) sys::report("dadado", w);
     }
     const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
     if (!options.printConfig) return -1;

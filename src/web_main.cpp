@@ -22,6 +22,7 @@
 #include "host/web/web_seek.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
+#include "system/terminal.h"
 
 // Implemented by the page's survey worker (web/seek_host.js).
 extern "C" {
@@ -33,7 +34,7 @@ namespace {
 
 [[noreturn]] void usageError(const std::string& message)
 {
-    std::fprintf(stderr, "dadado: %s\n", message.c_str());
+    sys::report("dadado", message);
     std::fprintf(stderr,
                  "usage: dadado [--from POINT | --from-refresh N | --scene NAME]    (in the page)\n"
                  "       dadado --survey                                        (beside the page)\n"
@@ -103,7 +104,7 @@ int runHeadless(int argc, char** argv)
         }
     }
     if (!dataDir.empty() && chdir(dataDir.c_str()) != 0) {
-        std::fprintf(stderr, "dadado: cannot change to %s: %s\n", dataDir.c_str(), std::strerror(errno));
+        sys::report("dadado", "cannot change to " + dataDir + ": " + std::strerror(errno));
         return 1;
     }
     return host::runUnattended(options, [](platform::Host& limited) {

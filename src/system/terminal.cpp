@@ -127,6 +127,11 @@ std::string printable(std::string_view text, size_t limit)
     return out;
 }
 
+void report(const char* program, std::string_view message)
+{
+    std::fprintf(stderr, "%s: %s\n", program, printable(message, 4000).c_str());
+}
+
 void openClosedStandardDescriptors()
 {
 #ifdef _WIN32

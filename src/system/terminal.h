@@ -18,6 +18,11 @@ std::string printable(std::string_view text, size_t limit = 200);
 // device, where no one answers.
 bool isTerminal(int fd);
 
+// "PROGRAM: MESSAGE" and a line end on standard error, the message made safe
+// by `printable` as a whole: whatever names, paths and values it quotes, none
+// reaches the terminal raw. (Already escaped text passes unchanged.)
+void report(const char* program, std::string_view message);
+
 // Descriptors 0 to 2 that are closed are opened on /dev/null, so that no file
 // the program opens takes their place.
 void openClosedStandardDescriptors();

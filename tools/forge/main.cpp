@@ -14,6 +14,7 @@
 #include "forge/output.h"
 #include "platform/soundkit/xm_player.h"
 #include "system/input_file.h"
+#include "system/terminal.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ int writeLevelHeader(const char* modulePath, const std::filesystem::path& out)
     std::vector<uint8_t> module;
     std::string error;
     if (!sys::readWholeFile(modulePath, module, size_t{64} << 20, error)) {
-        std::fprintf(stderr, "dadado-forge: cannot read %s: %s\n", modulePath, error.c_str());
+        sys::report("dadado-forge", std::string("cannot read ") + modulePath + ": " + error);
         return 1;
     }
     platform::XmPlayer player;
     if (player.load(module) != platform::XmLoadResult::Ok) {
-        std::fprintf(stderr, "dadado-forge: %s is not a module the player can load\n", modulePath);
+        sys::report("dadado-forge", std::string(modulePath) + " is not a module the player can load");
         return 1;
     }
     player.measureLevel();

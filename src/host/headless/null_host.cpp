@@ -11,6 +11,7 @@
 #include "host/png_writer.h"
 #include "host/run_limit.h"
 #include "platform/host.h"
+#include "system/terminal.h"
 
 namespace host {
 
@@ -135,7 +136,7 @@ int runUnattended(const NullHostOptions& options, const std::function<int(platfo
     NullHost nullHost(options);
     std::string error;
     if (!nullHost.open(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        sys::report("dadado", error);
         return 1;
     }
     RunLimitOptions limit;
@@ -143,7 +144,7 @@ int runUnattended(const NullHostOptions& options, const std::function<int(platfo
     RunLimit limited(nullHost, limit);
     const int status = run(limited);
     if (!nullHost.writeError().empty()) {
-        std::fprintf(stderr, "dadado: %s\n", nullHost.writeError().c_str());
+        sys::report("dadado", nullHost.writeError());
         return status ? status : 1;
     }
     return status;

@@ -32,6 +32,7 @@ extern "C" {
 #include "host/scaler.h"
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "system/terminal.h"
 
 namespace host {
 namespace {
@@ -749,7 +750,7 @@ void Recorder::fail(const std::string& message)
     stopWorker(true);
     failed_ = true;
     std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ && isatty(2) ? "\n" : "",
-                 options_.path.c_str(), message.c_str());
+                 sys::printable(options_.path, 4000).c_str(), sys::printable(message, 4000).c_str());
     progressShown_ = false;
     file_.reset();
     out_.discard();
@@ -944,7 +945,7 @@ void Recorder::finish()
     if (!options_.quiet) {
         progress(true);
         std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames)\n", isatty(2) ? "\n" : "",
-                     options_.path.c_str(), frames_);
+                     sys::printable(options_.path, 4000).c_str(), frames_);
     }
     succeeded_ = true;
 }

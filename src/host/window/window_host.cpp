@@ -19,6 +19,7 @@
 #include "host/window/text_render.h"
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "system/terminal.h"
 
 namespace host {
 namespace {
@@ -792,11 +793,11 @@ std::string WindowHost::saveScreenshot()
         }
     }
     if (!ok) {
-        std::fprintf(stderr, "dadado: screenshot failed: %s\n", error.c_str());
+        sys::report("dadado", "screenshot failed: " + error);
         note("Screenshot failed");
         return {};
     }
-    std::fprintf(stderr, "dadado: screenshot %s\n", path.c_str());
+    sys::report("dadado", "screenshot " + path);
     note("Screenshot saved: " + std::filesystem::path(path).filename().string());
     return path;
 }

@@ -457,7 +457,7 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
             const int reason = errno;
             char* here = getcwd(nullptr, 0);
             std::fprintf(stderr, "dadado: cannot read %s in %s: %s (--data DIR names the folder that holds it)\n",
-                         fileName, here ? here : ".",
+                         sys::printable(fileName, 4000).c_str(), sys::printable(here ? here : ".", 4000).c_str(),
                          result == SoundErrorOutOfMemory ? "larger than 64 MiB" : std::strerror(reason));
             std::free(here);
             return result;
@@ -465,7 +465,8 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         // Any format the player reads plays; only XM carries sync commands.
         const data::FileIdentity identity = data::identifyFile(loaded->file);
         if (identity.kind != data::FileKind::Module) {
-            std::fprintf(stderr, "dadado: %s is %s, not a music module; the show plays %s\n", fileName,
+            std::fprintf(stderr, "dadado: %s is %s, not a music module; the show plays %s\n",
+                         sys::printable(fileName, 4000).c_str(),
                          identity.what.c_str(), data::PlayableModuleFormats);
             return SoundErrorNotXm;
         }

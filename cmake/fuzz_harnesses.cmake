@@ -1,0 +1,17 @@
+# What a harness needs beyond the show's own library, for the fuzz build and
+# the test suite's replays alike.
+function(dadado_harness_extras target harness)
+  if(harness STREQUAL "cue_fuzz")
+    # The pack tool's cue command needs nothing of the tool but itself.
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/pack/cue.cpp)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+  elseif(harness STREQUAL "png_fuzz")
+    # The PNG reader of the pack tool, on libpng.
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/pack/png_io.cpp)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+    target_link_libraries(${target} PRIVATE PkgConfig::PNG)
+  elseif(harness STREQUAL "config_fuzz")
+    # The settings file's parser alone, without the hosts around it.
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/host/user_config.cpp)
+  endif()
+endfunction()

@@ -10,22 +10,22 @@
 
 namespace host {
 
-bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
-                 bool replace)
+namespace {
+
+// The image into a file the writer has opened, then committed.
+bool writeRgbInto(sys::OutputFile& out, const uint8_t* rgb, int width, int height, std::string& error)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    sys::OutputFile out;
-    if (!out.open(path, replace, error)) return false;
     errno = 0;
     if (png_image_write_to_stdio(&image, out.stream(), 0, rgb, width * 3, nullptr) == 0) {
         const int why = std::ferror(out.stream()) ? errno : 0;
         if (!why) {
             // The encoder's own reason: nothing was wrong with the file.
-            error = "cannot write " + path + ": " + image.message;
+            error = "cannot write " + out.path() + ": " + image.message;
             out.discard();
             return false;
         }
@@ -34,8 +34,7 @@ bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int hei
     return out.commit(error);
 }
 
-bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_t* dac, std::string& error,
-                    bool replace)
+std::vector<uint8_t> screenRgb(const uint8_t* screen, const uint8_t* dac)
 {
     std::vector<uint8_t> rgb(320 * 200 * 3);
     for (int i = 0; i < 320 * 200; ++i) {
@@ -44,7 +43,35 @@ bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_
         rgb[i * 3 + 1] = dacTo8(entry[1]);
         rgb[i * 3 + 2] = dacTo8(entry[2]);
     }
-    return writeRgbPng(path, rgb.data(), 320, 200, error, replace);
+    return rgb;
+}
+
+}  // namespace
+
+bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
+                 bool replace)
+{
+    sys::OutputFile out;
+    return out.open(path, replace, error) && writeRgbInto(out, rgb, width, height, error);
+}
+
+bool writeRgbPng(const sys::Folder& folder, const std::string& name, const uint8_t* rgb, int width, int height,
+                 std::string& error, bool replace)
+{
+    sys::OutputFile out;
+    return out.open(folder, name, replace, error) && writeRgbInto(out, rgb, width, height, error);
+}
+
+bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_t* dac, std::string& error,
+                    bool replace)
+{
+    return writeRgbPng(path, screenRgb(screen, dac).data(), 320, 200, error, replace);
+}
+
+bool writeScreenPng(const sys::Folder& folder, const std::string& name, const uint8_t* screen, const uint8_t* dac,
+                    std::string& error, bool replace)
+{
+    return writeRgbPng(folder, name, screenRgb(screen, dac).data(), 320, 200, error, replace);
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "system/output_file.h"
 
 namespace host {
 
@@ -18,5 +19,10 @@ bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_
 // Writes an RGB image (3 bytes a pixel, rows top to bottom).
 bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
                  bool replace = false);
+// The same for NAME in a folder the caller holds open.
+bool writeScreenPng(const sys::Folder& folder, const std::string& name, const uint8_t* screen, const uint8_t* dac,
+                    std::string& error, bool replace = false);
+bool writeRgbPng(const sys::Folder& folder, const std::string& name, const uint8_t* rgb, int width, int height,
+                 std::string& error, bool replace = false);
 
 }  // namespace host

@@ -25,6 +25,44 @@ namespace sys {
 // Empty for a regular file.
 std::string describeFileType(const struct stat& st);
 
+// A folder the program writes into, held open by a descriptor: the files
+// made in it stay in it whatever happens to the path meanwhile (a folder
+// renamed, a link swapped in).
+class Folder {
+public:
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    ~Folder();
+
+    // The folder at `path` as the user named it (links in it are followed),
+    // made with the folders above it where missing when `make`. False with a
+    // message that names the path.
+    bool open(const std::string& path, bool make, std::string& error);
+    // The folders of `relative` ("a/b") below `root`, made where missing;
+    // none of them may be a symbolic link or anything else but a folder, so
+    // nothing is ever written outside `root`.
+    bool openBelow(const Folder& root, const std::string& relative, std::string& error);
+    bool isOpen() const;
+    const std::string& path() const { return path_; }
+    // A name in this folder, for messages and for libraries that open files
+    // by name.
+    std::string pathOf(const std::string& name) const;
+#ifndef _WIN32
+    int descriptor() const { return fd_; }
+#endif
+
+private:
+    std::string path_;
+#ifndef _WIN32
+    int fd_ = -1;
+#else
+    bool open_ = false;
+#endif
+};
+
 class OutputFile {
 public:
     OutputFile() = default;
@@ -35,6 +73,9 @@ public:
     // Checks the target and makes the temporary file. `replace`: an existing
     // regular file may be replaced. False with a message that names the path.
     bool open(const std::string& path, bool replace, std::string& error);
+    // The same for `name` in `folder`, which must stay open until the file is
+    // committed or discarded. `name` is a plain name, no folder part.
+    bool open(const Folder& folder, const std::string& name, bool replace, std::string& error);
     bool isOpen() const { return slot_ >= 0; }
     // The stream of the temporary file, for fprintf, fseek and the like. A
     // writer that uses it directly reports its failures with `fail`, or they
@@ -62,6 +103,11 @@ private:
     std::string message(int error) const;
 
     std::FILE* stream_ = nullptr;
+    // The folder of an open() by path, held here; otherwise the caller's.
+    Folder ownFolder_;
+    const Folder* folder_ = nullptr;
+    std::string name_;
+    std::string tempName_;
     std::string path_;
     std::string tempPath_;
     bool replace_ = false;

@@ -1,5 +1,6 @@
 #include "pack/pack.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,37 +63,23 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     return sys::readWholeFile(path, bytes, FileSizeLimit, error);
 }
 
-// The folders from `root` down to the file's, made where missing. None of them
-// may be a symbolic link (or anything else but a folder): a file is written
-// only where the command put it.
-bool makeFoldersBelow(const fs::path& root, const fs::path& relative, std::string& error)
+// Whether NAME in the folder holds exactly `bytes` (read without following a link).
+bool sameBytes(const sys::Folder& folder, const std::string& name, std::span<const uint8_t> bytes)
 {
-    // The folder named on the command line is taken as it stands.
-    std::error_code ec;
-    if (!fs::is_directory(root, ec) && !fs::create_directories(root, ec) && ec) {
-        error = root.string() + ": cannot make the folder (" + ec.message() + ")";
-        return false;
+    const int fd = openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<uint8_t> there;
+    uint8_t block[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        there.insert(there.end(), block, block + n);
+        if (there.size() > bytes.size()) break;
     }
-    fs::path at = root;
-    for (const fs::path& part : relative.parent_path()) {
-        at /= part;
-        struct stat st {};
-        if (lstat(at.c_str(), &st) != 0) {
-            if (errno != ENOENT || (mkdir(at.c_str(), 0777) != 0 && errno != EEXIST)) {
-                error = at.string() + ": cannot make the folder (" + std::strerror(errno) + ")";
-                return false;
-            }
-            if (lstat(at.c_str(), &st) != 0) {
-                error = at.string() + ": cannot make the folder (" + std::strerror(errno) + ")";
-                return false;
-            }
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            error = at.string() + ": " + sys::describeFileType(st) + ", not a folder; nothing written under it";
-            return false;
-        }
-    }
-    return true;
+    close(fd);
+    return ok && std::equal(there.begin(), there.end(), bytes.begin(), bytes.end());
 }
 
 bool writeFile(const std::string& path, std::span<const uint8_t> bytes, bool replace, std::string& error)
@@ -168,6 +155,9 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
     std::vector<data::ArchiveMemberView> members;
     std::string error;
     if (!readArchive(a.files[0], image, members, error)) return fail(err, error);
+    // The folder named on the command line is taken as it stands.
+    sys::Folder root;
+    if (!root.open(a.files[1], true, error)) return fail(err, error);
     int status = 0;
     for (const auto& m : members) {
         const std::string rel = memberPath(m.name);
@@ -181,12 +171,18 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
         }
         const fs::path target = fs::path(a.files[1]) / rel;
         const std::string shown = sys::printable(target.string(), 4000);
-        if (!makeFoldersBelow(a.files[1], rel, error)) {
+        // Every folder below the one named is opened without following a
+        // link, and the file is made from that folder's descriptor: a link
+        // swapped in meanwhile fails the member, and nothing lands outside.
+        const fs::path relative(rel);
+        sys::Folder folder;
+        if (!folder.openBelow(root, relative.parent_path().string(), error)) {
             status = fail(err, error);
             continue;
         }
+        const std::string leaf = relative.filename().string();
         struct stat st {};
-        if (lstat(target.c_str(), &st) == 0) {
+        if (fstatat(folder.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) {
                 // Never written through: a link may point anywhere.
                 status = fail(err, target.string() + ": " + sys::describeFileType(st) + " stands there; kept");
@@ -194,10 +190,7 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
             }
             if (!a.force) {
                 // What is there may be someone's work: only the same bytes pass.
-                std::vector<uint8_t> there;
-                std::string ignored;
-                if (readFile(target.string(), there, ignored) &&
-                    std::equal(there.begin(), there.end(), m.bytes.begin(), m.bytes.end())) {
+                if (sameBytes(folder, leaf, m.bytes)) {
                     std::fprintf(out, "%s (unchanged)\n", shown.c_str());
                     continue;
                 }
@@ -205,7 +198,8 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
                 continue;
             }
         }
-        if (!sys::writeWholeFile(target.string(), m.bytes.data(), m.bytes.size(), a.force, error)) {
+        sys::OutputFile file;
+        if (!file.open(folder, leaf, a.force, error) || (file.write(m.bytes.data(), m.bytes.size()), !file.commit(error))) {
             status = fail(err, error);
             continue;
         }

@@ -63,10 +63,11 @@ bool NullHost::open(std::string& error)
         }
     }
     if (!options_.captures.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options_.captureDir, ec);
-        if (ec) {
-            error = "cannot make the capture folder " + options_.captureDir + ": " + ec.message();
+        // Held open for the run: every capture lands in this folder, whatever
+        // becomes of its path meanwhile.
+        std::string why;
+        if (!captureFolder_.open(options_.captureDir, true, why)) {
+            error = "capture folder: " + why;
             return false;
         }
     }
@@ -85,7 +86,7 @@ void NullHost::retrace(const platform::ScanOut& shown)
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06" PRIu32 ".png", shown.refresh);
         std::string error;
-        if (!writeScreenPng(options_.captureDir + "/" + name, shown.screen, shown.dac, error, options_.replace) && writeError_.empty())
+        if (!writeScreenPng(captureFolder_, name, shown.screen, shown.dac, error, options_.replace) && writeError_.empty())
             writeError_ = error;
     }
 }

@@ -66,6 +66,7 @@ private:
     NullHostOptions options_;
     RefreshClock clock_;
     sys::OutputFile log_;
+    sys::Folder captureFolder_;
     ScanOutHasher hasher_;
     uint32_t refreshes_ = 0;
     size_t nextKey_ = 0;

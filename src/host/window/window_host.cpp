@@ -760,15 +760,21 @@ void WindowHost::updatePointer()
 
 std::string WindowHost::saveScreenshot()
 {
-    // The folder may be one the user named and has not made yet.
-    std::error_code ignored;
-    std::filesystem::create_directories(options_.screenshotDir, ignored);
+    // The folder may be one the user named and has not made yet. The file is
+    // made from the folder's descriptor, never through a link swapped in.
+    std::string error;
+    sys::Folder folder;
+    if (!folder.open(options_.screenshotDir, true, error)) {
+        sys::report("dadado", "screenshot failed: " + error);
+        note("Screenshot failed");
+        return {};
+    }
     char base[64];
     std::snprintf(base, sizeof base, "dadado-%06" PRIu32, lastRefresh_);
-    std::string path = options_.screenshotDir + "/" + base + ".png";
-    for (int n = 2; exists(path); ++n) path = options_.screenshotDir + "/" + base + "-" + std::to_string(n) + ".png";
+    std::string name = std::string(base) + ".png";
+    for (int n = 2; exists(folder.pathOf(name)); ++n) name = std::string(base) + "-" + std::to_string(n) + ".png";
+    const std::string path = folder.pathOf(name);
 
-    std::string error;
     bool ok = false;
     if (mode_ == 0x03) {
         // The text screen as the window shows it, cursor and all: 720x400 raw,
@@ -779,17 +785,17 @@ std::string WindowHost::saveScreenshot()
         const int h = options_.screenshotRaw ? TextScreenHeight : ScreenshotHeight;
         Scaler scaler(w, h, TextScreenWidth, TextScreenHeight);
         const std::vector<uint8_t> rgb = scaler.scale(pixels.data(), textModeDac());
-        ok = writeRgbPng(path, rgb.data(), w, h, error);
+        ok = writeRgbPng(folder, name, rgb.data(), w, h, error);
     } else {
         // Between the modes (the refresh measurement) the picture is black.
         std::array<uint8_t, platform::DacBytes> black{};
         const uint8_t* dac = haveFrame_ ? dac_.data() : black.data();
         if (options_.screenshotRaw) {
-            ok = writeScreenPng(path, screen_.data(), dac, error);
+            ok = writeScreenPng(folder, name, screen_.data(), dac, error);
         } else {
             Scaler scaler(ScreenshotWidth, ScreenshotHeight);
             const std::vector<uint8_t> rgb = scaler.scale(screen_.data(), dac);
-            ok = writeRgbPng(path, rgb.data(), ScreenshotWidth, ScreenshotHeight, error);
+            ok = writeRgbPng(folder, name, rgb.data(), ScreenshotWidth, ScreenshotHeight, error);
         }
     }
     if (!ok) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "data/archive.h"
@@ -272,6 +274,41 @@ TEST_F(PackFiles, ExtractKeepsEditedFilesUnlessForced)
 
     ASSERT_EQ(run({"extract", "--force", path("a.dat"), path("art")}), 0) << errors_;
     EXPECT_EQ(readAll(dir_ / "art" / "kivo.pal"), std::vector<uint8_t>(768, 9));
+}
+
+TEST_F(PackFiles, ExtractNeverWritesThroughALinkSwappedInDuringTheRun)
+{
+    std::vector<data::ArchiveMember> members;
+    for (int i = 0; i < 30; ++i)
+        members.push_back({"graffa\\p" + std::to_string(i) + ".scx", fixtureScx(160, 100)});
+    std::vector<uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(data::buildArchive(members, archive, error));
+    testing_support::writeBytes(path("a.dat"), archive);
+    fs::create_directories(dir_ / "outside");
+    fs::create_directories(dir_ / "ex");
+
+    // Over and over: a real folder, moved away after a moment, a link to
+    // ../outside in its place for a moment, the link removed again.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const fs::path folder = dir_ / "ex" / "graffa";
+        for (int n = 0; !stop; ++n) {
+            std::error_code ec;
+            fs::create_directory(folder, ec);
+            std::this_thread::sleep_for(std::chrono::microseconds(n % 7 * 30));
+            const fs::path moved = dir_ / "ex" / ("moved" + std::to_string(n % 4));
+            fs::remove_all(moved, ec);
+            fs::rename(folder, moved, ec);
+            fs::create_directory_symlink("../outside", folder, ec);
+            std::this_thread::sleep_for(std::chrono::microseconds(n % 5 * 10));
+            fs::remove(folder, ec);
+        }
+    });
+    for (int n = 0; n < 60; ++n) run({"extract", "--force", path("a.dat"), path("ex")});
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(fs::is_empty(dir_ / "outside")) << fs::begin(fs::directory_iterator(dir_ / "outside"))->path();
 }
 
 TEST_F(PackFiles, WritersMakeTheirFoldersAndCreateRefusesBadPictures)

@@ -74,6 +74,14 @@ void installCleanup()
     cleanupInstalled = true;
     // Exits that do not unwind (an error routine's exit) leave nothing either.
     std::atexit(removeActiveTemps);
+    // An ending without destructors (out of memory on a worker thread) too:
+    // each copy of the writer, the loaded modules' included, registers its own.
+    std::at_quick_exit(removeActiveTemps);
+#ifndef _WIN32
+    // A file over the size limit (ulimit -f) then fails its write with EFBIG,
+    // reported like a full disk, instead of ending the program unannounced.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
 #ifdef _WIN32
     for (int i = 0; i < SignalCount; ++i) {
         previousActions[i] = signal(CleanupSignals[i], onEndingSignal);

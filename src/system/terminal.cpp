@@ -11,7 +11,10 @@
 #include <termios.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +129,40 @@ std::string printable(std::string_view text, size_t limit)
     }
     return out;
 }
+
+namespace {
+
+const char* oomProgram = "dadado";
+std::atomic<const char*> currentActivity{"starting"};
+
+[[noreturn]] void onTerminate()
+{
+    bool outOfMemory = false;
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        } catch (...) {
+        }
+    }
+    if (!outOfMemory) std::abort();
+    // Nothing here may need more memory. The writers' unfinished files go at
+    // the quick exit.
+    std::fprintf(stderr, "%s: out of memory while %s\n", oomProgram, currentActivity.load());
+    std::fflush(stderr);
+    std::quick_exit(1);
+}
+
+}  // namespace
+
+void endOutOfMemoryCalmly(const char* program)
+{
+    oomProgram = program;
+    std::set_terminate(onTerminate);
+}
+
+void setActivity(const char* activity) { currentActivity = activity; }
 
 void report(const char* program, std::string_view message)
 {

@@ -23,6 +23,14 @@ bool isTerminal(int fd);
 // reaches the terminal raw. (Already escaped text passes unchanged.)
 void report(const char* program, std::string_view message);
 
+// Running out of memory anywhere, on any thread, ends the program with
+// "PROGRAM: out of memory while ACTIVITY", status 1 and no unfinished file
+// left behind, in place of an abort.
+void endOutOfMemoryCalmly(const char* program);
+// What the program is doing, for that message ("playing the show"); a
+// string that lives as long as the program.
+void setActivity(const char* activity);
+
 // Descriptors 0 to 2 that are closed are opened on /dev/null, so that no file
 // the program opens takes their place.
 void openClosedStandardDescriptors();

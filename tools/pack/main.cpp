@@ -10,6 +10,8 @@ int main(int argc, char** argv)
 {
     sys::openClosedStandardDescriptors();
     sys::checkStandardOutputAtExit("dadado-pack");
+    sys::endOutOfMemoryCalmly("dadado-pack");
+    sys::setActivity("running the command");
     std::vector<std::string> args(argv + 1, argv + argc);
     return pack::runPack(args, stdout, stderr);
 }

@@ -83,7 +83,7 @@ Options parseCommandLine(int argc, char** argv)
     case host::ParsedOptions::Outcome::Help: std::fputs(host::helpText().c_str(), stdout); std::exit(0);
     case host::ParsedOptions::Outcome::Version: printVersion(); std::exit(0);
     case host::ParsedOptions::Outcome::Wrong:
-        std::fprintf(stderr, "dadado: %s\n", parsed.message.c_str());
+        sys::report("dadado", parsed.message);
         std::exit(2);
     case host::ParsedOptions::Outcome::Run: break;
     }

@@ -1,5 +1,7 @@
 #include "host/settings.h"
 
+#include "system/terminal.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -94,13 +96,15 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
 
 std::string formatSettings(const std::vector<Setting>& settings)
 {
+    // Values and origins may hold anything a path or a file can: never raw.
+    const auto shown = [](const std::string& text) { return sys::printable(text, 4000); };
     size_t width = 0;
-    for (const Setting& s : settings) width = std::max(width, s.name.size() + 3 + s.value.size());
+    for (const Setting& s : settings) width = std::max(width, s.name.size() + 3 + shown(s.value).size());
     std::string text;
     for (const Setting& s : settings) {
-        std::string line = s.name + " = " + s.value;
+        std::string line = s.name + " = " + shown(s.value);
         line.append(width + 2 - line.size(), ' ');
-        text += line + "# " + s.origin + "\n";
+        text += line + "# " + shown(s.origin) + "\n";
     }
     return text;
 }

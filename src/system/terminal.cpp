@@ -1,6 +1,7 @@
 #include "system/terminal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -186,6 +187,12 @@ void openClosedStandardDescriptors()
 
 void checkStandardOutputAtExit(const char* program)
 {
+#ifndef _WIN32
+    // A write past the file-size limit (ulimit -f), to a standard stream or
+    // an output, then fails with EFBIG and is reported like a full disk,
+    // instead of the signal ending the program unannounced.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
     programName = program;
     static bool registered = false;
     if (!registered) std::atexit(checkStandardOutput);

@@ -35,7 +35,8 @@ void setActivity(const char* activity);
 // the program opens takes their place.
 void openClosedStandardDescriptors();
 
-// At exit, standard output is flushed and checked: a write error on it ends the
+// SIGXFSZ is ignored from here on, so that writes past the file-size limit
+// fail as a full disk's do. At exit, standard output is flushed and checked: a write error on it ends the
 // program with status 1 and a message on standard error. A reader that went
 // away (EPIPE) is no error.
 void checkStandardOutputAtExit(const char* program);

@@ -138,6 +138,31 @@ TEST(Outputs, EveryCareLessRunFailsClearlyOrSucceedsAndTouchesNothingElse)
         {"wav on a full disk", "", "ulimit -f 16; trap \"\" XFSZ; SHOW --wav big.wav", 1, "File too large", "", ""},
         {"frame log on a full disk", "", "ulimit -f 1; trap \"\" XFSZ; SHOW --frame-log log", 1, "File too large", "",
          ""},
+        // The same limits as the shell sets them, the signal not ignored: the
+        // program ignores it itself and reports the write.
+        {"wav over the file-size limit", "", "ulimit -f 16; SHOW --wav big.wav", 1, "File too large", "", ""},
+        {"frame log over the file-size limit", "", "ulimit -f 1; SHOW --frame-log log", 1, "File too large", "", ""},
+        {"record over the file-size limit", "", "ulimit -f 100; $DADADO --data \"$DATA\" --quiet --to 0:4 --record r.mp4",
+         1, "File too large", "", ""},
+        {"create over the file-size limit", "mkdir -p src && head -c 20000 /dev/zero >src/blob.bin",
+         "ulimit -f 8; $PACK create big.dat src", 1,
+         "File too large", "", ""},
+        // Two outputs of one run never share a file.
+        {"wav and frame log the same file", "", "SHOW --wav same --frame-log same", 2, "name the same file", "", ""},
+        {"wav and frame log the same file through a link", "ln -s same.log lnk",
+         "SHOW --wav lnk --frame-log ./same.log", 2, "name the same file", "", ""},
+        {"wav and frame log the same existing file", "ln -s mine lnk", "SHOW --force --wav lnk --frame-log mine", 2,
+         "name the same file", "", ""},
+        // New files follow the umask, as any program's.
+        {"outputs follow the umask", "", "umask 022; SHOW --wav o.wav", 0, "", "o.wav",
+         "[ \"$(stat -c %a o.wav)\" = 644 ]"},
+        {"outputs follow another umask", "", "umask 027; SHOW --capture 3 --capture-dir shots", 0, "", "shots",
+         "[ \"$(stat -c %a shots/frame-000003.png)\" = 640 ]"},
+        // A signal the shell ignores stays ignored: the recording goes on.
+        {"an ignored SIGHUP keeps the recording", "",
+         "trap \"\" HUP; $DADADO --data \"$DATA\" --quiet --to 4s --record r.mp4 >/dev/null & p=$!; "
+         "for i in $(seq 200); do ls r.mp4.tmp-* >/dev/null 2>&1 && break; sleep 0.02; done; kill -HUP $p; wait $p",
+         0, "", "r.mp4", "[ -s r.mp4 ]"},
         {"help into a full device", "", "$DADADO --help >/dev/full", 1, "cannot write to standard output", "", ""},
         {"the show into a full device", "", "SHOW >/dev/full", 1, "cannot write to standard output", "", ""},
         {"pack list into a full device", "", "$PACK list good.dat >/dev/full", 1, "cannot write to standard output", "",

@@ -4,6 +4,8 @@
 // module's sync commands, which are silent, against the checked-in table.
 // DADADO_WRITE_GOLDEN=1 writes the sound and sync files first
 // (scripts/regen-golden.sh).
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +134,27 @@ TEST(GoldenRun, DefaultShowMatchesTheCheckedInFrameLog)
         ASSERT_EQ(actual[i], golden[i]) << "first difference at refresh " << i
                                         << " (scripts/regen-golden.sh, if the change is meant)";
     EXPECT_EQ(actual.size(), golden.size());
+}
+
+// Standard output and error closed (>&- 2>&-): what the program says (here
+// about a capture past the end) goes nowhere, and never into the frame log,
+// which is the golden one line for line. (The writer holds the log's folder
+// open first, so with only standard error closed the folder would take its
+// place.)
+TEST(GoldenRun, ClosedStandardErrorLeavesTheFrameLogAsTheGoldenOne)
+{
+    const std::string goldenPath = std::string(DADADO_SOURCE_DIR) + "/tests/data/golden/default-show.frames";
+    const std::string golden = testing_support::readAll(goldenPath);
+    ASSERT_GT(golden.size(), 100000u) << "missing " << goldenPath;
+
+    testing_support::TempDir dir;
+    const auto log = dir.path() / "frames";
+    const std::string command = "cd '" + std::string(DADADO_DATA_DIR) + "' && '" + DADADO_BIN +
+                                "' --headless --capture 999999 --capture-dir '" + (dir.path() / "shots").string() +
+                                "' --frame-log '" + log.string() + "' </dev/null >&- 2>&-";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_TRUE(testing_support::readAll(log) == golden) << "the frame log differs from " << goldenPath;
 }
 
 TEST(GoldenRun, DefaultShowSoundMatchesTheCheckedInHashes)

@@ -11,7 +11,7 @@ function(dadado_harness_extras target harness)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${target} PRIVATE PkgConfig::PNG)
   elseif(harness STREQUAL "config_fuzz")
-    # The settings file's parser alone, without the hosts around it.
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/host/user_config.cpp)
+    # The settings file's parser and the option table it takes its keys from.
+    target_link_libraries(${target} PRIVATE dadado_host)
   endif()
 endfunction()

@@ -245,3 +245,39 @@ TEST(Outputs, EveryCareLessRunFailsClearlyOrSucceedsAndTouchesNothingElse)
         }
     }
 }
+
+// Out of memory (ulimit -v) anywhere, on the main thread or a worker: a
+// message and a failure status, never an abort, and nothing left behind.
+// The limits are near what each run needs to start at all, so that it fails
+// in the middle of its work. (The sanitizers reserve far more address space
+// than any of these limits: they run this in the normal build only.)
+TEST(Outputs, OutOfMemoryEndsWithAMessageAndLeavesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not apply under the address sanitizer";
+#endif
+    struct Case {
+        const char* name;
+        const char* command;
+        bool ownMessage;  // "out of memory while": else the sound kit's own error routine may end it
+    };
+    const Case cases[] = {
+        {"wav", "ulimit -v 9000; $DADADO --data \"$DATA\" --headless --wav o.wav", true},
+        {"frame log", "ulimit -v 12000; $DADADO --data \"$DATA\" --headless --frame-log o.log", false},
+        {"4K recording", "ulimit -v 1000000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record-size 3840x2160 "
+                         "--record o.mp4", true},
+        {"lossless recording", "ulimit -v 400000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record o.mkv", true},
+        {"create", "mkdir -p src && head -c 30000000 /dev/zero >src/blob.bin && ulimit -v 40000 && $PACK create o.dat src",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const ShellRun run = shell(dir.path(), c.command);
+        EXPECT_TRUE(run.status > 0 && run.status != 134) << run.status << " " << run.err;
+        EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+        if (c.ownMessage) EXPECT_NE(run.err.find("out of memory while "), std::string::npos) << run.err;
+        for (const auto& [name, what] : snapshot(dir.path()))
+            EXPECT_TRUE(name.rfind("src", 0) == 0) << "left behind: " << name;
+    }
+}

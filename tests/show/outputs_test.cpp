@@ -281,3 +281,47 @@ TEST(Outputs, OutOfMemoryEndsWithAMessageAndLeavesNothing)
             EXPECT_TRUE(name.rfind("src", 0) == 0) << "left behind: " << name;
     }
 }
+
+// Every message that quotes a name, a path or a value from the user, a file
+// or the environment escapes it: ESC, BEL, a line end and bytes that are not
+// UTF-8 never reach the terminal raw, and the message stays one line.
+TEST(Outputs, EveryQuotedNameIsEscaped)
+{
+    // $n: ESC ] 0 ; t BEL (a terminal's title), a line end, and a byte that is
+    // no UTF-8. $m: the same without the line end, for a line of a file.
+    const std::string names = "n=$(printf \"e\\033]0;t\\007\\nb\\377\"); m=$(printf \"e\\033]0;t\\007b\\377\"); ";
+    const std::string n = "e\\x1b]0;t\\x07\\x0ab\\xff", m = "e\\x1b]0;t\\x07b\\xff";
+    struct Case {
+        const char* command;
+        const std::string& shown;
+    };
+    const Case cases[] = {
+        {"$DADADO --data \"$DATA\" --headless --to 0:1 --wav \"none$n/o.wav\"", n},
+        {"$DADADO --data \"$DATA\" --headless --to 0:1 --frame-log \"none$n/o.log\"", n},
+        {"echo x >file; $DADADO --data \"$DATA\" --headless --to 0:1 --capture 1 --capture-dir \"file/$n\"", n},
+        {"$DADADO --data \"$DATA\" --quiet --to 0:1 --record \"none$n/o.mp4\"", n},
+        {"$DADADO --headless --data \"none$n\"", n},
+        {"mkdir -p \"d$n\" && $DADADO --headless --data \"d$n\"", n},
+        {"$DADADO --headless \"--frob$n\"", n},
+        {"$DADADO --from \"$n\" --headless", n},
+        {"printf \"sound = %s\\n\" \"$m\" >c.conf; $DADADO --config c.conf --print-config", m},
+        {"printf \"screenshot-dir = /tmp/%s\\n\" \"$m\" >c.conf; $DADADO --config c.conf --print-config", m},
+        {"$DADADO --config \"c$n\" --print-config", n},
+        {"$PACK list \"none$n\"", n},
+        {"$PACK extract \"none$n\" out", n},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        const ShellRun run = shell(dir.path(), names + c.command);
+        const std::string both = run.out + run.err;
+        EXPECT_NE(both.find(c.shown), std::string::npos) << both;
+        for (const std::string& text : {run.out, run.err})
+            for (size_t i = 0; i < text.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(text[i]);
+                const bool raw = (byte < 0x20 && byte != '\n') || byte == 0x7f || byte == 0xff;
+                EXPECT_FALSE(raw) << "raw byte " << int(byte) << ": " << text;
+                if (raw) break;
+            }
+    }
+}

@@ -11,7 +11,10 @@ function(dadado_harness_extras target harness)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${target} PRIVATE PkgConfig::PNG)
   elseif(harness STREQUAL "config_fuzz")
-    # The settings file's parser and the option table it takes its keys from.
-    target_link_libraries(${target} PRIVATE dadado_host)
+    # The settings file's parser and the option table it takes its keys from,
+    # without the hosts around them.
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/host/user_config.cpp
+                   ${CMAKE_SOURCE_DIR}/src/host/options.cpp ${CMAKE_SOURCE_DIR}/src/host/option_checks.cpp
+                   ${CMAKE_SOURCE_DIR}/src/host/record_size.cpp ${CMAKE_SOURCE_DIR}/src/host/fast_forward.cpp)
   endif()
 endfunction()

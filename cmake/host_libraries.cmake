@@ -10,7 +10,7 @@ target_link_libraries(dadado_host PRIVATE PkgConfig::SDL2 PkgConfig::LIBAV)
 # The tests and benchmarks keep linking dadado_host, with everything in.
 set(DADADO_WINDOW_MODULE_SOURCES src/host/window/window_module.cpp src/host/window/window_host.cpp
     src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp src/system/output_file.cpp src/system/terminal.cpp)
-set(DADADO_RECORDER_MODULE_SOURCES src/host/record/recorder_module.cpp src/host/record/recorder.cpp
+set(DADADO_RECORDER_MODULE_SOURCES src/host/record/recorder_module.cpp src/host/record/recorder.cpp src/host/record/encoder_plan.cpp
     src/host/scaler.cpp src/system/output_file.cpp src/system/terminal.cpp)
 set(DADADO_HOST_LITE_SOURCES ${DADADO_HOST_SOURCES})
 list(REMOVE_ITEM DADADO_HOST_LITE_SOURCES

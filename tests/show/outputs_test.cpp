@@ -259,14 +259,16 @@ TEST(Outputs, OutOfMemoryEndsWithAMessageAndLeavesNothing)
     struct Case {
         const char* name;
         const char* command;
-        bool ownMessage;  // "out of memory while": else the sound kit's own error routine may end it
+        // "out of memory while": else the sound kit's own error routine or
+        // the video library's own message may say it
+        bool ownMessage;
     };
     const Case cases[] = {
         {"wav", "ulimit -v 9000; $DADADO --data \"$DATA\" --headless --wav o.wav", true},
         {"frame log", "ulimit -v 12000; $DADADO --data \"$DATA\" --headless --frame-log o.log", false},
         {"4K recording", "ulimit -v 1000000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record-size 3840x2160 "
-                         "--record o.mp4", true},
-        {"lossless recording", "ulimit -v 400000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record o.mkv", true},
+                         "--record o.mp4", false},
+        {"lossless recording", "ulimit -v 400000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record o.mkv", false},
         {"create", "mkdir -p src && head -c 30000000 /dev/zero >src/blob.bin && ulimit -v 40000 && $PACK create o.dat src",
          true},
     };

@@ -1,5 +1,7 @@
 #include "host/record/recorder.h"
 
+#include "host/record/encoder_plan.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -48,11 +50,6 @@ std::string avError(int code)
     av_strerror(code, text, sizeof text);
     return text;
 }
-
-// The most threads the H.264 encoder gets.
-constexpr unsigned EncoderThreadLimit = 8;
-// The most frames coded at once where each is coded on its own.
-constexpr unsigned ParallelFrameLimit = 8;
 
 // The cores this process may run on (taskset, a container's share).
 unsigned usableCores()
@@ -201,13 +198,12 @@ bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality,
         av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "crf", std::to_string(quality).c_str(), 0);
         // Left to itself x264 starts one and a half threads a core, each with
-        // frames of its own in hand, and looks ahead as far as its preset
-        // says: on a machine with many cores a large recording took gigabytes.
-        // A few threads keep it about as fast, and a short lookahead is all
-        // constant-quality encoding needs.
-        video_->thread_count =
-            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, EncoderThreadLimit));
-        av_dict_set(&options, "x264-params", "rc-lookahead=10", 0);
+        // frames of its own in hand: on a machine with many cores a large
+        // recording took gigabytes. As many as the memory bound allows.
+        const EncoderPlan plan = planEncoders(false, width, height, usableCores(), availableMemory());
+        video_->thread_count = static_cast<int>(plan.threads);
+        if (plan.lookahead > 0)
+            av_dict_set(&options, "x264-params", ("rc-lookahead=" + std::to_string(plan.lookahead)).c_str(), 0);
     } else {
         setLossless(video_, &options);
     }
@@ -543,8 +539,9 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     unsigned converters = std::clamp(cores / 4, 1u, 4u);
     // Where the converters code the frames as well, one for each core the
-    // recording may use.
-    if (recorder->file_->codesFramesApart()) converters = std::clamp(usableCores(), 1u, ParallelFrameLimit);
+    // recording may use, as far as the memory bound allows.
+    if (recorder->file_->codesFramesApart())
+        converters = planEncoders(true, options.width, options.height, usableCores(), availableMemory()).parallelFrames;
     // Enough frames in hand that every converter has one and the encoder a few
     // more; more would only hold memory.
     recorder->frameLimit_ = converters * 2 + 4;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The recorder against the bound its encoder sets: the same frames encoded by
 # ffmpeg's x264 from raw YUV with the recorder's own settings (preset, rate
-# factor, key-frame distance, threads, lookahead), measured in one run on the
+# factor, key-frame distance; threads and lookahead x264's own), measured in one run on the
 # same machine. Not run in CI.
 #
 #   bench/record_vs_raw.sh [BUILD_DIR]      (default: build)
@@ -24,11 +24,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/record-vs-raw-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM
 size=1440x1080
 rate=125875/1796
-# The recorder gives x264 a thread a core up to 8, counting every core of the
-# machine, and a lookahead of 10 frames.
-threads=$(getconf _NPROCESSORS_ONLN)
-[ "$threads" -gt 8 ] && threads=8
-x264="-c:v libx264 -preset superfast -crf 18 -g 70 -pix_fmt yuv420p -threads $threads -x264-params rc-lookahead=10"
+# x264 with its own threads and look-ahead: the recorder takes as many where
+# its memory bound allows (at 1440x1080 it always does).
+x264="-c:v libx264 -preset superfast -crf 18 -g 70 -pix_fmt yuv420p"
 
 now() { date +%s.%N; }
 elapsed() { echo "scale=2; ($2 - $1) / 1" | bc; }

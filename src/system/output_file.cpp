@@ -74,9 +74,11 @@ void installCleanup()
     cleanupInstalled = true;
     // Exits that do not unwind (an error routine's exit) leave nothing either.
     std::atexit(removeActiveTemps);
+#ifndef _WIN32
     // An ending without destructors (out of memory on a worker thread) too:
     // each copy of the writer, the loaded modules' included, registers its own.
     std::at_quick_exit(removeActiveTemps);
+#endif
 #ifndef _WIN32
     // A file over the size limit (ulimit -f) then fails its write with EFBIG,
     // reported like a full disk, instead of ending the program unannounced.
@@ -295,6 +297,8 @@ bool isSeparator(char c)
 }
 
 }  // namespace
+
+void removeUnfinishedFiles() { removeActiveTemps(); }
 
 std::string describeFileType(const struct stat& st)
 {

@@ -115,6 +115,10 @@ private:
     int slot_ = -1;
 };
 
+// Removes every temporary file still being written, for an ending that runs
+// no destructors (a terminate handler).
+void removeUnfinishedFiles();
+
 // A whole file in one go, by the same rules.
 bool writeWholeFile(const std::string& path, const void* bytes, size_t size, bool replace, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "system/terminal.h"
 
+#include "data/output_file.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -148,11 +150,17 @@ std::atomic<const char*> currentActivity{"starting"};
         }
     }
     if (!outOfMemory) std::abort();
-    // Nothing here may need more memory. The writers' unfinished files go at
-    // the quick exit.
+    // Nothing here may need more memory.
     std::fprintf(stderr, "%s: out of memory while %s\n", oomProgram, currentActivity.load());
     std::fflush(stderr);
+    removeUnfinishedFiles();
+#ifdef _WIN32
+    _exit(1);
+#else
+    // The quick exit also removes the unfinished files of the writer's copies
+    // in the loaded modules (the recorder's).
     std::quick_exit(1);
+#endif
 }
 
 }  // namespace

@@ -170,9 +170,40 @@ int takeSettings(Options& options, const std::string& here)
     const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
     if (!options.printConfig) return -1;
     std::printf("# The settings in force (from %s, the command line and the defaults)\n%s",
-                configFile.empty() ? "no configuration file" : configFile.c_str(),
+                configFile.empty() ? "no configuration file" : sys::printable(configFile, 4000).c_str(),
                 host::formatSettings(settings).c_str());
     return 0;
+}
+
+// Two outputs of one run never name one file, by the same path or through
+// links: one would overwrite the other. Refused before anything is written.
+void refuseSharedOutputs(const std::vector<std::pair<const char*, std::string>>& outputs)
+{
+    namespace fs = std::filesystem;
+    const auto where = [](const std::string& path) {
+        std::error_code ec;
+        fs::path named = path;
+        // A link to a file not made yet names where that file will be.
+        for (int hops = 0; hops < 40 && fs::is_symlink(named, ec); ++hops) {
+            const fs::path target = fs::read_symlink(named, ec);
+            if (ec) break;
+            named = target.is_absolute() ? target : named.parent_path() / target;
+        }
+        const fs::path resolved = fs::weakly_canonical(named, ec);
+        return ec ? fs::path(path).lexically_normal() : resolved;
+    };
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            const std::string& a = outputs[i].second;
+            const std::string& b = outputs[j].second;
+            if (a.empty() || b.empty()) continue;
+            std::error_code ec;
+            if (where(a) == where(b) || fs::equivalent(a, b, ec)) {
+                sys::report("dadado", std::string(outputs[i].first) + " and " + outputs[j].first +
+                                          " name the same file, " + a + " (try --help)");
+                std::exit(2);
+            }
+        }
 }
 
 // Files the user names (a recording, logs, screenshots) belong where the user
@@ -184,12 +215,13 @@ bool enterDataFolder(Options& options, const host::ProgramStart& programStart, c
         options.record.path = (std::filesystem::path(here) / options.record.path).string();
     for (std::string* path : {&options.null.frameLog, &options.null.captureDir, &options.wavPath})
         if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+    refuseSharedOutputs({{"--record", options.record.path}, {"--frame-log", options.null.frameLog}, {"--wav", options.wavPath}});
     if (std::string folderError; options.dataDir.empty() && !host::enterProgramFolder(programStart, folderError)) {
-        std::fprintf(stderr, "dadado: %s\n", folderError.c_str());
+        sys::report("dadado", folderError);
         return false;
     }
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
-        std::fprintf(stderr, "dadado: cannot change to %s: %s\n", options.dataDir.c_str(), std::strerror(errno));
+        sys::report("dadado", "cannot change to " + options.dataDir + ": " + std::strerror(errno));
         return false;
     }
     return true;
@@ -213,8 +245,10 @@ int main(int argc, char** argv)
     const auto startWall = host::BenchmarkHost::Clock::now();
     sys::openClosedStandardDescriptors();
     sys::checkStandardOutputAtExit("dadado");
+    sys::endOutOfMemoryCalmly("dadado");
     const host::ProgramStart programStart = host::startProgram();
 
+    sys::setActivity("reading the options");
     Options options = parseCommandLine(argc, argv);
     const std::string startDir = startFolder();
     const std::string here = startDir.empty() ? std::string(".") : startDir;
@@ -224,13 +258,16 @@ int main(int argc, char** argv)
     setUpSound(options);
 
     std::string error;
+    sys::setActivity("opening the outputs");
     const std::unique_ptr<host::HostStack> hosts = host::HostStack::build(options, error);
     if (!hosts) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        sys::report("dadado", error);
         return 1;
     }
     platform::pcSetHost(&hosts->top());
+    sys::setActivity("playing the show");
     const int status = core::runShow();
+    sys::setActivity("finishing the outputs");
     hosts->finish();
     platform::pcSetHost(nullptr);
     if (status == 0 && hosts->showAgainClosingWindow()) {

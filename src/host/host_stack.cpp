@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/soundkit/xm_player.h"
 #include "system/input_file.h"
+#include "system/terminal.h"
 
 namespace host {
 namespace {
@@ -149,11 +150,11 @@ int HostStack::exitStatus(int status, BenchmarkHost::Clock::time_point startWall
     if (parts_->from && !parts_->from->reached() && status == 0) status = 1;
     std::string error;
     if (wav.isOpen() && !wav.close(error)) {
-        std::fprintf(stderr, "dadado: %s\n", error.c_str());
+        sys::report("dadado", error);
         return status ? status : 1;
     }
     if (parts_->nullHost && !parts_->nullHost->writeError().empty()) {
-        std::fprintf(stderr, "dadado: %s\n", parts_->nullHost->writeError().c_str());
+        sys::report("dadado", parts_->nullHost->writeError());
         return status ? status : 1;
     }
     if (parts_->recorder && !parts_->recorder->succeeded() && status == 0) status = 1;

@@ -1,6 +1,6 @@
 #include "system/terminal.h"
 
-#include "data/output_file.h"
+#include "system/output_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // The one escaping function every quoted name, path and value goes through
 // on its way to a terminal, and the report line built on it.
-#include "data/terminal.h"
+#include "system/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +30,16 @@ TEST(Printable, EachCodePointHasItsEscapedForm)
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},         // a surrogate
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
     };
-    for (const Case& c : cases) EXPECT_EQ(data::printable(c.text), c.shown) << c.shown;
+    for (const Case& c : cases) EXPECT_EQ(sys::printable(c.text), c.shown) << c.shown;
     // Escaped text passes unchanged, so that a message escaped in parts can be
     // escaped again as a whole.
-    for (const Case& c : cases) EXPECT_EQ(data::printable(data::printable(c.text)), c.shown) << c.shown;
+    for (const Case& c : cases) EXPECT_EQ(sys::printable(sys::printable(c.text)), c.shown) << c.shown;
 }
 
 TEST(Printable, LongTextIsCutAtTheLimit)
 {
-    EXPECT_EQ(data::printable(std::string(10, 'a'), 4), "aaaa…");
-    EXPECT_EQ(data::printable("\x1b\x1b\x1b", 2), "\\x1b\\x1b…");
+    EXPECT_EQ(sys::printable(std::string(10, 'a'), 4), "aaaa…");
+    EXPECT_EQ(sys::printable("\x1b\x1b\x1b", 2), "\\x1b\\x1b…");
 }
 
 }  // namespace

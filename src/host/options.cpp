@@ -102,6 +102,19 @@ std::string yesNo(SettingValues& values, std::optional<bool> SettingValues::*fie
     return {};
 }
 
+// The option's value taken as it is; a switch turned on.
+std::string keep(std::string& field, const char* value)
+{
+    field = value;
+    return {};
+}
+
+std::string on(bool& field)
+{
+    field = true;
+    return {};
+}
+
 std::string trimmed(const std::string& s)
 {
     const size_t a = s.find_first_not_of(" \t");
@@ -112,10 +125,7 @@ std::string trimmed(const std::string& s)
 const OptionEntry Table[] = {
     {"headless", 0, OptionValue::None, "", "no window; lockstep clock, as fast as the CPU allows (default: off)",
      nullptr, Headless,
-     [](Options& o, const char*) -> std::string {
-         o.headless = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.headless); },
      nullptr},
     {"capture", 0, OptionValue::Required, "N[,N...]",
      "write the screen at these refreshes as PNG files (default: none; refresh 0 is the title's first)", nullptr,
@@ -128,17 +138,11 @@ const OptionEntry Table[] = {
      nullptr},
     {"capture-dir", 0, OptionValue::Required, "DIR", "where --capture writes frame-NNNNNN.png (default: .)", nullptr,
      Window | Headless,
-     [](Options& o, const char* v) -> std::string {
-         o.null.captureDir = v;
-         return {};
-     },
+     [](Options& o, const char* v) { return keep(o.null.captureDir, v); },
      nullptr},
     {"frame-log", 0, OptionValue::Required, "FILE",
      "one line per refresh: refresh, position, row, hash (default: none)", nullptr, Window | Headless,
-     [](Options& o, const char* v) -> std::string {
-         o.null.frameLog = v;
-         return {};
-     },
+     [](Options& o, const char* v) { return keep(o.null.frameLog, v); },
      nullptr},
     {"key-at", 0, OptionValue::Required, "N", "a key press arrives at refresh N (default: none)", nullptr,
      Window | Headless,
@@ -150,10 +154,7 @@ const OptionEntry Table[] = {
      },
      nullptr},
     {"data", 0, OptionValue::Required, "DIR", "change to DIR before the show starts (default: stay)", nullptr, AnyRun,
-     [](Options& o, const char* v) -> std::string {
-         o.dataDir = v;
-         return {};
-     },
+     [](Options& o, const char* v) { return keep(o.dataDir, v); },
      nullptr},
     {"sound", 0, OptionValue::Required, "CARD",
      "use this card: {cards} (default: the config file's, else detect: the card the host has, which is right "
@@ -166,26 +167,17 @@ const OptionEntry Table[] = {
      }},
     {"no-refresh-sync", 0, OptionValue::None, "",
      "make the refresh measurement fail, as under a multitasking system (default: off)", nullptr, AnyRun,
-     [](Options& o, const char*) -> std::string {
-         o.sound.noRefreshSync = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.sound.noRefreshSync); },
      nullptr},
     {"benchmark", 0, OptionValue::None, "",
      "with --headless: no output; print refreshes, wall and CPU time, speed against real time and peak memory on "
      "stderr (default: off)",
      nullptr, Headless,
-     [](Options& o, const char*) -> std::string {
-         o.benchmark = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.benchmark); },
      nullptr},
     {"wav", 0, OptionValue::Required, "FILE",
      "with --headless: write the show's audio from refresh 0 on as WAV (default: none)", nullptr, Headless,
-     [](Options& o, const char* v) -> std::string {
-         o.wavPath = v;
-         return {};
-     },
+     [](Options& o, const char* v) { return keep(o.wavPath, v); },
      nullptr},
     {"fullscreen", 0, OptionValue::Optional, "yes|no",
      "start the window in desktop fullscreen (default: off, or the config file's)", "fullscreen", Window, nullptr,
@@ -233,20 +225,14 @@ const OptionEntry Table[] = {
      }},
     {"exit-at-end", 0, OptionValue::None, "",
      "close the window when the show has ended (default: off: the closing text waits for a key)", nullptr, Shown,
-     [](Options& o, const char*) -> std::string {
-         o.window.exitAtEnd = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.window.exitAtEnd); },
      nullptr},
     {"loop", 0, OptionValue::None, "",
      "play the whole show again after the closing text, from the start or from --from's point, until a key "
      "during the show "
      "(default: off)",
      nullptr, Window,
-     [](Options& o, const char*) -> std::string {
-         o.window.loop = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.window.loop); },
      nullptr},
     {"record", 0, OptionValue::Required, "FILE", RecordHelp, nullptr, Record,
      [](Options& o, const char* v) -> std::string {
@@ -290,10 +276,7 @@ const OptionEntry Table[] = {
      },
      nullptr},
     {"quiet", 0, OptionValue::None, "", "no progress line while recording (default: off)", nullptr, Record,
-     [](Options& o, const char*) -> std::string {
-         o.record.quiet = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.record.quiet); },
      nullptr},
     {"from", 0, OptionValue::Required, "POINT",
      "run ahead without output to POINT, then show or record from there (default: from the start). POINT is a "
@@ -319,10 +302,7 @@ const OptionEntry Table[] = {
     {"list-scenes", 0, OptionValue::None, "",
      "run the show without output and list where each scene starts with this module and archive, and exit",
      nullptr, ListScenes,
-     [](Options& o, const char*) -> std::string {
-         o.listScenes = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.listScenes); },
      nullptr},
     {"config", 0, OptionValue::Required, "FILE",
      "read the window's and the sound's defaults from FILE (default: {config})", nullptr, Window | ListScenes,
@@ -335,10 +315,7 @@ const OptionEntry Table[] = {
      nullptr},
     {"print-config", 0, OptionValue::None, "",
      "print the settings in force, and where each came from, as a config file, and exit", nullptr, AnyRun,
-     [](Options& o, const char*) -> std::string {
-         o.printConfig = true;
-         return {};
-     },
+     [](Options& o, const char*) { return on(o.printConfig); },
      nullptr},
     {"help", 'h', OptionValue::None, "", "show this help and exit", nullptr, AnyRun, nullptr, nullptr},
     {"version", 'V', OptionValue::None, "", "show the version and the libraries in use, and exit", nullptr, AnyRun,

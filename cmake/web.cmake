@@ -69,6 +69,17 @@ set(DADADO_PAGE_FILES page.js page.css audio-worklet.js links.js controls.js sur
   manifest.webmanifest)
 # The page names the version it plays.
 configure_file(${CMAKE_SOURCE_DIR}/src/host/web/index.html ${CMAKE_BINARY_DIR}/site/index.html @ONLY)
+# The page's refresh rate is the program's own, read from the header that
+# defines it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/platform/pc.h DADADO_RATE_LINES REGEX "RefreshRate(Numerator|Denominator) = ")
+string(REGEX MATCH "RefreshRateNumerator = ([0-9]+)" DADADO_RATE_MATCH "${DADADO_RATE_LINES}")
+set(DADADO_REFRESH_NUMERATOR ${CMAKE_MATCH_1})
+string(REGEX MATCH "RefreshRateDenominator = ([0-9]+)" DADADO_RATE_MATCH "${DADADO_RATE_LINES}")
+set(DADADO_REFRESH_DENOMINATOR ${CMAKE_MATCH_1})
+if(NOT DADADO_REFRESH_NUMERATOR OR NOT DADADO_REFRESH_DENOMINATOR)
+  message(FATAL_ERROR "src/platform/pc.h names no refresh rate")
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/src/host/web/refresh.js.in ${CMAKE_BINARY_DIR}/site/refresh.js @ONLY)
 set(DADADO_SITE_COPIES)
 foreach(f ${DADADO_PAGE_FILES} ${DADADO_PAGE_ENGINE_FILES})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${f}

@@ -382,7 +382,10 @@ test('the site plays offline after the first visit, and a new build replaces the
 });
 
 test('a link names a refresh the program reads back as that refresh', () => {
-  const context = {};
+  // The refresh rate as the site's build writes it in, from the program's header.
+  const header = readFileSync(path.join(root, 'src/platform/pc.h'), 'utf8');
+  const rate = (name) => Number(new RegExp(`RefreshRate${name} = (\\d+)`).exec(header)[1]);
+  const context = { DadadoRefresh: { numerator: rate('Numerator'), denominator: rate('Denominator') } };
   vm.runInNewContext(`${readFileSync(path.join(root, 'src/host/web/links.js'), 'utf8')}; this.links = DadadoLinks;`, context);
   // As the program's --from reads a time: the first refresh starting at or
   // after it.

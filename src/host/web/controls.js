@@ -211,7 +211,7 @@ const DadadoControls = (() => {
   let pendingTarget = null;
   seek.addEventListener('keydown', (e) => {
     const now = pendingTarget !== null ? pendingTarget : Math.max(0, host.refresh());
-    const step = Math.round((SEEK_STEP_S * 125875) / 1796);
+    const step = Math.round((SEEK_STEP_S * DadadoRefresh.numerator) / DadadoRefresh.denominator);
     let target = null;
     if (e.key === 'ArrowRight' || e.key === 'ArrowUp') target = now + step;
     else if (e.key === 'ArrowLeft' || e.key === 'ArrowDown') target = now - step;

@@ -7,9 +7,9 @@
 'use strict';
 
 const DadadoLinks = (() => {
-  // Refresh n starts at n * 1796 / 125875 s.
-  const REFRESH_NUMERATOR = 125875;
-  const REFRESH_DENOMINATOR = 1796;
+  // Refresh n starts at n * denominator / numerator s (refresh.js).
+  const REFRESH_NUMERATOR = DadadoRefresh.numerator;
+  const REFRESH_DENOMINATOR = DadadoRefresh.denominator;
 
   // Show time in seconds at the start of refresh n.
   function seconds(refresh) {

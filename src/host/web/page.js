@@ -6,8 +6,8 @@
 'use strict';
 
 (() => {
-  // Mode 13h refreshes at 125875/1796 Hz (70.086).
-  const REFRESH_MS = (1796 * 1000) / 125875;
+  // Mode 13h refreshes at 70.086 Hz, the program's own fraction (refresh.js).
+  const REFRESH_MS = (DadadoRefresh.denominator * 1000) / DadadoRefresh.numerator;
   const RATE = 48000;
   // Sound queued ahead of the worklet: about 50 ms is kept, more than 200 ms
   // is dropped rather than played ever later.

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace core {
 
-inline constexpr int MapWidth = 320;
-inline constexpr int MapHeight = 200;
+inline constexpr int MapWidth = platform::ScreenWidth;
+inline constexpr int MapHeight = platform::ScreenHeight;
 inline constexpr int MapSize = MapWidth * MapHeight;
 
 // Entry index = row * 320 + column. Empty until precalcTables has run.

@@ -17,8 +17,8 @@ namespace gfx {
 extern data::Picture FontPicture;
 
 inline constexpr int GlyphSize = 10;
-inline constexpr int FontPitch = 320;
-inline constexpr int LayerPitch = 320;
+inline constexpr int FontPitch = platform::ScreenWidth;
+inline constexpr int LayerPitch = platform::ScreenWidth;
 inline constexpr size_t LayerMergedBytes = platform::ScreenBytes;  // the first 200 rows
 inline constexpr char FontAlphabet[] = "abcdefghijklmnopqrstuvwxyz.-!?&/";
 inline constexpr int FontCells = sizeof(FontAlphabet) - 1;  // 32

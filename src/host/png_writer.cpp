@@ -36,8 +36,8 @@ bool writeRgbInto(sys::OutputFile& out, const uint8_t* rgb, int width, int heigh
 
 std::vector<uint8_t> screenRgb(const uint8_t* screen, const uint8_t* dac)
 {
-    std::vector<uint8_t> rgb(320 * 200 * 3);
-    for (int i = 0; i < 320 * 200; ++i) {
+    std::vector<uint8_t> rgb(platform::ScreenBytes * 3);
+    for (size_t i = 0; i < platform::ScreenBytes; ++i) {
         const uint8_t* entry = dac + screen[i] * 3;
         rgb[i * 3] = dacTo8(entry[0]);
         rgb[i * 3 + 1] = dacTo8(entry[1]);
@@ -65,13 +65,13 @@ bool writeRgbPng(const sys::Folder& folder, const std::string& name, const uint8
 bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_t* dac, std::string& error,
                     bool replace)
 {
-    return writeRgbPng(path, screenRgb(screen, dac).data(), 320, 200, error, replace);
+    return writeRgbPng(path, screenRgb(screen, dac).data(), platform::ScreenWidth, platform::ScreenHeight, error, replace);
 }
 
 bool writeScreenPng(const sys::Folder& folder, const std::string& name, const uint8_t* screen, const uint8_t* dac,
                     std::string& error, bool replace)
 {
-    return writeRgbPng(folder, name, screenRgb(screen, dac).data(), 320, 200, error, replace);
+    return writeRgbPng(folder, name, screenRgb(screen, dac).data(), platform::ScreenWidth, platform::ScreenHeight, error, replace);
 }
 
 }  // namespace host

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace host {
 
 // 256 entries of 8-bit red, green, blue.
@@ -34,7 +36,7 @@ FrameSize fitFourThree(int width, int height);
 // text screen) of the size given.
 class Scaler {
 public:
-    Scaler(int width, int height, int sourceWidth = 320, int sourceHeight = 200);
+    Scaler(int width, int height, int sourceWidth = platform::ScreenWidth, int sourceHeight = platform::ScreenHeight);
 
     int width() const { return width_; }
     int height() const { return height_; }

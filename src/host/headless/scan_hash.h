@@ -42,7 +42,7 @@ public:
     bool pop(HashedRefresh& out);
 
 private:
-    static constexpr size_t RowBytes = 320;
+    static constexpr size_t RowBytes = platform::ScreenWidth;
     static constexpr int Rows = static_cast<int>(platform::ScreenBytes / RowBytes);
 
     struct Frame {

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         return 0;
     }
     FUZZ_CHECK(error.empty());
-    FUZZ_CHECK(result.channels >= 1 && result.channels <= 32);
-    FUZZ_CHECK(result.channel >= 1 && result.channel <= result.channels);
+    FUZZ_CHECK(result.channels >= 1 && result.channels <= 64);
+    for (const int channel : result.cueChannels) FUZZ_CHECK(channel >= 1 && channel <= result.channels);
     FUZZ_CHECK(result.added >= 0 && result.added <= 146);
     platform::XmSyncTable sync;
     FUZZ_CHECK(sync.read(result.module) == platform::XmReadResult::Ok);

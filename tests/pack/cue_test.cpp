@@ -7,9 +7,14 @@
 #include <xmp.h>
 
 #include <fstream>
+#include <set>
+
+#include <unistd.h>
 
 #include "core/scenes.h"
 #include "pack/pack.h"
+#include "platform/soundkit/xm_module.h"
+#include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
 #include "platform/xm_fixture.h"
 #include "show/run_program.h"
@@ -61,7 +66,7 @@ std::vector<uint8_t> render(const std::vector<uint8_t>& xm)
     return audio;
 }
 
-std::vector<core::Cue> cuesIn(const std::vector<uint8_t>& xm, unsigned* channel = nullptr)
+std::vector<core::Cue> cuesIn(const std::vector<uint8_t>& xm, std::set<unsigned>* channels = nullptr)
 {
     platform::XmSyncTable sync;
     EXPECT_EQ(sync.read(xm), platform::XmReadResult::Ok);
@@ -70,45 +75,209 @@ std::vector<core::Cue> cuesIn(const std::vector<uint8_t>& xm, unsigned* channel 
         for (unsigned r = 0; r < 256; ++r)
             for (const auto& c : sync.commandsAt(p, r)) {
                 out.push_back({static_cast<uint8_t>(p), static_cast<uint8_t>(r), c.value});
-                if (channel) *channel = c.channel;
+                if (channels) channels->insert(c.channel + 1u);
             }
     return out;
 }
 
-bool sameCues(const std::vector<core::Cue>& a, std::span<const core::Cue> b)
+// The rows of the default module's cues, values aside: the show takes none.
+bool atTheDefaultRows(const std::vector<core::Cue>& a)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const core::Cue& x, const core::Cue& y) {
-               return x.position == y.position && x.row == y.row && x.value == y.value;
+    return a.size() == core::DefaultCues.size() &&
+           std::equal(a.begin(), a.end(), core::DefaultCues.begin(), [](const core::Cue& x, const core::Cue& y) {
+               return x.position == y.position && x.row == y.row;
            });
 }
 
-TEST(PackCue, AddsEveryDefaultCueOnAChannelOfItsOwnAndTheMusicStaysAsItWas)
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The show's own WAV of the module: the sound kit, level measurement and all.
+std::string kitWav(const std::vector<uint8_t>& xm)
+{
+    TempDir dir;
+    std::filesystem::copy_file(std::string(DADADO_DATA_DIR) + "/dadado", dir.path() / "dadado");
+    writeBytes(dir.path() / "module.xm", xm);
+    const auto run = runProgram(dir.path(), "--headless --wav out.wav");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return testing_support::readAll(dir.path() / "out.wav");
+}
+
+// openmpt123, a player that shares nothing with libxmp: its WAV of the module.
+constexpr const char* Openmpt = "/usr/bin/openmpt123";
+std::string openmptWav(const std::vector<uint8_t>& xm)
+{
+    TempDir dir;
+    writeBytes(dir.path() / "m.xm", xm);
+    const std::string command = std::string(Openmpt) +
+                                " --quiet --render --force --samplerate 48000 --no-float --dither 0 --output-type wav -- '" +
+                                (dir.path() / "m.xm").string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return testing_support::readAll(dir.path() / "m.xm.wav");
+}
+
+// Every channel of every row holds something (a note, then the volume held
+// with the volume column): no cell is empty anywhere.
+xm_fixture::Pattern fullPattern(int channels, int rows = 64)
+{
+    xm_fixture::Pattern p{rows, {}};
+    for (int c = 0; c < channels; ++c)
+        for (int r = 0; r < rows; ++r)
+            p.events.push_back(r % 16 == 0 ? xm_fixture::Event{r, c, static_cast<uint8_t>(37 + (c + r / 16) % 24), 1,
+                                                               static_cast<uint8_t>(0x20 + c % 16), 0, 0}
+                                           : xm_fixture::Event{r, c, 0, 0, static_cast<uint8_t>(0x20 + c % 16), 0, 0});
+    return p;
+}
+
+// A quicker song than the default's, so that the whole show runs in a blink.
+xm_fixture::Module quick(xm_fixture::Module m)
+{
+    m.speed = 2;
+    m.bpm = 255;
+    return m;
+}
+
+struct Cued {
+    std::vector<uint8_t> in, out;
+    pack::CueResult result;
+};
+
+Cued cue(const xm_fixture::Module& m)
+{
+    Cued c;
+    c.in = xm_fixture::write(m);
+    std::string error;
+    EXPECT_TRUE(pack::addCues(c.in, c.result, error)) << error;
+    c.out = c.result.module;
+    return c;
+}
+
+// The modules the tool meets, each cued in full, the music as it was in the
+// player library, in the show's own WAV (its level included) and in a
+// second player.
+TEST(PackCue, CuesGoIntoEmptyCellsAndTheMusicStaysAsItWas)
 {
     struct Case {
-        int channels;
-        bool lastFree;      // the module leaves its last channel empty
-        int cueChannel;     // 1-based
+        const char* what;
+        xm_fixture::Module module;
+        std::set<unsigned> cueChannels;  // 1-based
         int channelsAfter;
+        bool kitAndSecondPlayer;  // also rendered through the show and openmpt123
     };
-    for (const Case c : {Case{2, false, 3, 4}, Case{3, false, 4, 4}, Case{4, true, 4, 4}, Case{31, false, 32, 32}}) {
-        SCOPED_TRACE(c.channels);
-        xm_fixture::Module m = cuelessModule(c.channels);
-        if (c.lastFree)
-            for (auto& p : m.patterns)
-                std::erase_if(p.events, [&](const xm_fixture::Event& e) { return e.channel == c.channels - 1; });
-        const std::vector<uint8_t> in = xm_fixture::write(m);
-        pack::CueResult result;
-        std::string error;
-        ASSERT_TRUE(pack::addCues(in, result, error)) << error;
-        EXPECT_EQ(result.channel, c.cueChannel);
-        EXPECT_EQ(result.channels, c.channelsAfter);
-        unsigned channel = 0;
-        EXPECT_TRUE(sameCues(cuesIn(result.module, &channel), core::DefaultCues));
-        EXPECT_EQ(channel + 1, static_cast<unsigned>(c.cueChannel));
-        EXPECT_EQ(result.added, static_cast<int>(core::DefaultCues.size()));
-        EXPECT_TRUE(result.notes.empty());
-        EXPECT_EQ(render(result.module), render(in)) << "the cues change nothing heard";
+    // Two free channels: the cues take the last.
+    xm_fixture::Module twoFree = cuelessModule(4);
+    for (auto& p : twoFree.patterns) std::erase_if(p.events, [](const xm_fixture::Event& e) { return e.channel >= 2; });
+    // 32 channels in use, every one busy on every row but channel 13, which
+    // plays one note in the whole song (on a row no cue wants).
+    xm_fixture::Module busy = quick(cuelessModule(32));
+    busy.patterns = {fullPattern(32), fullPattern(32)};
+    for (auto& p : busy.patterns) std::erase_if(p.events, [](const xm_fixture::Event& e) { return e.channel == 12; });
+    busy.patterns[0].events.push_back({1, 12, 49, 1, 0, 0, 0});
+    // No empty cell at all: a channel has to be added, and the level stays.
+    xm_fixture::Module crowded = quick(cuelessModule(8));
+    crowded.patterns = {fullPattern(8), fullPattern(8)};
+    // The order list's last position names pattern 2, one past the file's
+    // last: the player library plays it as 64 empty rows, openmpt skips it,
+    // and so they must once the copies take numbers from 2 on.
+    xm_fixture::Module gap = quick(twoFree);
+    gap.orders.back() = 2;
+    const Case cases[] = {
+        {"every channel busy on the beat's rows", cuelessModule(), {4}, 4, false},
+        {"two free channels", twoFree, {4}, 4, false},
+        {"32 channels, one cell free on every cue row", busy, {13}, 32, true},
+        {"no empty cell anywhere", crowded, {10}, 10, true},
+        {"an order naming patterns the file lacks", gap, {4}, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Cued cued = cue(c.module);
+        const pack::CueResult& r = cued.result;
+        std::set<unsigned> channels;
+        EXPECT_TRUE(atTheDefaultRows(cuesIn(cued.out, &channels)));
+        EXPECT_EQ(channels, c.cueChannels);
+        EXPECT_EQ(std::set<unsigned>(r.cueChannels.begin(), r.cueChannels.end()), c.cueChannels);
+        EXPECT_EQ(r.channels, c.channelsAfter);
+        EXPECT_EQ(r.channelsAdded, c.channelsAfter - c.module.channels);
+        EXPECT_EQ(r.added, static_cast<int>(core::DefaultCues.size()));
+        EXPECT_TRUE(r.notes.empty()) << r.notes.front();
+        EXPECT_TRUE(render(cued.out) == render(cued.in)) << "the player library hears a difference";
+        if (!c.kitAndSecondPlayer) continue;
+        EXPECT_TRUE(kitWav(cued.out) == kitWav(cued.in)) << "the show's WAV differs";
+        if (access(Openmpt, X_OK) != 0) SKIP_OUTSIDE_CI("openmpt123 is not installed");
+        const std::string theirs = openmptWav(cued.in);
+        EXPECT_GT(theirs.size(), 48000u * 4 * 20) << "openmpt123 rendered the song";
+        EXPECT_TRUE(openmptWav(cued.out) == theirs) << "openmpt123 hears a difference, or a song of another length";
     }
+}
+
+// A pattern is copied only where the positions that play it want different
+// cues; new patterns are numbered past every pattern the order list names,
+// and the one the file lacked stays empty.
+TEST(PackCue, CopiesOnlyWhatNeedsCopyingAndNumbersCopiesPastTheOrderList)
+{
+    // Each position its own pattern: nothing to copy.
+    xm_fixture::Module own = cuelessModule();
+    own.patterns.clear();
+    own.orders.clear();
+    for (int p = 0; p < 42; ++p) {
+        own.orders.push_back(static_cast<uint8_t>(p));
+        own.patterns.push_back({64, {{0, 0, 37, 1, 0, 0, 0}}});
+    }
+    EXPECT_EQ(cue(own).result.patternCopies, 0);
+    EXPECT_EQ(platform::XmSyncTable().read(cue(own).out), platform::XmReadResult::Ok);
+
+    // Positions 6 and 7 share a pattern and want the same cues (rows 0, 16,
+    // 32, 48): it takes them in place.
+    xm_fixture::Module shared = own;
+    shared.orders[7] = 6;
+    {
+        const Cued c = cue(shared);
+        platform::XmModule xm;
+        ASSERT_EQ(platform::readXmModule(c.out, xm), platform::XmReadResult::Ok);
+        EXPECT_EQ(xm.orders[6], 6);
+        EXPECT_EQ(xm.orders[7], 6) << "the same cues: no copy";
+        EXPECT_EQ(c.result.patternCopies, 0);
+        EXPECT_EQ(xm.patterns.size(), 42u);
+    }
+    // Position 30, where no scene listens, plays it too: it keeps the
+    // original, and 6 and 7 share one copy, numbered past the order list.
+    shared.orders[30] = 6;
+    {
+        const Cued c = cue(shared);
+        platform::XmModule xm;
+        ASSERT_EQ(platform::readXmModule(c.out, xm), platform::XmReadResult::Ok);
+        EXPECT_EQ(c.result.patternCopies, 1);
+        EXPECT_EQ(xm.orders[30], 6);
+        EXPECT_EQ(xm.orders[6], xm.orders[7]);
+        EXPECT_EQ(xm.orders[6], 42);
+        EXPECT_TRUE(render(c.out) == render(c.in));
+    }
+
+    // The order list names 45 and 2, past the file's 2 patterns. The copies
+    // come after the file's last, and the orders go on naming patterns the
+    // file lacks: 2 the first past the last (64 empty rows in the player
+    // library), 45 one further (skipped). Position 40 gets no cues.
+    xm_fixture::Module gap = cuelessModule();
+    gap.orders[2] = 45;
+    gap.orders[40] = 45;
+    gap.orders[41] = 2;
+    const Cued c = cue(gap);
+    platform::XmModule xm;
+    ASSERT_EQ(platform::readXmModule(c.out, xm), platform::XmReadResult::Ok);
+    EXPECT_GT(xm.patterns.size(), 2u);
+    EXPECT_EQ(xm.orders[41], xm.patterns.size());
+    EXPECT_EQ(xm.orders[2], xm.patterns.size() + 1);
+    EXPECT_EQ(xm.orders[40], xm.patterns.size() + 1);
+    ASSERT_EQ(c.result.notes.size(), 1u);
+    EXPECT_EQ(c.result.notes[0],
+              "position 40 (pattern 45) of the order list names a pattern the file lacks, which players skip or play "
+              "as silence; the cues of credits there are left out");
+    EXPECT_TRUE(render(c.out) == render(c.in));
+    if (access(Openmpt, X_OK) != 0) SKIP_OUTSIDE_CI("openmpt123 is not installed");
+    EXPECT_TRUE(openmptWav(c.out) == openmptWav(c.in));
 }
 
 TEST(PackCue, KeepsTheModulesOwnCuesAndNamesWhatItCannotReach)
@@ -118,6 +287,10 @@ TEST(PackCue, KeepsTheModulesOwnCuesAndNamesWhatItCannotReach)
     m.orders.resize(20);
     m.orders[12] = 2;
     m.patterns.push_back({64, {{8, 1, 0, 0, 0, platform::XmSyncEffect, 7}}});
+    // The figure's pattern has 32 rows: its cue at 9:32 has no row to go on,
+    // the row just past the pattern's last.
+    m.orders[9] = 3;
+    m.patterns.push_back({32, {{0, 0, 37, 1, 0, 0, 0}}});
     pack::CueResult result;
     std::string error;
     ASSERT_TRUE(pack::addCues(xm_fixture::write(m), result, error)) << error;
@@ -126,23 +299,35 @@ TEST(PackCue, KeepsTheModulesOwnCuesAndNamesWhatItCannotReach)
     const std::vector<core::Cue> cues = cuesIn(result.module);
     EXPECT_EQ(std::count_if(cues.begin(), cues.end(), [](const core::Cue& c) { return c.position >= 11 && c.position < 15; }),
               1) << "only its own in the tunnel";
-    ASSERT_EQ(result.notes.size(), 2u);
+    EXPECT_EQ(std::count_if(cues.begin(), cues.end(), [](const core::Cue& c) { return c.position == 9; }), 0);
+    ASSERT_EQ(result.notes.size(), 3u);
     EXPECT_NE(result.notes[0].find("ends after 19:63, before the scenes chrome, slides and credits begin"),
               std::string::npos)
         << result.notes[0];
-    EXPECT_NE(result.notes[1].find("ends before the last cues of fight"), std::string::npos) << result.notes[1];
+    EXPECT_NE(result.notes[1].find("order list ends before the cues of fight at 20:14, 20:46 and 21:14, which are left out"), std::string::npos)
+        << result.notes[1];
+    EXPECT_NE(result.notes[2].find("the patterns at 9:32 (32 rows) end before the row of a cue of figure"),
+              std::string::npos)
+        << result.notes[2];
 
-    // What it refuses: another format, every channel taken, nothing to add.
+    // What it refuses: another format, a damaged module, rows with no room
+    // left, nothing to add.
     xm_fixture::Module full = cuelessModule(32);
+    full.patterns = {fullPattern(32), fullPattern(32)};
     EXPECT_FALSE(pack::addCues(xm_fixture::write(full), result, error));
+    EXPECT_NE(error.find("no cell is empty at 5:16, 5:32, 5:48, 6:00"), std::string::npos) << error;
     EXPECT_NE(error.find("all 32 channels"), std::string::npos) << error;
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.resize(100);
     EXPECT_FALSE(pack::addCues(png, result, error));
     EXPECT_EQ(error.rfind("a PNG picture, not an XM module", 0), 0u) << error;
-    std::vector<uint8_t> again;
+    std::vector<uint8_t> cut = xm_fixture::write(cuelessModule());
+    cut.resize(400);
+    EXPECT_FALSE(pack::addCues(cut, result, error));
+    EXPECT_NE(error.find("damaged (pattern 0 lies past the end of the file) and cannot be played"), std::string::npos)
+        << error;
     ASSERT_TRUE(pack::addCues(xm_fixture::write(cuelessModule()), result, error)) << error;
-    again = result.module;
+    const std::vector<uint8_t> again = result.module;
     EXPECT_FALSE(pack::addCues(again, result, error));
     EXPECT_NE(error.find("nothing to add"), std::string::npos) << error;
 }

@@ -3,13 +3,12 @@
 #include <cassert>
 #include <cstring>
 
+#include "platform/soundkit/xm_module.h"
+
 namespace forge {
 
 namespace {
 
-constexpr uint16_t XmVersion = 0x0104;
-constexpr uint32_t HeaderSize = 276;        // from the header-size field to the end of the order table
-constexpr uint32_t PatternHeaderSize = 9;
 constexpr uint32_t InstrumentHeaderSize = 263;
 constexpr uint32_t EmptyInstrumentHeaderSize = 29;
 constexpr uint32_t SampleHeaderSize = 40;
@@ -119,28 +118,21 @@ bool envelopeProblem(const XmEnvelope& env)
     return false;
 }
 
+std::vector<platform::XmCell> toCells(const XmPattern& pattern)
+{
+    std::vector<platform::XmCell> cells;
+    cells.reserve(pattern.cells.size());
+    for (const XmCell& c : pattern.cells) cells.push_back({c.note, c.instrument, c.volume, c.effect, c.param});
+    return cells;
+}
+
 }  // namespace
 
 std::vector<uint8_t> packXmPattern(const XmPattern& pattern, int channels)
 {
-    std::vector<uint8_t> packed;
-    for (const XmCell& c : pattern.cells) {
-        const uint8_t flags = static_cast<uint8_t>((c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) |
-                                                   (c.effect ? 8 : 0) | (c.param ? 16 : 0));
-        if (flags == 0x1F) {
-            packed.insert(packed.end(), {c.note, c.instrument, c.volume, c.effect, c.param});
-            continue;
-        }
-        packed.push_back(static_cast<uint8_t>(0x80 | flags));
-        if (c.note) packed.push_back(c.note);
-        if (c.instrument) packed.push_back(c.instrument);
-        if (c.volume) packed.push_back(c.volume);
-        if (c.effect) packed.push_back(c.effect);
-        if (c.param) packed.push_back(c.param);
-    }
     assert(pattern.cells.size() == static_cast<size_t>(pattern.rows * channels));
     (void)channels;
-    return packed;
+    return platform::packXmCells(toCells(pattern));
 }
 
 std::string xmModuleProblem(const XmModule& m)
@@ -187,34 +179,25 @@ std::string xmModuleProblem(const XmModule& m)
 std::vector<uint8_t> writeXm(const XmModule& m)
 {
     if (!xmModuleProblem(m).empty()) return {};
-    std::vector<uint8_t> bytes;
-    Out out(bytes);
-    out.text("Extended Module: ", 17);
-    out.text(m.name, 20);
-    out.u8(0x1A);
-    out.text(m.tracker, 20);
-    out.u16(XmVersion);
-    out.u32(HeaderSize);
-    out.u16(static_cast<uint32_t>(m.orders.size()));
-    out.u16(m.restartPosition);
-    out.u16(static_cast<uint32_t>(m.channels));
-    out.u16(static_cast<uint32_t>(m.patterns.size()));
-    out.u16(static_cast<uint32_t>(m.instruments.size()));
-    out.u16(m.linearFrequencies ? 1 : 0);
-    out.u16(m.speed);
-    out.u16(m.bpm);
-    for (size_t i = 0; i < 256; ++i) out.u8(i < m.orders.size() ? m.orders[i] : 0);
-
+    platform::XmSongHeader song;
+    song.name = m.name;
+    song.tracker = m.tracker;
+    song.restartPosition = m.restartPosition;
+    song.instruments = static_cast<uint16_t>(m.instruments.size());
+    song.linearFrequencies = m.linearFrequencies;
+    song.speed = m.speed;
+    song.bpm = m.bpm;
+    platform::XmModule file = platform::newXmModule(song, static_cast<unsigned>(m.channels));
+    file.orders = m.orders;
     for (const XmPattern& p : m.patterns) {
-        const std::vector<uint8_t> packed = packXmPattern(p, m.channels);
-        out.u32(PatternHeaderSize);
-        out.u8(0);
-        out.u16(static_cast<uint32_t>(p.rows));
-        out.u16(static_cast<uint32_t>(packed.size()));
-        out.raw(packed);
+        platform::XmPattern pattern;
+        pattern.rows = static_cast<unsigned>(p.rows);
+        pattern.cells = toCells(p);
+        file.patterns.push_back(std::move(pattern));
     }
+    Out out(file.rest);
     for (const XmInstrument& ins : m.instruments) writeInstrument(out, ins);
-    return bytes;
+    return platform::writeXmModule(file);
 }
 
 }  // namespace forge

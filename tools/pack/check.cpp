@@ -7,6 +7,7 @@
 #include "data/colourset.h"
 #include "data/members.h"
 #include "data/picture.h"
+#include "platform/soundkit/xm_module.h"
 
 namespace pack {
 
@@ -136,7 +137,7 @@ std::string describeFile(const std::vector<uint8_t>& bytes)
 {
     if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return "a PNG picture";
     if (startsWith(bytes, "RIX3")) return "an SCX picture";
-    if (startsWith(bytes, "Extended Module:")) return "an XM music module";
+    if (platform::xmHasSignature(bytes)) return "an XM music module";
     if (startsWith(bytes, "\xFF\xD8\xFF")) return "a JPEG picture";
     if (startsWith(bytes, "GIF8")) return "a GIF picture";
     if (startsWith(bytes, "RIFF") && startsWith(bytes, "WAVE", 8)) return "a WAV sound file";

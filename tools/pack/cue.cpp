@@ -1,15 +1,14 @@
 #include "pack/cue.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <set>
 
 #include "core/cue_check.h"
 #include "core/scenes.h"
 #include "data/file_kind.h"
+#include "platform/soundkit/xm_module.h"
 #include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
 
@@ -17,106 +16,27 @@ namespace pack {
 
 namespace {
 
-constexpr char Signature[] = "Extended Module: ";
-constexpr size_t HeaderSizeOffset = 60;
-constexpr size_t OrderTableOffset = 80;
-constexpr unsigned MaxChannels = 32;  // what FastTracker 2 plays
-constexpr unsigned MaxPatterns = 256;
-constexpr unsigned MaxRows = 256;
+using platform::XmCell;
+using platform::XmModule;
 
-using Cell = std::array<uint8_t, 5>;  // note, instrument, volume, effect, parameter
+// FastTracker 2 opens up to 32 channels, in even numbers; a module that
+// already has more is one for the players that take up to 64.
+constexpr unsigned TrackerChannels = 32;
 
-struct Pattern {
-    unsigned rows = 0;
-    std::vector<Cell> cells;  // rows x channels
-    bool packedEmpty = false; // stored with no data at all
-};
-
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | (uint32_t{u16(b, at + 2)} << 16); }
-void put16(std::vector<uint8_t>& b, size_t at, unsigned v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-// Every size and offset checked against the bytes there are.
-bool readPatterns(const std::vector<uint8_t>& xm, unsigned channels, unsigned count, size_t& offset,
-                  std::vector<Pattern>& patterns, std::string& error)
-{
-    for (unsigned p = 0; p < count; ++p) {
-        if (offset > xm.size() || xm.size() - offset < 9) {
-            error = "pattern " + std::to_string(p) + " lies past the end of the file";
-            return false;
-        }
-        const uint32_t headerLength = u32(xm, offset);
-        Pattern pattern;
-        pattern.rows = u16(xm, offset + 5);
-        const size_t packed = u16(xm, offset + 7);
-        if (headerLength < 9 || pattern.rows == 0 || pattern.rows > MaxRows || headerLength > xm.size() - offset ||
-            packed > xm.size() - offset - headerLength) {
-            error = "pattern " + std::to_string(p) + " is damaged";
-            return false;
-        }
-        const size_t start = offset + headerLength;
-        pattern.cells.assign(size_t{pattern.rows} * channels, Cell{});
-        pattern.packedEmpty = packed == 0;
-        size_t at = start;
-        const size_t end = start + packed;
-        for (size_t cell = 0; cell < pattern.cells.size() && at < end; ++cell) {
-            uint8_t fields = 0x1F;
-            if (xm[at] & 0x80) fields = xm[at++] & 0x1F;
-            for (int f = 0; f < 5; ++f) {
-                if (!(fields & (1 << f))) continue;
-                if (at >= end) {
-                    error = "pattern " + std::to_string(p) + " is damaged";
-                    return false;
-                }
-                pattern.cells[cell][static_cast<size_t>(f)] = xm[at++];
-            }
-        }
-        patterns.push_back(std::move(pattern));
-        offset = end;
-    }
-    return true;
-}
-
-void writePattern(const Pattern& pattern, std::vector<uint8_t>& out, std::string& error)
-{
-    std::vector<uint8_t> data;
-    const bool empty = std::all_of(pattern.cells.begin(), pattern.cells.end(), [](const Cell& c) { return c == Cell{}; });
-    if (!(empty && pattern.packedEmpty)) {
-        for (const Cell& c : pattern.cells) {
-            uint8_t fields = 0x80;
-            for (int f = 0; f < 5; ++f)
-                if (c[static_cast<size_t>(f)]) fields |= static_cast<uint8_t>(1 << f);
-            data.push_back(fields);
-            for (int f = 0; f < 5; ++f)
-                if (c[static_cast<size_t>(f)]) data.push_back(c[static_cast<size_t>(f)]);
-        }
-    }
-    if (data.size() > 0xFFFF) error = "a pattern would grow past the 64 KiB an XM pattern can hold";
-    const size_t at = out.size();
-    out.resize(at + 9, 0);
-    out[at] = 9;
-    put16(out, at + 5, pattern.rows);
-    put16(out, at + 7, static_cast<unsigned>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
-
-bool channelFree(const std::vector<Pattern>& patterns, unsigned channels, unsigned channel)
-{
-    for (const Pattern& p : patterns)
-        for (unsigned row = 0; row < p.rows; ++row)
-            if (p.cells[size_t{row} * channels + channel] != Cell{}) return false;
-    return true;
-}
+using RowCues = std::map<unsigned, uint8_t>;  // row -> value
 
 std::string joined(const std::vector<std::string>& names)
 {
     std::string out;
     for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     return out;
+}
+
+std::string where(unsigned position, unsigned row)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u:%02u", position, row);
+    return text;
 }
 
 const core::Scene* listeningScene(uint32_t key)
@@ -126,49 +46,106 @@ const core::Scene* listeningScene(uint32_t key)
     return nullptr;
 }
 
-// The rows the module plays, in order, up to its end or its first repeat.
-std::vector<platform::XmRow> playedRows(const std::vector<uint8_t>& xm)
+// A cue placed: the pattern and row it goes on.
+struct Spot {
+    unsigned pattern;
+    unsigned row;
+    uint8_t value;
+};
+
+// The channel every spot has an empty cell on, the last such one; or -1.
+int commonChannel(const XmModule& xm, const std::vector<Spot>& spots)
 {
-    platform::XmPlayer player;
-    if (player.load(xm) != platform::XmLoadResult::Ok) return {};
-    return player.playedRows();
+    for (unsigned c = xm.channels; c-- > 0;)
+        if (std::all_of(spots.begin(), spots.end(), [&](const Spot& s) { return xm.cell(s.pattern, s.row, c).empty(); }))
+            return static_cast<int>(c);
+    return -1;
+}
+
+// The last channel with an empty cell on the spot's row, or -1.
+int emptyChannel(const XmModule& xm, const Spot& spot)
+{
+    for (unsigned c = xm.channels; c-- > 0;)
+        if (xm.cell(spot.pattern, spot.row, c).empty()) return static_cast<int>(c);
+    return -1;
+}
+
+void widen(XmModule& xm, unsigned channels)
+{
+    for (platform::XmPattern& p : xm.patterns) {
+        std::vector<XmCell> wider(size_t{p.rows} * channels);
+        for (unsigned row = 0; row < p.rows; ++row)
+            std::copy_n(p.cells.begin() + static_cast<std::ptrdiff_t>(size_t{row} * xm.channels), xm.channels,
+                        wider.begin() + static_cast<std::ptrdiff_t>(size_t{row} * channels));
+        p.cells = std::move(wider);
+    }
+    xm.channels = channels;
+}
+
+// Gives each song position that wants cues a pattern to put them on: the
+// pattern it plays where every position playing that pattern wants the same
+// cues (or where the others want none and keep it), else a copy. False when
+// the copies would pass the 256 patterns an XM can hold.
+bool assignPatterns(XmModule& xm, const std::vector<RowCues>& wanted, std::vector<Spot>& spots, int& copies)
+{
+    const size_t original = xm.patterns.size();
+    std::vector<std::vector<RowCues>> setsOf(original);  // distinct cue sets per pattern, first seen first
+    for (unsigned position = 0; position < xm.orders.size(); ++position) {
+        if (xm.orders[position] >= original) continue;
+        auto& sets = setsOf[xm.orders[position]];
+        if (std::find(sets.begin(), sets.end(), wanted[position]) == sets.end()) sets.push_back(wanted[position]);
+    }
+    std::map<std::pair<unsigned, RowCues>, unsigned> targetOf;
+    for (unsigned pattern = 0; pattern < original; ++pattern) {
+        const auto& sets = setsOf[pattern];
+        const bool someWantNone = std::find(sets.begin(), sets.end(), RowCues{}) != sets.end();
+        bool inPlaceTaken = someWantNone;
+        for (const RowCues& cues : sets) {
+            if (cues.empty()) continue;
+            unsigned target = pattern;
+            if (inPlaceTaken) {
+                if (xm.patterns.size() >= platform::XmMaxPatterns) return false;
+                target = static_cast<unsigned>(xm.patterns.size());
+                platform::XmPattern copy = xm.patterns[pattern];
+                copy.stored.clear();
+                xm.patterns.push_back(std::move(copy));
+                ++copies;
+            }
+            inPlaceTaken = true;
+            targetOf[{pattern, cues}] = target;
+            for (const auto& [row, value] : cues) spots.push_back({target, row, value});
+        }
+    }
+    for (unsigned position = 0; position < xm.orders.size(); ++position)
+        if (!wanted[position].empty())
+            xm.orders[position] = static_cast<uint8_t>(targetOf.at({xm.orders[position], wanted[position]}));
+    return true;
 }
 
 }  // namespace
 
-bool addCues(const std::vector<uint8_t>& xm, CueResult& result, std::string& error)
+bool addCues(const std::vector<uint8_t>& file, CueResult& result, std::string& error)
 {
     result = CueResult{};
     error.clear();
-    const data::FileIdentity identity = data::identifyFile(xm);
-    if (xm.size() < OrderTableOffset || std::memcmp(xm.data(), Signature, sizeof Signature - 1) != 0) {
-        error = identity.what + ", not an XM module; only XM carries the show's cues (a tracker saves any module "
-                "as XM)";
+    XmModule xm;
+    std::string problem;
+    switch (platform::readXmModule(file, xm, &problem)) {
+    case platform::XmReadResult::Ok: break;
+    case platform::XmReadResult::NotXm:
+        error = data::identifyFile(file).what +
+                ", not an XM module; only XM carries the show's cues (a tracker saves any module as XM)";
+        return false;
+    case platform::XmReadResult::Corrupt:
+        error = "the XM module is damaged (" + problem + ") and cannot be played";
         return false;
     }
-    if (u16(xm, 58) != 0x0104) {
-        error = "an XM module of an early version (" + std::to_string(u16(xm, 58) >> 8) + "." +
-                std::to_string(u16(xm, 58) & 0xFF) + "); saved again from a tracker it becomes 1.4, which this reads";
-        return false;
-    }
-    const uint32_t headerSize = u32(xm, HeaderSizeOffset);
-    const unsigned songLength = u16(xm, 64);
-    const unsigned channels = u16(xm, 68);
-    const unsigned patternCount = u16(xm, 70);
-    if (headerSize < OrderTableOffset - HeaderSizeOffset + 256 || headerSize > xm.size() - HeaderSizeOffset ||
-        songLength == 0 || songLength > 256 || channels == 0 || channels > MaxChannels || patternCount > MaxPatterns) {
-        error = "its header is damaged or holds more than FastTracker 2 plays (32 channels, 256 patterns)";
+    if (xm.orders.empty()) {
+        error = "its order list is empty: the song plays nothing to put cues on";
         return false;
     }
     platform::XmSyncTable sync;
-    if (sync.read(xm) != platform::XmReadResult::Ok) {
-        error = "its patterns are damaged";
-        return false;
-    }
-    size_t offset = HeaderSizeOffset + headerSize;
-    std::vector<Pattern> patterns;
-    if (!readPatterns(xm, channels, patternCount, offset, patterns, error)) return false;
-    const size_t instrumentsStart = offset;
+    sync.take(xm);
 
     // The scenes that get the default cues: those where the module has none
     // of its own.
@@ -181,138 +158,159 @@ bool addCues(const std::vector<uint8_t>& xm, CueResult& result, std::string& err
         return false;
     }
 
-    // The channel: the last one nothing plays on, else a new one (two where
-    // that keeps the count even, as FastTracker 2 wants it).
-    unsigned cueChannel = channels;
-    for (unsigned c = channels; c-- > 0;)
-        if (channelFree(patterns, channels, c)) {
-            cueChannel = c;
-            break;
-        }
-    unsigned newChannels = channels;
-    if (cueChannel == channels) {
-        if (channels >= MaxChannels) {
-            error = "all 32 channels play something, and an XM module has no room for another; free one in a "
-                    "tracker and run this again";
-            return false;
-        }
-        newChannels = std::min(MaxChannels, (channels + 2) & ~1u);
-        for (Pattern& p : patterns) {
-            std::vector<Cell> wider(size_t{p.rows} * newChannels, Cell{});
-            for (unsigned row = 0; row < p.rows; ++row)
-                std::copy_n(p.cells.begin() + static_cast<std::ptrdiff_t>(size_t{row} * channels), channels,
-                            wider.begin() + static_cast<std::ptrdiff_t>(size_t{row} * newChannels));
-            p.cells = std::move(wider);
-        }
+    // The rows the song plays, and how far it gets.
+    std::set<std::pair<unsigned, unsigned>> played;
+    uint32_t furthest = 0;
+    {
+        platform::XmPlayer player;
+        if (player.load(file) == platform::XmLoadResult::Ok)
+            for (const platform::XmRow& r : player.playedRows()) {
+                played.insert({r.position, r.row});
+                furthest = std::max(furthest, r.position * 64u + r.row);
+            }
     }
+    std::vector<std::string> unreached;
+    for (const core::Scene* scene : missing)
+        if (!played.empty() && furthest < core::sceneKey(*scene)) unreached.push_back(scene->name);
+    auto isUnreached = [&](const core::Scene* s) {
+        return std::find(unreached.begin(), unreached.end(), s->name) != unreached.end();
+    };
 
-    // The cues each song position wants, row to value.
-    std::vector<uint8_t> orders(xm.begin() + OrderTableOffset, xm.begin() + OrderTableOffset + 256);
-    std::vector<std::map<unsigned, uint8_t>> wanted(songLength);
-    std::set<std::string> cuedScenes, unplaced, pastEnd;
+    // The cues each song position wants. A cue needs its position in the
+    // order list and its row in that position's pattern.
+    std::vector<RowCues> wanted(xm.orders.size());
+    std::set<std::string> cuedScenes;
+    std::map<std::string, std::vector<std::string>> pastEnd, shortRows, skipped;
+    std::map<std::string, std::set<unsigned>> lacking;  // positions naming a pattern the file lacks
     for (const core::Cue& cue : core::DefaultCues) {
         const core::Scene* scene = listeningScene(cue.position * 64u + cue.row);
-        if (!scene || !toCue.count(scene)) continue;
-        if (cue.position >= songLength) {
-            pastEnd.insert(scene->name);
+        if (!scene || !toCue.count(scene) || isUnreached(scene)) continue;
+        if (cue.position >= xm.orders.size()) {
+            pastEnd[scene->name].push_back(where(cue.position, cue.row));
             continue;
         }
-        const unsigned pattern = orders[cue.position];
-        if (pattern >= patterns.size() || cue.row >= patterns[pattern].rows) {
-            unplaced.insert(scene->name);
+        if (xm.orders[cue.position] >= xm.patterns.size()) {
+            lacking[scene->name].insert(cue.position);
             continue;
         }
-        wanted[cue.position][cue.row] = cue.value;
+        const unsigned rows = xm.rowsAt(cue.position);
+        if (cue.row >= rows) {
+            shortRows[scene->name].push_back(where(cue.position, cue.row) + " (" + std::to_string(rows) + " rows)");
+            continue;
+        }
+        if (!played.empty() && !played.count({cue.position, cue.row})) {
+            skipped[scene->name].push_back(where(cue.position, cue.row));
+            continue;
+        }
+        // The player sends no value to the show; 0 keeps the cell silent in
+        // every player, since the library reads an unknown effect as
+        // arpeggio with the cell's parameter.
+        wanted[cue.position][cue.row] = 0;
         cuedScenes.insert(scene->name);
     }
 
-    // A pattern that several positions play gets its cues in place only when
-    // they all want the same; otherwise each set of cues goes on a copy.
-    std::map<std::pair<unsigned, std::map<unsigned, uint8_t>>, unsigned> copies;
-    std::vector<std::set<std::map<unsigned, uint8_t>>> setsOf(patterns.size());
-    for (unsigned position = 0; position < songLength; ++position)
-        if (orders[position] < patterns.size()) setsOf[orders[position]].insert(wanted[position]);
-    const size_t originalCount = patterns.size();
-    for (unsigned position = 0; position < songLength; ++position) {
-        const unsigned pattern = orders[position];
-        if (pattern >= originalCount || wanted[position].empty()) continue;
-        unsigned target = pattern;
-        if (setsOf[pattern].size() > 1) {
-            const auto key = std::make_pair(pattern, wanted[position]);
-            const auto found = copies.find(key);
-            if (found != copies.end()) {
-                target = found->second;
-            } else {
-                if (patterns.size() >= MaxPatterns) {
-                    error = "its positions share patterns, and the copies the cues need would pass the 256 patterns "
-                            "an XM module can hold";
-                    return false;
-                }
-                target = static_cast<unsigned>(patterns.size());
-                patterns.push_back(patterns[pattern]);
-                copies.emplace(key, target);
-                for (const auto& [row, value] : wanted[position]) {
-                    Cell& c = patterns[target].cells[size_t{row} * newChannels + cueChannel];
-                    c = Cell{0, 0, 0, platform::XmSyncEffect, value};
-                    ++result.added;
-                }
+    const unsigned stored = static_cast<unsigned>(xm.patterns.size());
+    const std::vector<uint8_t> ordersBefore = xm.orders;
+    std::vector<Spot> spots;
+    if (!assignPatterns(xm, wanted, spots, result.patternCopies)) {
+        error = "its positions share patterns, and the copies the cues need would pass the 256 patterns an XM module "
+                "can hold";
+        return false;
+    }
+    // The copies go after the file's last pattern. An order naming a pattern
+    // past it keeps doing so: the first number past the last still plays as
+    // 64 empty rows in the player library (openmpt skips it), the others are
+    // still skipped, so no copy ever plays where the song had none.
+    if (const unsigned now = static_cast<unsigned>(xm.patterns.size()); now != stored) {
+        for (size_t p = 0; p < xm.orders.size(); ++p) {
+            if (ordersBefore[p] < stored) continue;
+            const unsigned renumbered = ordersBefore[p] == stored ? now : now + 1;
+            // 255 ends the song in some players.
+            if (renumbered >= 255) {
+                error = "its order list names patterns it lacks, and with the copies the cues need no number is left "
+                        "past its last pattern to keep naming them";
+                return false;
             }
-            orders[position] = static_cast<uint8_t>(target);
-            continue;
+            xm.orders[p] = static_cast<uint8_t>(renumbered);
         }
-        if (copies.emplace(std::make_pair(pattern, wanted[position]), pattern).second)
-            for (const auto& [row, value] : wanted[position]) {
-                patterns[pattern].cells[size_t{row} * newChannels + cueChannel] =
-                    Cell{0, 0, 0, platform::XmSyncEffect, value};
-                ++result.added;
-            }
     }
 
-    // Header (with the new channel and pattern counts and orders), patterns,
-    // and the instruments as they were.
-    std::vector<uint8_t>& out = result.module;
-    out.assign(xm.begin(), xm.begin() + static_cast<std::ptrdiff_t>(HeaderSizeOffset + headerSize));
-    put16(out, 68, newChannels);
-    put16(out, 70, static_cast<unsigned>(patterns.size()));
-    std::copy(orders.begin(), orders.end(), out.begin() + OrderTableOffset);
-    for (const Pattern& p : patterns) writePattern(p, out, error);
-    if (!error.empty()) return false;
-    out.insert(out.end(), xm.begin() + static_cast<std::ptrdiff_t>(instrumentsStart), xm.end());
-
-    result.channel = static_cast<int>(cueChannel) + 1;
-    result.channels = static_cast<int>(newChannels);
+    // One channel for every cue where there is one; otherwise each cue in
+    // the last empty cell of its row, and a channel added for rows with none.
+    std::vector<int> channelOf(spots.size(), commonChannel(xm, spots));
+    if (channelOf.empty() || channelOf[0] < 0) {
+        std::set<std::pair<unsigned, unsigned>> full;  // position, row
+        for (size_t i = 0; i < spots.size(); ++i) {
+            channelOf[i] = emptyChannel(xm, spots[i]);
+            if (channelOf[i] < 0)
+                for (unsigned position = 0; position < xm.orders.size(); ++position)
+                    if (xm.orders[position] == spots[i].pattern && wanted[position].count(spots[i].row))
+                        full.insert({position, spots[i].row});
+        }
+        if (!full.empty()) {
+            const unsigned limit = xm.channels > TrackerChannels ? platform::XmMaxChannels : TrackerChannels;
+            if (xm.channels >= limit) {
+                constexpr size_t Named = 12;
+                std::vector<std::string> rows;
+                for (const auto& [position, row] : full)
+                    if (rows.size() < Named) rows.push_back(where(position, row));
+                if (full.size() > Named) rows.push_back(std::to_string(full.size() - Named) + " rows more");
+                error = "no cell is empty at " + joined(rows) + ", and all " + std::to_string(xm.channels) +
+                        " channels an XM module can hold are in use; empty a cell on those rows in a tracker and "
+                        "run this again";
+                return false;
+            }
+            const unsigned wider = std::min(limit, xm.channels % 2 == 0 ? xm.channels + 2 : xm.channels + 1);
+            result.channelsAdded = static_cast<int>(wider - xm.channels);
+            widen(xm, wider);
+            std::fill(channelOf.begin(), channelOf.end(), commonChannel(xm, spots));
+        }
+    }
+    std::set<int> used;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        xm.cell(spots[i].pattern, spots[i].row, static_cast<unsigned>(channelOf[i])) =
+            XmCell{0, 0, 0, platform::XmSyncEffect, spots[i].value};
+        used.insert(channelOf[i] + 1);
+    }
+    for (const RowCues& cues : wanted) result.added += static_cast<int>(cues.size());
+    if (const std::string why = platform::xmWriteProblem(xm); !why.empty()) {
+        error = "with the cues " + why;
+        return false;
+    }
+    result.module = platform::writeXmModule(xm);
+    result.cueChannels.assign(used.begin(), used.end());
+    result.channels = static_cast<int>(xm.channels);
     result.cued.assign(cuedScenes.begin(), cuedScenes.end());
     std::sort(result.cued.begin(), result.cued.end(), [](const std::string& a, const std::string& b) {
         return core::sceneKey(*core::findScene(a)) < core::sceneKey(*core::findScene(b));
     });
 
-    // What the cues will not reach: scenes past the song's end as it plays.
-    const std::vector<platform::XmRow> played = playedRows(out);
-    uint32_t furthest = 0;
-    for (const platform::XmRow& r : played) furthest = std::max(furthest, r.position * 64u + r.row);
-    std::vector<std::string> unreached;
-    for (const core::Scene* scene : missing)
-        if (!played.empty() && furthest < core::sceneKey(*scene)) unreached.push_back(scene->name);
-    if (!unreached.empty()) {
-        char where[32];
-        std::snprintf(where, sizeof where, "%u:%02u", furthest / 64, furthest % 64);
-        result.notes.push_back("the module ends after " + std::string(where) + ", before the scene" +
-                               (unreached.size() > 1 ? "s " : " ") + joined(unreached) +
-                               " begin" + (unreached.size() > 1 ? "" : "s") + ": " +
-                               (unreached.size() > 1 ? "their" : "its") + " cues are never reached");
-    }
-    auto reachedOnly = [&](const std::set<std::string>& names) {
-        std::vector<std::string> out;
-        for (const std::string& name : names)
-            if (std::find(unreached.begin(), unreached.end(), name) == unreached.end()) out.push_back(name);
-        return out;
-    };
-    if (const auto cut = reachedOnly(pastEnd); !cut.empty())
-        result.notes.push_back("the song's order list ends before the last cues of " + joined(cut) +
+    if (!unreached.empty())
+        result.notes.push_back("the module ends after " + where(furthest / 64, furthest % 64) + ", before the scene" +
+                               (unreached.size() > 1 ? "s " : " ") + joined(unreached) + " begin" +
+                               (unreached.size() > 1 ? "" : "s") + ": " + (unreached.size() > 1 ? "their" : "its") +
+                               " cues are never reached");
+    for (const auto& [scene, rows] : pastEnd)
+        result.notes.push_back("the song's order list ends before the cues of " + scene + " at " + joined(rows) +
                                ", which are left out");
-    if (const auto shortRows = reachedOnly(unplaced); !shortRows.empty())
-        result.notes.push_back("some cues of " + joined(shortRows) +
-                               " fall on rows past the end of shorter patterns and are left out");
+    for (const auto& [scene, rows] : shortRows)
+        result.notes.push_back("the patterns at " + joined(rows) + " end before the row of a cue of " + scene +
+                               ", which is left out");
+    for (const auto& [scene, positions] : lacking) {
+        std::vector<std::string> names;
+        for (const unsigned p : positions)
+            names.push_back(std::to_string(p) + " (pattern " + std::to_string(ordersBefore[p]) + ")");
+        result.notes.push_back(std::string(positions.size() > 1 ? "positions " : "position ") + joined(names) +
+                               " of the order list name" + (positions.size() > 1 ? "" : "s") +
+                               " a pattern the file lacks, which players skip or play as silence; the cues of " +
+                               scene + " there are left out");
+    }
+    for (const auto& [scene, rows] : skipped)
+        result.notes.push_back("the song jumps past " + joined(rows) + ", where " + scene +
+                               " has cues, which are left out");
+    if (xm.channels > TrackerChannels && result.channelsAdded > 0)
+        result.notes.push_back("the module now has " + std::to_string(xm.channels) +
+                               " channels, more than FastTracker 2 opens");
     return true;
 }
 

@@ -53,8 +53,9 @@ const char Usage[] =
     "  contact [--force] ARCHIVE OUT.png\n"
     "                                a contact sheet of the archive's pictures, shown 4:3\n"
     "  cue [--force] IN.xm OUT.xm    IN with the default show's cues (sync commands, effect W) added\n"
-    "                                on a channel of their own, where IN has none of its own; a\n"
-    "                                channel is added where none is free; the music stays as it was\n"
+    "                                in empty cells of the rows that need them, where IN has none\n"
+    "                                of its own; a channel is added only for rows with no empty\n"
+    "                                cell; the music stays as it was, note for note and level\n"
     "  An existing output file is replaced only with --force.\n"
     "  help, --help, -h              this text; --version, -V: the version\n";
 
@@ -358,8 +359,20 @@ int commandCue(const Args& a, std::FILE* out, std::FILE* err)
     std::string scenes;
     for (size_t i = 0; i < cues.cued.size(); ++i)
         scenes += (i == 0 ? "" : i + 1 == cues.cued.size() ? " and " : ", ") + cues.cued[i];
-    std::fprintf(out, "%s: %d cues on channel %d of %d, for %s\n", a.files[1].c_str(), cues.added, cues.channel,
-                 cues.channels, scenes.empty() ? "no scene" : scenes.c_str());
+    std::string channels;
+    for (size_t i = 0; i < cues.cueChannels.size(); ++i)
+        channels += (i == 0 ? "" : i + 1 == cues.cueChannels.size() ? " and " : ", ") +
+                    std::to_string(cues.cueChannels[i]);
+    std::string extra;
+    if (cues.channelsAdded > 0)
+        extra += "; " + std::to_string(cues.channelsAdded) + (cues.channelsAdded > 1 ? " channels" : " channel") +
+                 " added for rows with no empty cell";
+    if (cues.patternCopies > 0)
+        extra += "; " + std::to_string(cues.patternCopies) + (cues.patternCopies > 1 ? " patterns" : " pattern") +
+                 " copied for positions that share a pattern but not its cues";
+    std::fprintf(out, "%s: %d cues on channel%s %s of %d, for %s%s\n", a.files[1].c_str(), cues.added,
+                 cues.cueChannels.size() > 1 ? "s" : "", channels.empty() ? "-" : channels.c_str(), cues.channels,
+                 scenes.empty() ? "no scene" : scenes.c_str(), extra.c_str());
     for (const std::string& scene : cues.ownCues)
         std::fprintf(out, "%s: the module's own cues kept for %s\n", a.files[1].c_str(), scene.c_str());
     for (const std::string& note : cues.notes) std::fprintf(err, "dadado-pack: note: %s\n", note.c_str());

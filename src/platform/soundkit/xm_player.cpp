@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/hash.h"
+#include "platform/soundkit/xm_module.h"
 #include "system/input_file.h"
 #include "system/threads.h"
 
@@ -112,6 +113,11 @@ XmLoadResult XmPlayer::load(std::span<const uint8_t> file)
     xmp_module_info info{};
     xmp_get_module_info(ctx(context_), &info);
     channels_ = info.mod ? info.mod->chn : 0;
+    // The worst case counts only the channels that play: a channel that holds
+    // nothing, or nothing but sync commands, adds nothing to the mix.
+    levelChannels_ = channels_;
+    if (XmModule xm; readXmModule(file, xm) == XmReadResult::Ok)
+        levelChannels_ = std::max(1, static_cast<int>(xmSoundingChannels(xm)));
     return XmLoadResult::Ok;
 }
 
@@ -127,7 +133,7 @@ bool XmPlayer::start(int rate, bool mono, bool eightBit, bool silent)
     // FastTracker 2 pans hard: full stereo separation, not the library's 70%.
     xmp_set_player(ctx(context_), XMP_PLAYER_MIX, 100);
     xmp_set_player(ctx(context_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    applyLevel(ctx(context_), gain_ > 0 ? gain_ : worstCaseGain(channels_));
+    applyLevel(ctx(context_), gain_ > 0 ? gain_ : worstCaseGain(levelChannels_));
     // Muted channels still take every effect; only the mixer skips them. The
     // library keeps a channel's mute from one start to the next.
     for (int channel = 0; channel < channels_; ++channel) xmp_channel_mute(ctx(context_), channel, silent ? 1 : 0);
@@ -141,7 +147,7 @@ void XmPlayer::measureLevel()
     if (!loaded_) return;
     awaitScan();
     stop();
-    if (const int gain = scanForGain(ctx(context_), channels_); gain > 0) gain_ = gain;
+    if (const int gain = scanForGain(ctx(context_), levelChannels_); gain > 0) gain_ = gain;
 }
 
 void XmPlayer::measureLevelAside(std::span<const uint8_t> file)
@@ -154,7 +160,7 @@ void XmPlayer::measureLevelAside(std::span<const uint8_t> file)
     }
     awaitScan();
     scanResult_ = 0;
-    const int channels = channels_;
+    const int channels = levelChannels_;
     try {
         scan_ = std::thread([this, file, channels] {
             xmp_context copy = xmp_create_context();

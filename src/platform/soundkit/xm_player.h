@@ -95,6 +95,7 @@ private:
     bool loaded_ = false;
     bool playing_ = false;
     int channels_ = 0;
+    int levelChannels_ = 0;  // the channels the worst-case level counts
     int gain_ = 0;
     int loops_ = 0;
     std::thread scan_;

@@ -1,6 +1,6 @@
 // The sync commands of an XM module. The player library drops effect W, so the
-// kit reads the packed patterns itself and keeps, for every pattern row, the W
-// commands on it in channel order. Which row plays when is the player's
+// kit reads the patterns itself (through the XM model) and keeps, for every
+// pattern row, the W commands on it in channel order. Which row plays when is the player's
 // business; this table only answers "what does this row say".
 #pragma once
 
@@ -10,23 +10,22 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/soundkit/xm_module.h"
 
-// Effect W in the XM effect numbering (0-9, then A = 10 ... W = 32).
-inline constexpr uint8_t XmSyncEffect = 32;
+namespace platform {
 
 struct XmSyncCommand {
     uint8_t channel;
     uint8_t value;
 };
 
-enum class XmReadResult { Ok, NotXm, Corrupt };
-
 class XmSyncTable {
 public:
-    // Reads the header, the order list and the packed patterns. Every size and
-    // offset in the file is checked against the bytes there are.
-    XmReadResult read(std::span<const uint8_t> file);
+    // Reads the file; `problem`, where given, says what is wrong with one
+    // that is Corrupt.
+    XmReadResult read(std::span<const uint8_t> file, std::string* problem = nullptr);
+    // The same, from a module already read.
+    void take(const XmModule& module);
 
     // The W commands of the row that song position `position` plays at `row`,
     // in channel order; empty where the position, pattern or row does not exist.

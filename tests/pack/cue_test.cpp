@@ -121,14 +121,17 @@ std::string openmptWav(const std::vector<uint8_t>& xm)
 
 // Every channel of every row holds something (a note, then the volume held
 // with the volume column): no cell is empty anywhere.
-xm_fixture::Pattern fullPattern(int channels, int rows = 64)
+// Loud: every channel the same note at full volume, as loud as a module gets.
+xm_fixture::Pattern fullPattern(int channels, bool loud = false)
 {
-    xm_fixture::Pattern p{rows, {}};
+    xm_fixture::Pattern p{64, {}};
     for (int c = 0; c < channels; ++c)
-        for (int r = 0; r < rows; ++r)
-            p.events.push_back(r % 16 == 0 ? xm_fixture::Event{r, c, static_cast<uint8_t>(37 + (c + r / 16) % 24), 1,
-                                                               static_cast<uint8_t>(0x20 + c % 16), 0, 0}
-                                           : xm_fixture::Event{r, c, 0, 0, static_cast<uint8_t>(0x20 + c % 16), 0, 0});
+        for (int r = 0; r < 64; ++r) {
+            const auto note = static_cast<uint8_t>(loud ? 49 : 37 + (c + r / 16) % 24);
+            const auto volume = static_cast<uint8_t>(loud ? 0x50 : 0x20 + c % 16);
+            p.events.push_back(r % 16 == 0 ? xm_fixture::Event{r, c, note, 1, volume, 0, 0}
+                                           : xm_fixture::Event{r, c, 0, 0, volume, 0, 0});
+        }
     return p;
 }
 
@@ -176,9 +179,11 @@ TEST(PackCue, CuesGoIntoEmptyCellsAndTheMusicStaysAsItWas)
     busy.patterns = {fullPattern(32), fullPattern(32)};
     for (auto& p : busy.patterns) std::erase_if(p.events, [](const xm_fixture::Event& e) { return e.channel == 12; });
     busy.patterns[0].events.push_back({1, 12, 49, 1, 0, 0, 0});
-    // No empty cell at all: a channel has to be added, and the level stays.
+    // No empty cell at all: a channel has to be added, and the level stays,
+    // though the kit's worst case for 8 channels is louder than for 10.
     xm_fixture::Module crowded = quick(cuelessModule(8));
-    crowded.patterns = {fullPattern(8), fullPattern(8)};
+    crowded.patterns = {fullPattern(8, true), fullPattern(8, true)};
+    crowded.samplePan = 0;
     // The order list's last position names pattern 2, one past the file's
     // last: the player library plays it as 64 empty rows, openmpt skips it,
     // and so they must once the copies take numbers from 2 on.

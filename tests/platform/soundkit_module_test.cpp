@@ -64,7 +64,9 @@ TEST(XmSync, EveryTruncationIsCorruptOrReadSafely)
     for (size_t size = 0; size <= bytes.size(); ++size) {
         const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
         const XmReadResult result = table.read(part);
-        if (size < 17) EXPECT_EQ(result, XmReadResult::NotXm) << size;
+        if (size < 17) {
+            EXPECT_EQ(result, XmReadResult::NotXm) << size;
+        }
         if (result == XmReadResult::Ok && size < firstWhole) firstWhole = size;
     }
     // The patterns are all there once the instrument begins.

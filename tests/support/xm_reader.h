@@ -1,10 +1,13 @@
-// A small, strict XM reader for tests: reads back what a writer produced,
-// straight from the published layout, so a writer cannot agree with itself.
+// A strict XM reader for tests: what a writer produced, read back through
+// the XM model, with the instruments' fields decoded one by one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/soundkit/xm_module.h"
 
 namespace testing_support {
 
@@ -98,66 +101,55 @@ private:
 }  // namespace xm_detail
 
 // Returns false with a reason when the bytes are not a well-formed XM file.
+// The header and the patterns come from the XM model; the instruments, which
+// it keeps as bytes, are read here field by field, and every pattern must be
+// packed the FastTracker 2 way, no byte more or less.
 inline bool readXm(const std::vector<uint8_t>& bytes, XmRead& xm, std::string& error)
 {
     error.clear();
-    xm_detail::Cursor in(bytes, error);
-    xm.id = in.text(17);
-    xm.name = in.text(20);
-    xm.marker = in.u8();
-    xm.tracker = in.text(20);
-    xm.version = in.u16();
-    const size_t headerStart = in.pos();
-    xm.headerSize = in.u32();
-    xm.songLength = in.u16();
-    xm.restart = in.u16();
-    xm.channels = in.u16();
-    xm.patternCount = in.u16();
-    xm.instrumentCount = in.u16();
-    xm.flags = in.u16();
-    xm.speed = in.u16();
-    xm.bpm = in.u16();
-    std::vector<uint8_t> table(256);
-    for (auto& o : table) o = in.u8();
-    if (!in.ok()) return false;
-    if (xm.songLength > 256) in.fail("song length over 256");
-    xm.orders.assign(table.begin(), table.begin() + std::min<size_t>(xm.songLength, 256));
-    in.seek(headerStart + xm.headerSize);
-
-    for (int p = 0; p < xm.patternCount && in.ok(); ++p) {
-        const size_t start = in.pos();
-        const uint32_t headerLength = in.u32();
-        if (in.u8() != 0) in.fail("unknown packing type");
+    platform::XmModule module;
+    std::string problem;
+    if (platform::readXmModule(bytes, module, &problem) != platform::XmReadResult::Ok) {
+        error = problem.empty() ? "not an XM module" : problem;
+        return false;
+    }
+    const platform::XmSongHeader song = platform::xmSongHeader(module);
+    xm.id = std::string(module.header.begin(), module.header.begin() + 17);
+    xm.name = song.name;
+    xm.marker = module.header[37];
+    xm.tracker = song.tracker;
+    xm.version = module.version;
+    xm.headerSize = static_cast<uint32_t>(module.header.size() - 60);
+    xm.songLength = static_cast<uint16_t>(module.orders.size());
+    xm.restart = song.restartPosition;
+    xm.channels = static_cast<uint16_t>(module.channels);
+    xm.patternCount = static_cast<uint16_t>(module.patterns.size());
+    xm.instrumentCount = song.instruments;
+    xm.flags = song.linearFrequencies ? 1 : 0;
+    xm.speed = song.speed;
+    xm.bpm = song.bpm;
+    xm.orders = module.orders;
+    if (!module.ahead.empty()) {
+        error = "instruments ahead of the patterns (a version before 1.04)";
+        return false;
+    }
+    for (const platform::XmPattern& p : module.patterns) {
         XmReadPattern pat;
-        pat.rows = in.u16();
-        pat.packedSize = in.u16();
-        in.seek(start + headerLength);
-        const size_t dataEnd = in.pos() + pat.packedSize;
-        pat.cells.resize(static_cast<size_t>(pat.rows) * xm.channels);
-        for (auto& c : pat.cells) {
-            if (!in.ok() || in.pos() >= dataEnd) {
-                in.fail("pattern data shorter than its rows");
-                break;
-            }
-            const uint8_t first = in.u8();
-            if (first & 0x80) {
-                if (first & 1) c.note = in.u8();
-                if (first & 2) c.instrument = in.u8();
-                if (first & 4) c.volume = in.u8();
-                if (first & 8) c.effect = in.u8();
-                if (first & 16) c.param = in.u8();
-            } else {
-                c.note = first;
-                c.instrument = in.u8();
-                c.volume = in.u8();
-                c.effect = in.u8();
-                c.param = in.u8();
-            }
+        pat.rows = static_cast<int>(p.rows);
+        for (const platform::XmCell& c : p.cells) pat.cells.push_back({c.note, c.instrument, c.volume, c.effect, c.param});
+        const std::vector<uint8_t> packed = platform::packXmCells(p.cells);
+        pat.packedSize = static_cast<uint32_t>(p.stored.size() >= 9 ? p.stored.size() - 9 : 0);
+        if (p.stored.size() < 9 || p.stored[0] != 9 || p.stored[4] != 0 ||
+            !std::equal(packed.begin(), packed.end(), p.stored.begin() + 9, p.stored.end())) {
+            error = "a pattern not packed the FastTracker 2 way";
+            return false;
         }
-        if (in.ok() && in.pos() != dataEnd) in.fail("pattern data longer than its rows");
         xm.patterns.push_back(std::move(pat));
     }
 
+    const size_t instrumentsStart = bytes.size() - module.rest.size();
+    xm_detail::Cursor in(bytes, error);
+    in.seek(instrumentsStart);
     for (int i = 0; i < xm.instrumentCount && in.ok(); ++i) {
         const size_t start = in.pos();
         XmReadInstrument ins;

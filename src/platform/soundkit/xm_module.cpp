@@ -215,6 +215,26 @@ XmModule newXmModule(const XmSongHeader& song, unsigned channels)
     return module;
 }
 
+XmSongHeader xmSongHeader(const XmModule& module)
+{
+    XmSongHeader song;
+    const Reader in(module.header);
+    if (!in.has(0, OrderTableOffset)) return song;
+    auto text = [&module](size_t at, size_t width) {
+        std::string s(module.header.begin() + static_cast<std::ptrdiff_t>(at),
+                      module.header.begin() + static_cast<std::ptrdiff_t>(at + width));
+        return s.substr(0, s.find('\0'));
+    };
+    song.name = text(17, 20);
+    song.tracker = text(38, 20);
+    song.restartPosition = in.u16(66);
+    song.instruments = in.u16(InstrumentCountOffset);
+    song.linearFrequencies = (in.u16(74) & 1) != 0;
+    song.speed = in.u16(76);
+    song.bpm = in.u16(78);
+    return song;
+}
+
 std::vector<uint8_t> packXmCells(std::span<const XmCell> cells)
 {
     std::vector<uint8_t> packed;

@@ -101,6 +101,8 @@ struct XmSongHeader {
     uint16_t bpm = 125;
 };
 XmModule newXmModule(const XmSongHeader& song, unsigned channels);
+// The same fields of a module read from a file.
+XmSongHeader xmSongHeader(const XmModule& module);
 
 // The cells packed the FastTracker 2 way: a leading flag byte names the
 // fields that follow, and a cell with all five is written whole.

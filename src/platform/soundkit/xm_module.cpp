@@ -54,14 +54,14 @@ void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 
 size_t patternFixedSize(uint16_t version) { return version <= LastOneByteRowCount ? 8 : 9; }
 
-// Unpacks `packed` into `cells`. Data that ends before the cells do leaves
-// the rest empty, as players take it; a cell whose fields run past the data
-// is damage.
+// Unpacks `packed` into `cells`. No data at all is an empty pattern; data
+// that ends before the cells do is damage, as the player library takes it.
 bool unpackCells(std::span<const uint8_t> packed, std::vector<XmCell>& cells)
 {
+    if (packed.empty()) return true;
     size_t at = 0;
     for (XmCell& cell : cells) {
-        if (at >= packed.size()) break;
+        if (at >= packed.size()) return false;
         uint8_t fields = 0x1F;
         if (packed[at] & 0x80) fields = packed[at++] & 0x1F;
         uint8_t* values[5] = {&cell.note, &cell.instrument, &cell.volume, &cell.effect, &cell.param};

@@ -44,6 +44,18 @@ std::vector<const Scene*> scenesMissingCues(const platform::XmSyncTable* sync,
     return missing;
 }
 
+SceneCues sceneCues(const Scene& scene, const platform::XmSyncTable* sync)
+{
+    SceneCues cues;
+    for (const Cue& cue : DefaultCues)
+        if (keyIn(scene.listens, uint32_t{cue.position} * 64 + cue.row)) ++cues.want;
+    if (!sync) return cues;
+    for (unsigned position = 0; position < sync->songLength(); ++position)
+        for (unsigned row = 0; row < sync->rowsAt(position); ++row)
+            if (keyIn(scene.listens, position * 64 + row) && !sync->commandsAt(position, row).empty()) ++cues.have;
+    return cues;
+}
+
 std::string missingCuesNotice(const std::vector<const Scene*>& missing, const char* fileName, bool hasSyncCommands,
                               const char* format)
 {

@@ -21,6 +21,15 @@ namespace core {
 std::vector<const Scene*> scenesMissingCues(const platform::XmSyncTable* sync,
                                             const std::vector<platform::SoundRow>& played);
 
+// How many of the scene's cues the module has: the rows of its order list
+// that hold a sync command where the scene listens, against the default
+// module's cues there.
+struct SceneCues {
+    unsigned have = 0;
+    unsigned want = 0;
+};
+SceneCues sceneCues(const Scene& scene, const platform::XmSyncTable* sync);
+
 // The notice for them, one line; empty when none miss their cues.
 std::string missingCuesNotice(const std::vector<const Scene*>& missing, const char* fileName, bool hasSyncCommands,
                               const char* format);

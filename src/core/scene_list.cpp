@@ -6,6 +6,7 @@
 #include "core/cue_check.h"
 #include "core/scenes.h"
 #include "platform/pc.h"
+#include "platform/soundkit/xm_sync.h"
 
 namespace core {
 
@@ -21,13 +22,35 @@ std::string showTime(uint32_t refresh)
     return text;
 }
 
+namespace {
+
+// Every position the song has plays 64 rows, as the show's key counts them.
+bool rowsAsTheKeyCounts(const platform::XmSyncTable* sync)
+{
+    if (!sync) return true;
+    for (unsigned position = 0; position < sync->songLength(); ++position)
+        if (sync->rowsAt(position) != 64 && sync->rowsAt(position) != 0) return false;
+    return true;
+}
+
+std::string cuesColumn(const Scene& scene, const platform::XmSyncTable* sync)
+{
+    if (scene.listens.empty()) return "-";
+    const SceneCues cues = sceneCues(scene, sync);
+    if (cues.have == 0) return "none";
+    if (cues.have > cues.want) return std::to_string(cues.have) + " own";
+    return std::to_string(cues.have) + " of " + std::to_string(cues.want);
+}
+
+}  // namespace
+
 std::string formatSceneList(const SceneRun& run, const platform::XmSyncTable* sync)
 {
-    const std::vector<const Scene*> missing = scenesMissingCues(sync, {});
+    const bool tracker = !rowsAsTheKeyCounts(sync);
     std::string out;
-    char line[256];
-    std::snprintf(line, sizeof line, "%-8s %-6s %-10s %7s  %-5s %s\n", "scene", "starts", "time", "refresh", "cues",
-                  "shows");
+    char line[320];
+    std::snprintf(line, sizeof line, "%-8s %-6s %s%-10s %7s  %-8s %s\n", "scene", "starts", tracker ? "tracker " : "",
+                  "time", "refresh", "cues", "shows");
     out += line;
     for (size_t i = 0; i < Scenes.size(); ++i) {
         const Scene& scene = Scenes[i];
@@ -37,18 +60,24 @@ std::string formatSceneList(const SceneRun& run, const platform::XmSyncTable* sy
             std::snprintf(start, sizeof start, "-");
         else
             std::snprintf(start, sizeof start, "%u:%02u", key / 64, key % 64);
-        const char* cues = scene.listens.empty() ? "-" : "yes";
-        for (const Scene* m : missing)
-            if (m == &scene) cues = "none";
+        const std::string cues = cuesColumn(scene, sync);
         std::string members;
         for (const char* member : sceneMembers(scene)) members += (members.empty() ? "" : " ") + std::string(member);
         const SceneRun::Seen seen = i < run.scenes.size() ? run.scenes[i] : SceneRun::Seen{};
+        char at[32] = "";
+        if (tracker) {
+            char where[24] = "-";
+            if (seen.reached && scene.firstEvent >= 0)
+                std::snprintf(where, sizeof where, "%u:%02u", static_cast<unsigned>(seen.position),
+                              static_cast<unsigned>(seen.row));
+            std::snprintf(at, sizeof at, "%-7s ", where);
+        }
         if (seen.reached)
-            std::snprintf(line, sizeof line, "%-8s %-6s %-10s %7u  %-5s %s\n", scene.name, start,
-                          showTime(seen.refresh).c_str(), seen.refresh, cues, members.c_str());
+            std::snprintf(line, sizeof line, "%-8s %-6s %s%-10s %7u  %-8s %s\n", scene.name, start, at,
+                          showTime(seen.refresh).c_str(), seen.refresh, cues.c_str(), members.c_str());
         else
-            std::snprintf(line, sizeof line, "%-8s %-6s %-18s  %-5s %s\n", scene.name, start, "not reached", cues,
-                          members.c_str());
+            std::snprintf(line, sizeof line, "%-8s %-6s %s%-18s  %-8s %s\n", scene.name, start, at, "not reached",
+                          cues.c_str(), members.c_str());
         out += line;
     }
     if (run.musicEnded)
@@ -59,6 +88,12 @@ std::string formatSceneList(const SceneRun& run, const platform::XmSyncTable* sy
         std::snprintf(line, sizeof line, "The show ends at %s (refresh %u).\n", showTime(run.lastRefresh).c_str(),
                       run.lastRefresh);
     out += line;
+    if (tracker) {
+        std::snprintf(line, sizeof line,
+                      "The module's patterns are not all 64 rows long: \"starts\" is the show's count (position x 64 "
+                      "+ row, as --from takes it), \"tracker\" the position and row a tracker shows there.\n");
+        out += line;
+    }
     return out;
 }
 

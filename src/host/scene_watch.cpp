@@ -2,6 +2,7 @@
 
 #include "core/scenes.h"
 #include "core/timeline.h"
+#include "core/timing.h"
 
 namespace host {
 
@@ -17,7 +18,7 @@ void SceneWatch::retrace(const platform::ScanOut& shown)
         if (run.scenes[i].reached ||
             (scene.firstEvent >= 0 && core::nextEvent <= static_cast<uint32_t>(scene.firstEvent)))
             continue;
-        run.scenes[i] = {true, shown.refresh};
+        run.scenes[i] = {true, shown.refresh, core::musicPosition, core::musicRow};
         if (marks_) inner_.chapter(scene.name);
     }
     run.lastRefresh = shown.refresh;

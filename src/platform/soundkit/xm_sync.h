@@ -34,6 +34,13 @@ public:
     // The pattern that song position `position` plays (0 past the end).
     unsigned patternAt(unsigned position) const { return position < orders_.size() ? orders_[position] : 0; }
     unsigned songLength() const { return static_cast<unsigned>(orders_.size()); }
+    // The rows of the pattern song position `position` plays; 0 where the
+    // file lacks it.
+    unsigned rowsAt(unsigned position) const
+    {
+        const unsigned pattern = patternAt(position);
+        return position < orders_.size() && pattern < patterns_.size() ? patterns_[pattern].rows : 0;
+    }
     unsigned channels() const { return channels_; }
 
 private:

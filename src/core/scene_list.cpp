@@ -38,8 +38,12 @@ std::string cuesColumn(const Scene& scene, const platform::XmSyncTable* sync)
     if (scene.listens.empty()) return "-";
     const SceneCues cues = sceneCues(scene, sync);
     if (cues.have == 0) return "none";
-    if (cues.have > cues.want) return std::to_string(cues.have) + " own";
-    return std::to_string(cues.have) + " of " + std::to_string(cues.want);
+    char text[32];
+    if (cues.have > cues.want)
+        std::snprintf(text, sizeof text, "%u own", cues.have);
+    else
+        std::snprintf(text, sizeof text, "%u of %u", cues.have, cues.want);
+    return text;
 }
 
 }  // namespace

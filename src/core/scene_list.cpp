@@ -66,7 +66,10 @@ std::string formatSceneList(const SceneRun& run, const platform::XmSyncTable* sy
             std::snprintf(start, sizeof start, "%u:%02u", key / 64, key % 64);
         const std::string cues = cuesColumn(scene, sync);
         std::string members;
-        for (const char* member : sceneMembers(scene)) members += (members.empty() ? "" : " ") + std::string(member);
+        for (const char* member : sceneMembers(scene)) {
+            if (!members.empty()) members += ' ';
+            members += member;
+        }
         const SceneRun::Seen seen = i < run.scenes.size() ? run.scenes[i] : SceneRun::Seen{};
         char at[32] = "";
         if (tracker) {

@@ -137,7 +137,7 @@ bool addCues(const std::vector<uint8_t>& file, CueResult& result, std::string& e
                 ", not an XM module; only XM carries the show's cues (a tracker saves any module as XM)";
         return false;
     case platform::XmReadResult::Corrupt:
-        error = "the XM module is damaged (" + problem + ") and cannot be played";
+        error = "the XM module is " + platform::xmDamage(problem);
         return false;
     }
     if (xm.orders.empty()) {

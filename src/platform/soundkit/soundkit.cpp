@@ -471,15 +471,20 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
             return SoundErrorNotXm;
         }
         loaded->format = identity.format;
-        switch (loaded->sync.read(loaded->file)) {
+        std::string problem;
+        switch (loaded->sync.read(loaded->file, &problem)) {
         case XmReadResult::Ok: loaded->isXm = true; break;
         case XmReadResult::NotXm: break;
-        case XmReadResult::Corrupt: return SoundErrorCorruptModule;
+        case XmReadResult::Corrupt:
+            std::fprintf(stderr, "dadado: %s is %s\n", fileName, xmDamage(problem).c_str());
+            return SoundErrorCorruptModule;
         }
         switch (loaded->player.load(loaded->file)) {
         case XmLoadResult::Ok: break;
         case XmLoadResult::NotXm: return SoundErrorNotXm;
-        case XmLoadResult::Corrupt: return SoundErrorCorruptModule;
+        case XmLoadResult::Corrupt:
+            std::fprintf(stderr, "dadado: %s is %s\n", fileName, xmDamage("the player library refuses it").c_str());
+            return SoundErrorCorruptModule;
         case XmLoadResult::OutOfMemory: return SoundErrorOutOfMemory;
         }
         // Heard through a card, the module plays at the loudest level at which

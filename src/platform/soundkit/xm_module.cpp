@@ -105,6 +105,11 @@ bool xmHasSignature(std::span<const uint8_t> file)
     return file.size() >= SignatureLength && std::memcmp(file.data(), Signature, SignatureLength) == 0;
 }
 
+std::string xmDamage(const std::string& problem)
+{
+    return problem.empty() ? "damaged and cannot be played" : "damaged (" + problem + ") and cannot be played";
+}
+
 unsigned XmModule::rowsAt(unsigned position) const
 {
     if (position >= orders.size()) return 0;

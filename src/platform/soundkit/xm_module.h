@@ -90,6 +90,10 @@ enum class XmReadResult { Ok, NotXm, Corrupt };
 // the others, openmpt skips them all.
 XmReadResult readXmModule(std::span<const uint8_t> file, XmModule& module, std::string* problem = nullptr);
 
+// How every part of the program names a damaged module, after "X is":
+// "damaged (PROBLEM) and cannot be played".
+std::string xmDamage(const std::string& problem);
+
 // A module of this header, no patterns and no instruments yet.
 struct XmSongHeader {
     std::string name;

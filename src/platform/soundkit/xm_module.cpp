@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/bytes.h"
+
 namespace platform {
 namespace {
 
@@ -23,23 +25,9 @@ constexpr unsigned MaxSamplesPerInstrument = 16;
 constexpr uint16_t FirstLayoutWithPatternsFirst = 0x0104;
 constexpr uint16_t LastOneByteRowCount = 0x0102;
 
-// Little-endian reads that never look past the end of the bytes.
-class Reader {
-public:
-    explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    bool has(size_t offset, size_t count) const { return offset <= bytes_.size() && count <= bytes_.size() - offset; }
-    uint8_t u8(size_t offset) const { return bytes_[offset]; }
-    uint16_t u16(size_t offset) const { return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8)); }
-    uint32_t u32(size_t offset) const
-    {
-        return static_cast<uint32_t>(u16(offset)) | (static_cast<uint32_t>(u16(offset + 2)) << 16);
-    }
-    std::span<const uint8_t> slice(size_t offset, size_t count) const { return bytes_.subspan(offset, count); }
+using Reader = data::ByteReader;
 
-private:
-    std::span<const uint8_t> bytes_;
-};
-
+// The header's counts and orders are written over the bytes that were read.
 void put16(std::vector<uint8_t>& bytes, size_t at, unsigned value)
 {
     bytes[at] = static_cast<uint8_t>(value);

@@ -126,6 +126,85 @@ TEST(CueCheck, NamesTheReachedScenesThatMissTheirCues)
     EXPECT_TRUE(core::missingCuesNotice({}, "module.xm", true, "").empty());
 }
 
+// A module with a sync command at each of the given keys (position * 64 +
+// row), one pattern per position, `rows` rows each.
+platform::XmSyncTable syncAt(const std::vector<uint32_t>& keys, int positions = 42, int rows = 64)
+{
+    xm_fixture::Module m;
+    for (int p = 0; p < positions; ++p) {
+        m.orders.push_back(static_cast<uint8_t>(p));
+        m.patterns.push_back({rows, {}});
+    }
+    for (const uint32_t key : keys)
+        m.patterns[key / 64].events.push_back({static_cast<int>(key % 64), 1, 0, 0, 0, platform::XmSyncEffect, 0});
+    platform::XmSyncTable sync;
+    EXPECT_EQ(sync.read(xm_fixture::write(m)), platform::XmReadResult::Ok);
+    return sync;
+}
+
+// Where a stretch ends the next scene's begins: a cue there is the next
+// scene's (chrome at 25:00 after the fight), or no scene's (33:00, between the
+// slides' two stretches); a module that ends on a scene's first row reaches it.
+TEST(CueCheck, ACueAtAStretchsEndAndASongEndingOnASceneFirstRow)
+{
+    const platform::XmSyncTable sync = syncAt({25 * 64, 33 * 64});
+    std::vector<platform::SoundRow> played;
+    for (uint16_t p = 0; p < 42; ++p)
+        for (uint16_t r = 0; r < 64; ++r) played.push_back({p, r});
+    EXPECT_EQ(names(core::scenesMissingCues(&sync, played)),
+              (std::vector<std::string>{"swirl", "figure", "tunnel", "fight", "slides", "credits"}));
+    EXPECT_EQ(core::sceneCues(*core::findScene("fight"), &sync).have, 0u);
+    EXPECT_EQ(core::sceneCues(*core::findScene("chrome"), &sync).have, 1u);
+    EXPECT_EQ(core::sceneCues(*core::findScene("slides"), &sync).have, 0u);
+
+    // Played up to the fight's first row, 15:00, and no further: the fight is
+    // reached and named; one row short of it, it is not.
+    const platform::XmSyncTable none = syncAt({});
+    std::vector<platform::SoundRow> toFight(played.begin(), played.begin() + 15 * 64 + 1);
+    EXPECT_EQ(names(core::scenesMissingCues(&none, toFight)),
+              (std::vector<std::string>{"swirl", "figure", "tunnel", "fight"}));
+    toFight.pop_back();
+    EXPECT_EQ(names(core::scenesMissingCues(&none, toFight)), (std::vector<std::string>{"swirl", "figure", "tunnel"}));
+    toFight.push_back({15, 0});
+    const std::string notice = core::missingCuesNotice(core::scenesMissingCues(&none, toFight), "module.xm", true, "");
+    EXPECT_NE(notice.find("the scenes swirl, figure, tunnel and fight, so"), std::string::npos) << notice;
+}
+
+// The cues column: how many of a scene's cues the module has.
+TEST(SceneList, CountsEachScenesCues)
+{
+    std::vector<uint32_t> keys;
+    for (const core::Cue& cue : core::DefaultCues) {
+        const uint32_t key = uint32_t{cue.position} * 64 + cue.row;
+        if (key >= 5 * 64 && key < 8 * 64) continue;  // swirl: none
+        keys.push_back(key);
+    }
+    keys.erase(std::find(keys.begin(), keys.end(), 15 * 64 + 14));  // fight: one short
+    const platform::XmSyncTable sync = syncAt(keys);
+    core::SceneRun run;
+    run.scenes.resize(Scenes.size());
+    const std::string table = core::formatSceneList(run, &sync);
+    auto lineOf = [&table](const std::string& scene) {
+        const size_t at = table.find("\n" + scene + " ");
+        return at == std::string::npos ? std::string() : table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_NE(lineOf("fight").find(" 12 of 13 "), std::string::npos) << table;
+    EXPECT_NE(lineOf("chrome").find(" 13 of 13 "), std::string::npos) << table;
+    EXPECT_NE(lineOf("credits").find(" 45 of 45 "), std::string::npos) << table;
+    EXPECT_NE(lineOf("swirl").find(" none "), std::string::npos) << table;
+    EXPECT_NE(lineOf("glow").find(" - "), std::string::npos) << table;
+    EXPECT_EQ(table.find("tracker"), std::string::npos) << "64-row patterns: the key is the tracker's";
+
+    // 128-row patterns: the fight starts at the show's 15:00, which a
+    // tracker shows as 14:64.
+    const platform::XmSyncTable longRows = syncAt({}, 30, 128);
+    run.scenes[8] = {true, 8401, 14, 64};
+    ASSERT_STREQ(Scenes[8].name, "fight");
+    const std::string tracker = core::formatSceneList(run, &longRows);
+    EXPECT_NE(tracker.find("scene    starts tracker time"), std::string::npos) << tracker;
+    EXPECT_NE(tracker.find("fight    15:00  14:64   1:59.86s"), std::string::npos) << tracker;
+}
+
 TEST(SceneList, TimesGoBackToTheSameRefresh)
 {
     for (const uint32_t refresh : {0u, 1u, 327u, 8401u, 22395u}) {

@@ -54,6 +54,10 @@ TEST(FileKind, NamesWhatAFileHolds)
         // The player's test goes by the signature; loading says the rest.
         {bytesOf("Extended Module: cut short"), FileKind::Module, "a Fast Tracker II module"},
         {bytesOf("just some words\n"), FileKind::Other, "a text file"},
+        {bytesOf("tabs\tand\r\nline ends, caf\xC3\xA9\n"), FileKind::Other, "a text file"},
+        // DEL is a control character, not text.
+        {bytesOf("words and a DEL\x7F\n"), FileKind::Other, "a file of no kind the show knows"},
+        {bytesOf("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2mp41"), FileKind::Other, "an MP4 video"},
         {std::vector<uint8_t>(300, 0xEE), FileKind::Other, "a file of no kind the show knows"},
         {{}, FileKind::Other, "an empty file"},
     };

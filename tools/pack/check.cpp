@@ -81,6 +81,49 @@ bool drawnSeeThrough(const std::string& member)
     return false;
 }
 
+bool expectedPictureSize(const std::string& member, PictureSize& size)
+{
+    for (const Expectation& e : Expectations) {
+        if (member != e.name) continue;
+        switch (e.shape) {
+        case Shape::Screen: size = {320, 200, false}; return true;
+        case Shape::Texture: size = {256, 256, false}; return true;
+        case Shape::Mask: size = {320, 99, true}; return true;
+        case Shape::Font: size = {320, 10, true}; return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+std::string memberRole(const std::string& member)
+{
+    for (const Expectation& e : Expectations)
+        if (member == e.name) return e.what;
+    return {};
+}
+
+void fittedSize(const PictureSize& size, int width, int height, int& fitWidth, int& fitHeight)
+{
+    if (width <= 0 || height <= 0) {
+        fitWidth = fitHeight = 0;
+        return;
+    }
+    if (size.minimumHeight) {
+        fitWidth = size.width;
+        fitHeight = std::max(1, static_cast<int>((int64_t{height} * size.width + width / 2) / width));
+        return;
+    }
+    // The side that limits the scale takes the whole size; the other is rounded.
+    if (int64_t{width} * size.height >= int64_t{height} * size.width) {
+        fitWidth = size.width;
+        fitHeight = std::clamp(static_cast<int>((int64_t{height} * size.width + width / 2) / width), 1, size.height);
+    } else {
+        fitHeight = size.height;
+        fitWidth = std::clamp(static_cast<int>((int64_t{width} * size.height + height / 2) / height), 1, size.width);
+    }
+}
+
 std::string memberForFile(const std::string& path)
 {
     std::string generic = path;
@@ -202,8 +245,18 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const 
                 break;
             }
             if (!sizeFits(e->shape, p.width, p.height)) {
+                std::string mend;
+                if (p.width > 0 && p.height > 0) {
+                    // The picture as a PNG again, and back at the right size.
+                    const std::string file = inFolder(folder, m.name);
+                    std::string png = m.name.substr(m.name.find_last_of('\\') + 1);
+                    png = png.substr(0, png.rfind('.')) + ".png";
+                    mend = "; --fit scales it to that size: `dadado-pack scx2png --force " + file + " " + png +
+                           " && dadado-pack png2scx --force --fit " + std::string(e->keyed ? "--keyed " : "") +
+                           paletteFlag(*e, folder) + png + " " + file + "`";
+                }
                 refuse(std::to_string(p.width) + "x" + std::to_string(p.height) + ", but the show expects " +
-                       (p.width == 0 || p.height == 0 ? "a picture that is not empty" : expectedSize(e->shape)));
+                       (p.width == 0 || p.height == 0 ? "a picture that is not empty" : expectedSize(e->shape)) + mend);
                 break;
             }
             if (e->keyed && std::find(p.pixels.begin(), p.pixels.end(), 0) == p.pixels.end())

@@ -30,6 +30,22 @@ bool drawnSeeThrough(const std::string& member);
 // graffa\kelda.scx); empty when it ends in none the show reads.
 std::string memberForFile(const std::string& path);
 
+// The size the show draws the member at: `width` x `height`, or, where
+// `minimumHeight`, `width` wide and at least `height` high. False for members
+// of any size (sprites) and for those that are no picture.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    bool minimumHeight = false;
+};
+bool expectedPictureSize(const std::string& member, PictureSize& size);
+// What the show makes of the member, in words ("the fight's background").
+std::string memberRole(const std::string& member);
+// The size a picture of `width` x `height` becomes with png2scx --fit: scaled
+// to fit inside the expected size, its aspect kept (the rest is a border of
+// index 0); for a minimum height, scaled to the width.
+void fittedSize(const PictureSize& size, int width, int height, int& fitWidth, int& fitHeight);
+
 // What a file is, in words ("a PNG picture", "an SCX picture", "an XM music
 // module", ...), from its first bytes; empty when it is none of those.
 std::string describeFile(const std::vector<uint8_t>& bytes);

@@ -45,11 +45,13 @@ const char Usage[] =
     "                                index 0, shared palettes)\n"
     "  scx2png [--force] IN.scx OUT.png\n"
     "                                an SCX picture as a palette PNG\n"
-    "  png2scx [--force] [--keyed] [--palette-from FILE.scx|FILE.pal] IN.png OUT.scx\n"
+    "  png2scx [--force] [--keyed] [--fit] [--palette-from FILE.scx|FILE.pal] IN.png OUT.scx\n"
     "                                a PNG as an SCX picture: a palette PNG keeps its indices and\n"
     "                                palette, other PNGs keep up to 256 colours and are reduced\n"
     "                                beyond that (--keyed: see-through pixels become index 0;\n"
-    "                                --palette-from: the picture is mapped onto FILE's palette)\n"
+    "                                --palette-from: the picture is mapped onto FILE's palette;\n"
+    "                                --fit: a picture of another size than OUT's member is scaled\n"
+    "                                to it, its aspect kept, on a border of index 0)\n"
     "  contact [--force] ARCHIVE OUT.png\n"
     "                                a contact sheet of the archive's pictures, shown 4:3\n"
     "  cue [--force] IN.xm OUT.xm    IN with the default show's cues (sync commands, effect W) added\n"
@@ -136,6 +138,7 @@ struct Args {
     std::vector<std::string> files;
     bool force = false;
     bool keyed = false;
+    bool fit = false;
     std::string paletteFrom;
 };
 
@@ -310,6 +313,71 @@ void warnOfHoles(const Args& a, const std::vector<uint8_t>& scx, std::FILE* err)
                  a.files[1].c_str(), member.c_str(), static_cast<long long>(holes));
 }
 
+// Nearest-neighbour scaling of the indexed picture into the member's size,
+// centred on a border of index 0.
+data::Picture fitted(const data::Picture& p, const PictureSize& size)
+{
+    int w = 0, h = 0;
+    fittedSize(size, p.width, p.height, w, h);
+    data::Picture out;
+    out.width = size.width;
+    out.height = size.minimumHeight ? std::max(size.height, h) : size.height;
+    out.palette = p.palette;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
+    const int left = (out.width - w) / 2, top = size.minimumHeight ? 0 : (out.height - h) / 2;
+    for (int y = 0; y < h; ++y) {
+        const int sy = static_cast<int>(int64_t{y} * p.height / h);
+        for (int x = 0; x < w; ++x) {
+            const int sx = static_cast<int>(int64_t{x} * p.width / w);
+            out.pixels[static_cast<size_t>(top + y) * out.width + left + x] =
+                p.pixels[static_cast<size_t>(sy) * p.width + sx];
+        }
+    }
+    return out;
+}
+
+// The target's member says the picture's size: one of another size is
+// scaled to it with --fit, and named with a warning without.
+bool fitToMember(const Args& a, std::vector<uint8_t>& scx, std::FILE* err)
+{
+    const std::string member = memberForFile(a.files[1]);
+    PictureSize size;
+    const bool sized = !member.empty() && expectedPictureSize(member, size);
+    if (a.fit && !sized) {
+        fail(err, a.files[1] + ": --fit scales to the size of the member the file is, and " +
+                      (member.empty() ? "its path ends in no member the show reads (say, graffa/fight.scx)"
+                                      : member + " is drawn at any size"));
+        return false;
+    }
+    if (!sized) return true;
+    data::Picture p;
+    std::string ignored;
+    if (!data::decodeScx(scx, p, ignored)) return true;
+    const bool fits = p.width == size.width && (size.minimumHeight ? p.height >= size.height : p.height == size.height);
+    if (fits) return true;
+    const std::string expected = std::to_string(size.width) + (size.minimumHeight ? " wide and at least " : "x") +
+                                 std::to_string(size.height) + (size.minimumHeight ? " high" : "");
+    const std::string was = std::to_string(p.width) + "x" + std::to_string(p.height);
+    if (!a.fit) {
+        std::fprintf(err,
+                     "dadado-pack: warning: %s is %s, but the show draws %s (%s) at %s, and create will refuse it; "
+                     "png2scx --fit scales it to that size\n",
+                     a.files[1].c_str(), was.c_str(), member.c_str(), memberRole(member).c_str(), expected.c_str());
+        return true;
+    }
+    const data::Picture out = fitted(p, size);
+    scx = data::encodeScx(out.width, out.height, out.palette.data(), out.pixels.data());
+    int w = 0, h = 0;
+    fittedSize(size, p.width, p.height, w, h);
+    std::fprintf(err, "dadado-pack: %s: %s scaled to %dx%d%s\n", a.files[1].c_str(), was.c_str(), w, h,
+                 w == out.width && h == out.height
+                     ? ""
+                     : (" in " + std::to_string(out.width) + "x" + std::to_string(out.height) +
+                        ", on a border of index 0")
+                           .c_str());
+    return true;
+}
+
 int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
 {
     const std::string& in = a.files[0];
@@ -330,6 +398,7 @@ int commandPng2Scx(const Args& a, std::FILE*, std::FILE* err)
         done = pngToScx(png, a.keyed, scx, error);
     }
     if (!done) return fail(err, in + ": " + error);
+    if (!fitToMember(a, scx, err)) return 1;
     if (!writeFile(a.files[1], scx, a.force, error)) return fail(err, error);
     warnOfHoles(a, scx, err);
     return 0;
@@ -653,7 +722,7 @@ int runPack(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
         {"extract", 2, "--force ", commandExtract},
         {"create", 2, "--force ", commandCreate},
         {"scx2png", 2, "--force ", commandScx2Png},
-        {"png2scx", 2, "--force --keyed --palette-from ", commandPng2Scx},
+        {"png2scx", 2, "--force --keyed --fit --palette-from ", commandPng2Scx},
         {"contact", 2, "--force ", commandContact},
         {"cue", 2, "--force ", commandCue},
     };
@@ -683,6 +752,8 @@ int runPack(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
                 a.force = true;
             } else if (arg == "--keyed") {
                 a.keyed = true;
+            } else if (arg == "--fit") {
+                a.fit = true;
             } else if (arg == "--palette-from") {
                 if (i + 1 < args.size()) a.paletteFrom = args[++i];
                 else wrong = true;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <sstream>
 
 #include "data/archive.h"
 #include "data/picture.h"
@@ -404,4 +405,60 @@ TEST_F(PackFiles, PaletteFromMapsOntoTheGivenPalette)
     EXPECT_EQ(decoded("keyed.scx").pixels, (data::PixelBuffer{1, 2, 9, 2}));
     ASSERT_EQ(run({"png2scx", "--keyed", "--palette-from", path("set.scx"), path("set.png"), path("k2.scx")}), 0);
     EXPECT_EQ(decoded("k2.scx").pixels, data::PixelBuffer(indices.begin(), indices.end()));  // painted with the very palette: kept
+}
+
+// A picture of another size than its member's: png2scx says so, --fit
+// scales it (aspect kept, a border of index 0), and create's refusal ends
+// with the command that mends it, which, followed as it stands, makes create
+// pass.
+TEST_F(PackFiles, APictureOfTheWrongSizeIsFittedByTheCommandCreateNames)
+{
+    if (!fs::exists(fs::path(DADADO_DATA_DIR) / "dadado")) GTEST_SKIP() << "default data not built";
+    ASSERT_EQ(run({"extract", (fs::path(DADADO_DATA_DIR) / "dadado").string(), path("art")}), 0) << errors_;
+    std::vector<uint8_t> rgb(640 * 480 * 3), png;
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 131) % 251);
+    std::string error;
+    ASSERT_TRUE(pack::encodePngRgb(640, 480, rgb.data(), png, error)) << error;
+    testing_support::writeBytes(path("photo.png"), png);
+    const std::string fight = path("art/graffa/fight.scx");
+    ASSERT_EQ(run({"png2scx", "--force", path("photo.png"), fight}), 0) << errors_;
+    EXPECT_NE(errors_.find("warning: " + fight + " is 640x480, but the show draws graffa\\fight.scx (the fight's "
+                           "background) at 320x200, and create will refuse it; png2scx --fit scales it"),
+              std::string::npos)
+        << errors_;
+
+    ASSERT_EQ(run({"create", path("mine/dadado"), path("art")}), 1);
+    const std::string intro = "graffa\\fight.scx (the fight's background): 640x480, but the show expects 320x200; "
+                              "--fit scales it to that size: `";
+    const size_t at = errors_.find(intro);
+    ASSERT_NE(at, std::string::npos) << errors_;
+    const size_t from = at + intro.size(), to = errors_.find('`', from);
+    ASSERT_EQ(errors_.substr(to, 2), "`\n") << "the command ends the refusal";
+    // The command as it stands: two runs of dadado-pack joined by &&.
+    std::vector<std::vector<std::string>> commands(1);
+    std::istringstream words(errors_.substr(from, to - from));
+    for (std::string word; words >> word;) {
+        if (word == "&&") commands.emplace_back();
+        else if (word != "dadado-pack") commands.back().push_back(word);
+    }
+    ASSERT_EQ(commands.size(), 2u);
+    const fs::path here = fs::current_path();
+    fs::current_path(dir_);  // the PNG in between lands where the user is
+    for (const auto& command : commands) EXPECT_EQ(run(command), 0) << errors_;
+    fs::current_path(here);
+    EXPECT_EQ(run({"create", path("mine/dadado"), path("art")}), 0) << errors_;
+
+    // 640x480 is 267x200 inside 320x200: columns 0 to 25 and 293 on are index 0.
+    data::Picture p;
+    ASSERT_TRUE(data::decodeScx(readAll(fight), p, error)) << error;
+    ASSERT_EQ(p.width, 320);
+    ASSERT_EQ(p.height, 200);
+    for (int y = 0; y < 200; y += 7)
+        for (int x : {0, 25, 293, 319}) EXPECT_EQ(p.pixels[static_cast<size_t>(y) * 320 + x], 0) << x << "," << y;
+
+    // A member drawn at any size, or a path that is no member, has no size to fit to.
+    EXPECT_EQ(run({"png2scx", "--force", "--fit", path("photo.png"), path("art/graffa/kelda.scx")}), 1);
+    EXPECT_NE(errors_.find("graffa\\kelda.scx is drawn at any size"), std::string::npos) << errors_;
+    EXPECT_EQ(run({"png2scx", "--fit", path("photo.png"), path("photo.scx")}), 1);
+    EXPECT_NE(errors_.find("its path ends in no member the show reads"), std::string::npos) << errors_;
 }

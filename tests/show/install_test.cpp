@@ -5,8 +5,10 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "pack/png_io.h"
+#include "platform/xm_fixture.h"
 #include "show/run_program.h"
 
 namespace fs = std::filesystem;
@@ -140,4 +142,46 @@ TEST_F(Installed, TheReadmesArtStepsRunAsWritten)
     EXPECT_EQ(show.status, 0) << show.out;
     EXPECT_EQ(show.out.find("Couldn't locate"), std::string::npos) << show.out;
     EXPECT_NE(show.out.find("breeding more.."), std::string::npos) << show.out;
+}
+
+// The examples of dadado-pack(1), every line as the page has it, in an empty
+// folder with the files they start from: a photo and a song of one's own.
+TEST_F(Installed, TheManPagesExamplesRunAsWritten)
+{
+    const std::string page = readAll(prefix() / "share/man/man1/dadado-pack.1");
+    std::string steps;
+    for (size_t at = page.find("\n.EX\n"); at != std::string::npos; at = page.find("\n.EX\n", at + 1)) {
+        const size_t end = page.find("\n.EE\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string block = page.substr(at + 5, end - at - 5);
+        for (size_t dash = block.find("\\-"); dash != std::string::npos; dash = block.find("\\-", dash))
+            block.replace(dash, 2, "-");
+        std::istringstream lines(block);
+        for (std::string line; std::getline(lines, line);) {
+            // The show itself runs headless here, to its first key.
+            if (line == "dadado --data mine") line += " --headless --key-at 400";
+            steps += line + "\n";
+        }
+    }
+    ASSERT_NE(steps.find("--fit"), std::string::npos) << steps;
+    ASSERT_NE(steps.find("dadado-pack cue"), std::string::npos) << steps;
+    TempDir empty;
+    std::vector<uint8_t> rgb(640 * 480 * 3), png;
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 131) % 251);
+    std::string error;
+    ASSERT_TRUE(pack::encodePngRgb(640, 480, rgb.data(), png, error)) << error;
+    std::ofstream(empty.path() / "photo.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    xm_fixture::Module song;
+    for (int p = 0; p < 42; ++p) song.orders.push_back(0);
+    song.patterns = {{64, {{0, 0, 49, 1, 0, 0, 0}}}};
+    const std::vector<uint8_t> xm = xm_fixture::write(song);
+    std::ofstream(empty.path() / "song.xm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(xm.data()), static_cast<std::streamsize>(xm.size()));
+    std::ofstream(empty.path() / ".steps.sh") << steps;
+    const Shell r = shell(asUser(empty.path(), "sh -e .steps.sh"));
+    ASSERT_EQ(r.status, 0) << steps << "\n" << r.out;
+    EXPECT_NE(r.out.find("breeding more.."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("fight    15:00  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("13 of 13"), std::string::npos) << "the cued song has the fight's cues\n" << r.out;
 }

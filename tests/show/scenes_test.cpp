@@ -143,3 +143,49 @@ TEST(Scenes, OtherModuleFormatsPlayAndNonModulesAreNamed)
 }
 
 }  // namespace
+
+namespace {
+
+// A cut module: the same words in --list-scenes and in a run, on stderr, and
+// a status that says it failed.
+TEST(Scenes, ADamagedModuleIsNamedOnStderr)
+{
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    TempDir dir;
+    std::filesystem::copy_file(std::string(DADADO_DATA_DIR) + "/dadado", dir.path() / "dadado");
+    std::vector<uint8_t> cut = shortModule(10);
+    cut.resize(400);
+    writeFile(dir.path() / "module.xm", cut);
+    const std::string words = "dadado: module.xm is damaged (pattern 0 lies past the end of the file) and cannot be played\n";
+    const auto list = runProgram(dir.path(), "--list-scenes");
+    EXPECT_NE(list.status, 0);
+    EXPECT_EQ(list.out, "");
+    EXPECT_NE(list.err.find(words), std::string::npos) << list.err;
+    const auto run = runProgram(dir.path(), "--headless");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.out.find("MIDAS Error: Corrupt module file"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(words), std::string::npos) << run.err;
+}
+
+// Patterns of 128 rows: the fight starts at the show's 15:00, which the song
+// plays at 14:64; the list says both.
+TEST(Scenes, TheTrackersPositionAndRowWherePatternsAreNot64Rows)
+{
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    TempDir dir;
+    std::filesystem::copy_file(std::string(DADADO_DATA_DIR) + "/dadado", dir.path() / "dadado");
+    xm_fixture::Module m;
+    m.speed = 3;
+    m.bpm = 255;
+    for (int p = 0; p < 24; ++p) m.orders.push_back(0);
+    m.patterns = {{128, {{0, 0, 49, 1, 0, 0, 0}}}};
+    writeFile(dir.path() / "module.xm", xm_fixture::write(m));
+    const auto list = runProgram(dir.path(), "--list-scenes");
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("scene    starts tracker time"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\nfight    15:00  14:64   "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\nrave     1:00   0:64    "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("not all 64 rows long"), std::string::npos) << list.out;
+}
+
+}  // namespace

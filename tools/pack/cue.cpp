@@ -122,123 +122,88 @@ bool assignPatterns(XmModule& xm, const std::vector<RowCues>& wanted, std::vecto
     return true;
 }
 
-}  // namespace
-
-bool addCues(const std::vector<uint8_t>& file, CueResult& result, std::string& error)
-{
-    result = CueResult{};
-    error.clear();
-    XmModule xm;
-    std::string problem;
-    switch (platform::readXmModule(file, xm, &problem)) {
-    case platform::XmReadResult::Ok: break;
-    case platform::XmReadResult::NotXm:
-        error = data::identifyFile(file).what +
-                ", not an XM module; only XM carries the show's cues (a tracker saves any module as XM)";
-        return false;
-    case platform::XmReadResult::Corrupt:
-        error = "the XM module is " + platform::xmDamage(problem);
-        return false;
-    }
-    if (xm.orders.empty()) {
-        error = "its order list is empty: the song plays nothing to put cues on";
-        return false;
-    }
-    platform::XmSyncTable sync;
-    sync.take(xm);
-
-    // The scenes that get the default cues: those where the module has none
-    // of its own.
-    const std::vector<const core::Scene*> missing = core::scenesMissingCues(&sync, {});
-    std::set<const core::Scene*> toCue(missing.begin(), missing.end());
-    for (const core::Scene& scene : core::Scenes)
-        if (!scene.listens.empty() && !toCue.count(&scene)) result.ownCues.push_back(scene.name);
-    if (toCue.empty()) {
-        error = "it already has sync commands (effect W) wherever the show listens; nothing to add";
-        return false;
-    }
-
-    // The rows the song plays, and how far it gets.
-    std::set<std::pair<unsigned, unsigned>> played;
-    uint32_t furthest = 0;
-    {
-        platform::XmPlayer player;
-        if (player.load(file) == platform::XmLoadResult::Ok)
-            for (const platform::XmRow& r : player.playedRows()) {
-                played.insert({r.position, r.row});
-                furthest = std::max(furthest, r.position * 64u + r.row);
-            }
-    }
-    std::vector<std::string> unreached;
-    for (const core::Scene* scene : missing)
-        if (!played.empty() && furthest < core::sceneKey(*scene)) unreached.push_back(scene->name);
-    auto isUnreached = [&](const core::Scene* s) {
-        return std::find(unreached.begin(), unreached.end(), s->name) != unreached.end();
-    };
-
-    // The cues each song position wants. A cue needs its position in the
-    // order list and its row in that position's pattern.
-    std::vector<RowCues> wanted(xm.orders.size());
-    std::set<std::string> cuedScenes;
+// The default cues a module gets, position by position, and those it cannot
+// take, each with its reason.
+struct Plan {
+    std::vector<RowCues> wanted;  // per song position
+    std::set<std::string> cued;
+    std::vector<std::string> unreached;  // scenes the song ends before
+    uint32_t furthest = 0;               // the last key it plays
     std::map<std::string, std::vector<std::string>> pastEnd, shortRows, skipped;
     std::map<std::string, std::set<unsigned>> lacking;  // positions naming a pattern the file lacks
+};
+
+Plan planCues(const XmModule& xm, const std::vector<uint8_t>& file, const std::vector<const core::Scene*>& toCue)
+{
+    Plan plan;
+    plan.wanted.resize(xm.orders.size());
+    // The rows the song plays, and how far it gets.
+    std::set<std::pair<unsigned, unsigned>> played;
+    platform::XmPlayer player;
+    if (player.load(file) == platform::XmLoadResult::Ok)
+        for (const platform::XmRow& r : player.playedRows()) {
+            played.insert({r.position, r.row});
+            plan.furthest = std::max(plan.furthest, r.position * 64u + r.row);
+        }
+    for (const core::Scene* scene : toCue)
+        if (!played.empty() && plan.furthest < core::sceneKey(*scene)) plan.unreached.push_back(scene->name);
+
     for (const core::Cue& cue : core::DefaultCues) {
         const core::Scene* scene = listeningScene(cue.position * 64u + cue.row);
-        if (!scene || !toCue.count(scene) || isUnreached(scene)) continue;
+        if (!scene || std::find(toCue.begin(), toCue.end(), scene) == toCue.end() ||
+            std::find(plan.unreached.begin(), plan.unreached.end(), scene->name) != plan.unreached.end())
+            continue;
         if (cue.position >= xm.orders.size()) {
-            pastEnd[scene->name].push_back(where(cue.position, cue.row));
-            continue;
+            plan.pastEnd[scene->name].push_back(where(cue.position, cue.row));
+        } else if (xm.orders[cue.position] >= xm.patterns.size()) {
+            plan.lacking[scene->name].insert(cue.position);
+        } else if (const unsigned rows = xm.rowsAt(cue.position); cue.row >= rows) {
+            plan.shortRows[scene->name].push_back(where(cue.position, cue.row) + " (" + std::to_string(rows) +
+                                                  " rows)");
+        } else if (!played.empty() && !played.count({cue.position, cue.row})) {
+            plan.skipped[scene->name].push_back(where(cue.position, cue.row));
+        } else {
+            // The player sends no value to the show; 0 keeps the cell silent
+            // in every player, since the library reads an unknown effect as
+            // arpeggio with the cell's parameter.
+            plan.wanted[cue.position][cue.row] = 0;
+            plan.cued.insert(scene->name);
         }
-        if (xm.orders[cue.position] >= xm.patterns.size()) {
-            lacking[scene->name].insert(cue.position);
-            continue;
-        }
-        const unsigned rows = xm.rowsAt(cue.position);
-        if (cue.row >= rows) {
-            shortRows[scene->name].push_back(where(cue.position, cue.row) + " (" + std::to_string(rows) + " rows)");
-            continue;
-        }
-        if (!played.empty() && !played.count({cue.position, cue.row})) {
-            skipped[scene->name].push_back(where(cue.position, cue.row));
-            continue;
-        }
-        // The player sends no value to the show; 0 keeps the cell silent in
-        // every player, since the library reads an unknown effect as
-        // arpeggio with the cell's parameter.
-        wanted[cue.position][cue.row] = 0;
-        cuedScenes.insert(scene->name);
     }
+    return plan;
+}
 
-    const unsigned stored = static_cast<unsigned>(xm.patterns.size());
-    const std::vector<uint8_t> ordersBefore = xm.orders;
-    std::vector<Spot> spots;
-    if (!assignPatterns(xm, wanted, spots, result.patternCopies)) {
-        error = "its positions share patterns, and the copies the cues need would pass the 256 patterns an XM module "
-                "can hold";
-        return false;
-    }
-    // The copies go after the file's last pattern. An order naming a pattern
-    // past it keeps doing so: the first number past the last still plays as
-    // 64 empty rows in the player library (openmpt skips it), the others are
-    // still skipped, so no copy ever plays where the song had none.
-    if (const unsigned now = static_cast<unsigned>(xm.patterns.size()); now != stored) {
-        for (size_t p = 0; p < xm.orders.size(); ++p) {
-            if (ordersBefore[p] < stored) continue;
-            const unsigned renumbered = ordersBefore[p] == stored ? now : now + 1;
-            // 255 ends the song in some players.
-            if (renumbered >= 255) {
-                error = "its order list names patterns it lacks, and with the copies the cues need no number is left "
-                        "past its last pattern to keep naming them";
-                return false;
-            }
-            xm.orders[p] = static_cast<uint8_t>(renumbered);
+// The copies go after the file's last pattern. An order naming a pattern past
+// it keeps doing so: the first number past the last still plays as 64 empty
+// rows in the player library (openmpt skips it), the others are still
+// skipped, so no copy ever plays where the song had none.
+bool keepLackingPatternsLacking(XmModule& xm, const std::vector<uint8_t>& ordersBefore, unsigned stored,
+                                std::string& error)
+{
+    const unsigned now = static_cast<unsigned>(xm.patterns.size());
+    if (now == stored) return true;
+    for (size_t p = 0; p < xm.orders.size(); ++p) {
+        if (ordersBefore[p] < stored) continue;
+        const unsigned renumbered = ordersBefore[p] == stored ? now : now + 1;
+        // 255 ends the song in some players.
+        if (renumbered >= 255) {
+            error = "its order list names patterns it lacks, and with the copies the cues need no number is left "
+                    "past its last pattern to keep naming them";
+            return false;
         }
+        xm.orders[p] = static_cast<uint8_t>(renumbered);
     }
+    return true;
+}
 
-    // One channel for every cue where there is one; otherwise each cue in
-    // the last empty cell of its row, and a channel added for rows with none.
+// One channel for every cue where there is one; otherwise each cue in the
+// last empty cell of its row, and a channel added for rows with none. False,
+// naming the rows, where no channel can be added.
+bool placeCues(XmModule& xm, const std::vector<Spot>& spots, const std::vector<RowCues>& wanted, CueResult& result,
+               std::string& error)
+{
     std::vector<int> channelOf(spots.size(), commonChannel(xm, spots));
-    if (channelOf.empty() || channelOf[0] < 0) {
+    if (!channelOf.empty() && channelOf[0] < 0) {
         std::set<std::pair<unsigned, unsigned>> full;  // position, row
         for (size_t i = 0; i < spots.size(); ++i) {
             channelOf[i] = emptyChannel(xm, spots[i]);
@@ -272,42 +237,98 @@ bool addCues(const std::vector<uint8_t>& file, CueResult& result, std::string& e
             XmCell{0, 0, 0, platform::XmSyncEffect, spots[i].value};
         used.insert(channelOf[i] + 1);
     }
-    for (const RowCues& cues : wanted) result.added += static_cast<int>(cues.size());
+    result.cueChannels.assign(used.begin(), used.end());
+    return true;
+}
+
+std::vector<std::string> notesOf(const Plan& plan, const std::vector<uint8_t>& ordersBefore)
+{
+    std::vector<std::string> notes;
+    const auto& unreached = plan.unreached;
+    const bool many = unreached.size() > 1;
+    if (!unreached.empty())
+        notes.push_back("the module ends after " + where(plan.furthest / 64, plan.furthest % 64) + ", before the scene" +
+                        (many ? "s " : " ") + joined(unreached) + " begin" + (many ? "" : "s") + ": " +
+                        (many ? "their" : "its") + " cues are never reached");
+    for (const auto& [scene, rows] : plan.pastEnd)
+        notes.push_back("the song's order list ends before the cues of " + scene + " at " + joined(rows) +
+                        ", which are left out");
+    for (const auto& [scene, rows] : plan.shortRows)
+        notes.push_back("the patterns at " + joined(rows) + " end before the row of a cue of " + scene +
+                        ", which is left out");
+    for (const auto& [scene, positions] : plan.lacking) {
+        std::vector<std::string> names;
+        for (const unsigned p : positions)
+            names.push_back(std::to_string(p) + " (pattern " + std::to_string(ordersBefore[p]) + ")");
+        notes.push_back(std::string(positions.size() > 1 ? "positions " : "position ") + joined(names) +
+                        " of the order list name" + (positions.size() > 1 ? "" : "s") +
+                        " a pattern the file lacks, which players skip or play as silence; the cues of " + scene +
+                        " there are left out");
+    }
+    for (const auto& [scene, rows] : plan.skipped)
+        notes.push_back("the song jumps past " + joined(rows) + ", where " + scene + " has cues, which are left out");
+    return notes;
+}
+
+}  // namespace
+
+bool addCues(const std::vector<uint8_t>& file, CueResult& result, std::string& error)
+{
+    result = CueResult{};
+    error.clear();
+    XmModule xm;
+    std::string problem;
+    switch (platform::readXmModule(file, xm, &problem)) {
+    case platform::XmReadResult::Ok: break;
+    case platform::XmReadResult::NotXm:
+        error = data::identifyFile(file).what +
+                ", not an XM module; only XM carries the show's cues (a tracker saves any module as XM)";
+        return false;
+    case platform::XmReadResult::Corrupt:
+        error = "the XM module is " + platform::xmDamage(problem);
+        return false;
+    }
+    if (xm.orders.empty()) {
+        error = "its order list is empty: the song plays nothing to put cues on";
+        return false;
+    }
+
+    // The scenes that get the default cues: those where the module has none
+    // of its own.
+    platform::XmSyncTable sync;
+    sync.take(xm);
+    const std::vector<const core::Scene*> toCue = core::scenesMissingCues(&sync, {});
+    for (const core::Scene& scene : core::Scenes)
+        if (!scene.listens.empty() && std::find(toCue.begin(), toCue.end(), &scene) == toCue.end())
+            result.ownCues.push_back(scene.name);
+    if (toCue.empty()) {
+        error = "it already has sync commands (effect W) wherever the show listens; nothing to add";
+        return false;
+    }
+
+    const Plan plan = planCues(xm, file, toCue);
+    const unsigned stored = static_cast<unsigned>(xm.patterns.size());
+    const std::vector<uint8_t> ordersBefore = xm.orders;
+    std::vector<Spot> spots;
+    if (!assignPatterns(xm, plan.wanted, spots, result.patternCopies)) {
+        error = "its positions share patterns, and the copies the cues need would pass the 256 patterns an XM module "
+                "can hold";
+        return false;
+    }
+    if (!keepLackingPatternsLacking(xm, ordersBefore, stored, error)) return false;
+    if (!placeCues(xm, spots, plan.wanted, result, error)) return false;
     if (const std::string why = platform::xmWriteProblem(xm); !why.empty()) {
         error = "with the cues " + why;
         return false;
     }
     result.module = platform::writeXmModule(xm);
-    result.cueChannels.assign(used.begin(), used.end());
     result.channels = static_cast<int>(xm.channels);
-    result.cued.assign(cuedScenes.begin(), cuedScenes.end());
+    for (const RowCues& cues : plan.wanted) result.added += static_cast<int>(cues.size());
+    result.cued.assign(plan.cued.begin(), plan.cued.end());
     std::sort(result.cued.begin(), result.cued.end(), [](const std::string& a, const std::string& b) {
         return core::sceneKey(*core::findScene(a)) < core::sceneKey(*core::findScene(b));
     });
-
-    if (!unreached.empty())
-        result.notes.push_back("the module ends after " + where(furthest / 64, furthest % 64) + ", before the scene" +
-                               (unreached.size() > 1 ? "s " : " ") + joined(unreached) + " begin" +
-                               (unreached.size() > 1 ? "" : "s") + ": " + (unreached.size() > 1 ? "their" : "its") +
-                               " cues are never reached");
-    for (const auto& [scene, rows] : pastEnd)
-        result.notes.push_back("the song's order list ends before the cues of " + scene + " at " + joined(rows) +
-                               ", which are left out");
-    for (const auto& [scene, rows] : shortRows)
-        result.notes.push_back("the patterns at " + joined(rows) + " end before the row of a cue of " + scene +
-                               ", which is left out");
-    for (const auto& [scene, positions] : lacking) {
-        std::vector<std::string> names;
-        for (const unsigned p : positions)
-            names.push_back(std::to_string(p) + " (pattern " + std::to_string(ordersBefore[p]) + ")");
-        result.notes.push_back(std::string(positions.size() > 1 ? "positions " : "position ") + joined(names) +
-                               " of the order list name" + (positions.size() > 1 ? "" : "s") +
-                               " a pattern the file lacks, which players skip or play as silence; the cues of " +
-                               scene + " there are left out");
-    }
-    for (const auto& [scene, rows] : skipped)
-        result.notes.push_back("the song jumps past " + joined(rows) + ", where " + scene +
-                               " has cues, which are left out");
+    result.notes = notesOf(plan, ordersBefore);
     if (xm.channels > TrackerChannels && result.channelsAdded > 0)
         result.notes.push_back("the module now has " + std::to_string(xm.channels) +
                                " channels, more than FastTracker 2 opens");

@@ -70,8 +70,8 @@ std::string missingCuesNotice(const std::vector<const Scene*>& missing, const ch
     if (hasSyncCommands) {
         text += std::string(fileName) + " has no sync commands (effect W) where the show listens in " +
                 (one ? "the scene " : "the scenes ") + names + ", so " + (one ? "its" : "their") +
-                " cues stay empty; `dadado-pack cue " + fileName + " OUT.xm` adds the default show's cues on a " +
-                "channel of their own (README, \"Your own music\"; --list-scenes shows where)";
+                " cues stay empty; `dadado-pack cue " + fileName + " OUT.xm` adds the default show's cues in " +
+                "empty cells, the music left as it is (README, \"Your own music\"; --list-scenes shows where)";
     } else {
         const std::string kind = format && *format ? format : "tracker";
         text += std::string(fileName) + " is " + (std::strchr("AEIOU", kind[0]) ? "an " : "a ") + kind +

@@ -174,6 +174,22 @@ TEST(XmModule, ReadsWhatThePlayerPlaysAndWritesItBackByteForByte)
         }
     }
 
+    // A row count of 0: as many rows as the player library plays there.
+    Layout zero = plain;
+    zero.rows[1] = 0;
+    zero.patternData[1].clear();
+    {
+        const std::vector<uint8_t> file = build(zero);
+        XmModule xm;
+        ASSERT_EQ(platform::readXmModule(file, xm), XmReadResult::Ok);
+        platform::XmPlayer player;
+        ASSERT_EQ(player.load(file), platform::XmLoadResult::Ok);
+        unsigned played = 0;
+        for (const platform::XmRow& r : player.playedRows()) played += r.position == 1;
+        EXPECT_EQ(xm.patterns[1].rows, played);
+        EXPECT_TRUE(platform::writeXmModule(xm) == file);
+    }
+
     // The forge's default module, as it was built.
     const std::filesystem::path shipped = std::filesystem::path(DADADO_DATA_DIR) / "module.xm";
     if (!std::filesystem::exists(shipped)) SKIP_OUTSIDE_CI("default data not built");

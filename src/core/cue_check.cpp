@@ -48,11 +48,12 @@ SceneCues sceneCues(const Scene& scene, const platform::XmSyncTable* sync)
 {
     SceneCues cues;
     for (const Cue& cue : DefaultCues)
-        if (keyIn(scene.listens, uint32_t{cue.position} * 64 + cue.row)) ++cues.want;
+        if (keyIn(scene.listens, platform::musicKey(cue.position, cue.row))) ++cues.want;
     if (!sync) return cues;
     for (unsigned position = 0; position < sync->songLength(); ++position)
         for (unsigned row = 0; row < sync->rowsAt(position); ++row)
-            if (keyIn(scene.listens, position * 64 + row) && !sync->commandsAt(position, row).empty()) ++cues.have;
+            if (keyIn(scene.listens, platform::musicKey(position, row)) && !sync->commandsAt(position, row).empty())
+                ++cues.have;
     return cues;
 }
 

@@ -153,9 +153,10 @@ TEST_F(Installed, TheManPagesExamplesRunAsWritten)
     for (size_t at = page.find("\n.EX\n"); at != std::string::npos; at = page.find("\n.EX\n", at + 1)) {
         const size_t end = page.find("\n.EE\n", at);
         ASSERT_NE(end, std::string::npos);
-        std::string block = page.substr(at + 5, end - at - 5);
-        for (size_t dash = block.find("\\-"); dash != std::string::npos; dash = block.find("\\-", dash))
-            block.replace(dash, 2, "-");
+        // The page writes a dash as "\-".
+        std::string block;
+        for (size_t i = at + 5; i < end; ++i)
+            if (!(page[i] == '\\' && i + 1 < end && page[i + 1] == '-')) block += page[i];
         std::istringstream lines(block);
         for (std::string line; std::getline(lines, line);) {
             // The show itself runs headless here, to its first key.

@@ -8,6 +8,7 @@
 #include "core/cue_check.h"
 #include "core/scenes.h"
 #include "data/file_kind.h"
+#include "platform/host.h"
 #include "platform/soundkit/xm_module.h"
 #include "platform/soundkit/xm_player.h"
 #include "platform/soundkit/xm_sync.h"
@@ -143,13 +144,13 @@ Plan planCues(const XmModule& xm, const std::vector<uint8_t>& file, const std::v
     if (player.load(file) == platform::XmLoadResult::Ok)
         for (const platform::XmRow& r : player.playedRows()) {
             played.insert({r.position, r.row});
-            plan.furthest = std::max(plan.furthest, r.position * 64u + r.row);
+            plan.furthest = std::max(plan.furthest, platform::musicKey(r.position, r.row));
         }
     for (const core::Scene* scene : toCue)
         if (!played.empty() && plan.furthest < core::sceneKey(*scene)) plan.unreached.push_back(scene->name);
 
     for (const core::Cue& cue : core::DefaultCues) {
-        const core::Scene* scene = listeningScene(cue.position * 64u + cue.row);
+        const core::Scene* scene = listeningScene(platform::musicKey(cue.position, cue.row));
         if (!scene || std::find(toCue.begin(), toCue.end(), scene) == toCue.end() ||
             std::find(plan.unreached.begin(), plan.unreached.end(), scene->name) != plan.unreached.end())
             continue;

@@ -19,26 +19,32 @@ using Shape = data::MemberShape;
 using Expectation = data::MemberInfo;
 constexpr const auto& Expectations = data::MemberTable;
 
-std::string expectedSize(Shape shape)
+// The size a shape is drawn at; false for those of any size or no picture.
+bool shapeSize(Shape shape, PictureSize& size)
 {
     switch (shape) {
-    case Shape::Screen: return "320x200";
-    case Shape::Texture: return "256x256";
-    case Shape::Mask: return "320 wide and at least 99 high";
-    case Shape::Font: return "320 wide and at least 10 high";
-    default: return "";
+    case Shape::Screen: size = {320, 200, false}; return true;
+    case Shape::Texture: size = {256, 256, false}; return true;
+    case Shape::Mask: size = {320, 99, true}; return true;
+    case Shape::Font: size = {320, 10, true}; return true;
+    default: return false;
     }
+}
+
+std::string expectedSize(Shape shape)
+{
+    PictureSize size;
+    if (!shapeSize(shape, size)) return "";
+    if (size.minimumHeight)
+        return std::to_string(size.width) + " wide and at least " + std::to_string(size.height) + " high";
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 bool sizeFits(Shape shape, int w, int h)
 {
-    switch (shape) {
-    case Shape::Screen: return w == 320 && h == 200;
-    case Shape::Texture: return w == 256 && h == 256;
-    case Shape::Mask: return w == 320 && h >= 99;
-    case Shape::Font: return w == 320 && h >= 10;
-    default: return w > 0 && h > 0;
-    }
+    PictureSize size;
+    if (!shapeSize(shape, size)) return w > 0 && h > 0;
+    return w == size.width && (size.minimumHeight ? h >= size.height : h == size.height);
 }
 
 bool startsWith(const std::vector<uint8_t>& bytes, const char* magic, size_t at = 0)
@@ -83,24 +89,14 @@ bool drawnSeeThrough(const std::string& member)
 
 bool expectedPictureSize(const std::string& member, PictureSize& size)
 {
-    for (const Expectation& e : Expectations) {
-        if (member != e.name) continue;
-        switch (e.shape) {
-        case Shape::Screen: size = {320, 200, false}; return true;
-        case Shape::Texture: size = {256, 256, false}; return true;
-        case Shape::Mask: size = {320, 99, true}; return true;
-        case Shape::Font: size = {320, 10, true}; return true;
-        default: return false;
-        }
-    }
-    return false;
+    const Expectation* e = data::findMemberInfo(member);
+    return e && shapeSize(e->shape, size);
 }
 
 std::string memberRole(const std::string& member)
 {
-    for (const Expectation& e : Expectations)
-        if (member == e.name) return e.what;
-    return {};
+    const Expectation* e = data::findMemberInfo(member);
+    return e ? e->what : "";
 }
 
 void fittedSize(const PictureSize& size, int width, int height, int& fitWidth, int& fitHeight)

@@ -1,5 +1,6 @@
 #include "host/settings.h"
 
+#include "host/options.h"
 #include "system/terminal.h"
 
 #include <algorithm>
@@ -91,6 +92,12 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     const std::string card = pick(given.sound, config.sound, std::string("detect"), config, "sound", origin);
     sound.forcedDriver = card == "detect" ? -1 : platform::soundDriverFromOption(card);
     out.push_back({"sound", card, origin});
+    // In the option table's order, the one --help lists the keys in.
+    const auto rank = [](const Setting& s) {
+        const OptionEntry* entry = findConfigKey(s.name);
+        return entry ? entry - optionTable().data() : static_cast<std::ptrdiff_t>(optionTable().size());
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const Setting& a, const Setting& b) { return rank(a) < rank(b); });
     return out;
 }
 

@@ -246,13 +246,19 @@ TEST(OptionTable, ConfigTextToSettingsAndTheirReport)
     EXPECT_TRUE(window.fullscreen);
     EXPECT_EQ(sound.forcedDriver, platform::soundDriverFromOption("sb"));
     EXPECT_EQ(host::formatSettings(settings),
+              "sound = sb                      # my.conf:4\n"
               "fullscreen = yes                # command line\n"
               "screenshot-raw = no             # default\n"
               "screenshot-dir = /home/u/shots  # my.conf:2\n"
-              "window-scaling = renderer       # my.conf:1\n"
               "volume = 40                     # my.conf:3\n"
               "window-size = 1280x960          # default, or the largest 4:3 that fits\n"
-              "sound = sb                      # my.conf:4\n");
+              "window-scaling = renderer       # my.conf:1\n");
+    // Every key of the table is reported, in the table's order.
+    std::vector<std::string> keys, reported;
+    for (const host::OptionEntry& entry : host::optionTable())
+        if (entry.configKey) keys.push_back(entry.configKey);
+    for (const host::Setting& s : settings) reported.push_back(s.name);
+    EXPECT_EQ(reported, keys);
 
     // From the command line a relative folder is the starting folder's.
     given.screenshotDir = "here";

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const require = createRequire(import.meta.url);
-const { dadadoIdentifyFile } = require('../../src/host/web/dropped-files.js');
+const { dadadoIdentifyFile, dadadoPrintable, dadadoSortDropped, dadadoPageReason } = require('../../src/host/web/dropped-files.js');
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const data = path.resolve(process.env.DADADO_DATA || path.join(root, 'build/share/dadado'));
 
@@ -72,4 +72,43 @@ test('the default archive is known as the archive', () => {
     kind: 'archive',
     what: 'a dadado archive',
   });
+});
+
+test('every dropped file is accounted for: the first archive and module used, the rest named', () => {
+  const module = (name) => ({ name, kind: 'module', what: 'an XM module' });
+  const { used, notes } = dadadoSortDropped([
+    module('a.xm'),
+    { name: 'b.png', kind: 'other', what: 'a PNG picture' },
+    module('c.xm'),
+    { name: 'show.dat', kind: 'archive', what: 'a dadado archive' },
+  ]);
+  assert.deepEqual(used.map(({ index, as }) => [index, as]), [[0, 'module.xm'], [3, 'dadado']]);
+  const said = notes.join(' ');
+  for (const name of ['b.png is a PNG picture', 'c.xm is left out']) assert.ok(said.includes(name), said);
+});
+
+test("a dropped file's name reaches the page's words escaped, as the program escapes", () => {
+  const cases = [
+    ['plain.xm', 'plain.xm'],
+    ['a\x1b]0;t\x07.xm', 'a\\x1b]0;t\\x07.xm'],
+    ['line\nend', 'line\\x0aend'],
+    ['del\x7f', 'del\\x7f'],
+    ['csi\u009b', 'csi\\xc2\\x9b'],
+    ['Hyv\u00e4\u00e4 y\u00f6t\u00e4', 'Hyv\u00e4\u00e4 y\u00f6t\u00e4'],
+  ];
+  for (const [name, shown] of cases) assert.equal(dadadoPrintable(name), shown, JSON.stringify(name));
+  const { notes } = dadadoSortDropped([{ name: 'x\x1b[2J', kind: 'other', what: 'a text file' }]);
+  assert.ok(!/[\x00-\x1f\x7f]/.test(notes.join(' ')), notes.join(' '));
+});
+
+test("the program's reason in the page's own words: no folders, no command-line hints", () => {
+  const cases = [
+    ['dadado: cannot read module.xm in /home/web_user: larger than 64 MiB (--data DIR names the folder that holds it)', false,
+      'module.xm is larger than the 64 MiB the show reads'],
+    ['dadado: cannot read module.xm in /home/web_user: Permission denied (--data DIR names the folder that holds it)', false,
+      'cannot read module.xm: Permission denied'],
+    ['', true, 'the player could not play the dropped module'],
+    ['', false, ''],
+  ];
+  for (const [line, dropped, said] of cases) assert.equal(dadadoPageReason(line, dropped), said, line);
 });

@@ -77,6 +77,66 @@ function dadadoIdentifyFile(bytes, testModule) {
   return other('a file of no kind the show knows');
 }
 
+// A name from outside (a dropped file's) made safe for the page's words, by
+// the program's own rule: control characters (C0, DEL, C1) as \xNN of their
+// UTF-8 bytes, and anything past `limit` characters cut off with "…".
+function dadadoPrintable(text, limit = 200) {
+  let out = '';
+  let shown = 0;
+  for (const c of String(text)) {
+    if (shown === limit) return `${out}…`;
+    const code = c.codePointAt(0);
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0) || (code >= 0xd800 && code < 0xe000) || code === 0xfffd) {
+      for (const byte of new TextEncoder().encode(c)) out += `\\x${byte.toString(16).padStart(2, '0')}`;
+    } else {
+      out += c;
+    }
+    ++shown;
+  }
+  return out;
+}
+
+// Which dropped files the show takes, in the order dropped: the first archive
+// and the first module; every other file is named with the reason it is left
+// out. entries: [{ name, kind, what }] (identifyFile's kind and what).
+// -> { used: [{ index, as, note }], notes: [text] }, nothing unaccounted for.
+function dadadoSortDropped(entries) {
+  const used = [];
+  const refused = [];
+  const extra = [];
+  const taken = new Set();
+  entries.forEach((entry, index) => {
+    const name = dadadoPrintable(entry.name);
+    if (entry.kind === 'other') {
+      refused.push(`${name} is ${entry.what}`);
+      return;
+    }
+    const as = entry.kind === 'module' ? 'module.xm' : 'dadado';
+    if (taken.has(as)) {
+      extra.push(`${name} is left out: one ${entry.kind === 'module' ? 'module' : 'archive'} plays at a time, the first dropped`);
+      return;
+    }
+    taken.add(as);
+    used.push({ index, as, note: `${name} (${entry.what}) as ${as}` });
+  });
+  const notes = [];
+  if (refused.length) notes.push(`${refused.join('; ')}: the show plays ${dadadoPlayableFormats}, and dadado archives.`);
+  notes.push(...extra);
+  return { used, notes };
+}
+
+// The program's last word on why a show stopped, in the page's own terms: no
+// folders of the page's file system, no options of the command line. Empty
+// when there is nothing to say.
+function dadadoPageReason(line, droppedModule) {
+  let text = String(line || '').replace(/^dadado: /, '');
+  // "cannot read module.xm in /home/web_user: REASON (--data DIR names ...)"
+  text = text.replace(/ \(--data [^)]*\)$/, '').replace(/^cannot read (\S+) in [^:]*: /, 'cannot read $1: ');
+  text = text.replace(/^cannot read (\S+): larger than 64 MiB$/, '$1 is larger than the 64 MiB the show reads');
+  if (!text && droppedModule) return 'the player could not play the dropped module';
+  return text;
+}
+
 if (typeof module === 'object' && module.exports) {
-  module.exports = { dadadoIdentifyFile, dadadoPlayableFormats };
+  module.exports = { dadadoIdentifyFile, dadadoPlayableFormats, dadadoPrintable, dadadoSortDropped, dadadoPageReason };
 }

@@ -557,7 +557,7 @@
         if (audioNode) audioNode.port.postMessage('stop');
         // The program's word on what went wrong: a link's time or scene that
         // is not in the show, or past its end, a file it cannot use.
-        if (code !== 0 && holder.lastError) message = holder.lastError.replace(/^dadado: /, '');
+        if (code !== 0) message = dadadoPageReason(holder.lastError, droppedModule) || message;
         if (holder.show) ended(holder.show);
       },
     });
@@ -840,6 +840,9 @@
       }
     });
   }
+  // Whether the module now loaded is one the user dropped (for the words
+  // when the player refuses it).
+  let droppedModule = false;
   // For tests: the message about the last files dropped, and what was used.
   hook.dropMessage = '';
   hook.dropped = [];
@@ -853,22 +856,18 @@
     stage.classList.remove('dropping');
     const dropped = [...(e.dataTransfer ? e.dataTransfer.files : [])];
     if (!dropped.length) return;
-    const used = [];
-    const refused = [];
-    for (const file of dropped.slice(0, 2)) {
+    // Every file dropped is looked at and accounted for: the first archive
+    // and the first module are used, the rest named with the reason.
+    const entries = [];
+    for (const file of dropped) {
       const bytes = new Uint8Array(await file.arrayBuffer());
-      const { kind, what } = await identifyDropped(bytes);
-      if (kind === 'other') {
-        refused.push(`${file.name} is ${what}`);
-        continue;
-      }
-      const name = kind === 'module' ? 'module.xm' : 'dadado';
-      files.set(name, bytes);
-      used.push(`${file.name} (${what}) as ${name}`);
+      entries.push({ name: file.name, bytes, ...(await identifyDropped(bytes)) });
     }
-    const note = refused.length
-      ? `${refused.join('; ')}: the show plays ${dadadoPlayableFormats}, and dadado archives.`
-      : '';
+    const sorted = dadadoSortDropped(entries);
+    for (const { index, as } of sorted.used) files.set(as, entries[index].bytes);
+    droppedModule = droppedModule || sorted.used.some(({ as }) => as === 'module.xm');
+    const used = sorted.used.map(({ note }) => note);
+    const note = sorted.notes.join(' ');
     hook.dropMessage = note;
     hook.dropped = used;
     if (note) console.warn(`dadado: ${note}`);

@@ -4,8 +4,12 @@
 #include <windows.h>
 #elif !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
+#else
+#include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,6 +34,21 @@ void* allocateZeroed(size_t bytes)
         void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) throw std::bad_alloc();
 #endif
+        return memory;
+    }
+#endif
+#if defined(__EMSCRIPTEN__)
+    if (bytes >= MappedFrom) {
+        // The page's heap has no pages of its own to map, and its calloc
+        // clears every block, which makes a tab hold all of a buffer a file
+        // merely claims. Memory past the heap's end has never been handed out
+        // and is still the zeros it was made as (the heap only grows): only
+        // the part of the block below the old end needs clearing.
+        const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+        void* memory = std::malloc(bytes);
+        if (!memory) throw std::bad_alloc();
+        const auto start = reinterpret_cast<uintptr_t>(memory);
+        if (start < end) std::memset(memory, 0, std::min<uintptr_t>(bytes, end - start));
         return memory;
     }
 #endif

@@ -74,7 +74,7 @@ void installCleanup()
     cleanupInstalled = true;
     // Exits that do not unwind (an error routine's exit) leave nothing either.
     std::atexit(removeActiveTemps);
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     // An ending without destructors (out of memory on a worker thread) too:
     // each copy of the writer, the loaded modules' included, registers its own.
     std::at_quick_exit(removeActiveTemps);

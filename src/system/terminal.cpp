@@ -154,7 +154,7 @@ std::atomic<const char*> currentActivity{"starting"};
     std::fprintf(stderr, "%s: out of memory while %s\n", oomProgram, currentActivity.load());
     std::fflush(stderr);
     removeUnfinishedFiles();
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
     _exit(1);
 #else
     // The quick exit also removes the unfinished files of the writer's copies

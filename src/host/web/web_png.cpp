@@ -16,4 +16,16 @@ bool writeRgbPng(const std::string& path, const uint8_t*, int, int, std::string&
     return false;
 }
 
+bool writeScreenPng(const sys::Folder& folder, const std::string& name, const uint8_t* screen, const uint8_t* dac,
+                    std::string& error, bool replace)
+{
+    return writeScreenPng(folder.pathOf(name), screen, dac, error, replace);
+}
+
+bool writeRgbPng(const sys::Folder& folder, const std::string& name, const uint8_t* rgb, int width, int height,
+                 std::string& error, bool replace)
+{
+    return writeRgbPng(folder.pathOf(name), rgb, width, height, error, replace);
+}
+
 }  // namespace host

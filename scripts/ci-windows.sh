@@ -24,7 +24,9 @@
 #     437 again after the run, and it says the DAT file is missing; with only
 #     standard output passed (to a pipe), the show's text goes to the pipe and
 #     none of it to the console; and from a parent with no console passing
-#     standard output alone, the data is still the current folder's.
+#     standard output alone, the data is still the current folder's;
+#   - Ctrl+C ends a recording, leaves no file and puts the code page back; a
+#     Ctrl+C ignored by the parent's will is ignored.
 # Non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -178,6 +180,14 @@ for format in mkv; do
   esac
   # Two music positions of the title, one frame a refresh.
   [ "${frames:-0}" -gt 1000 ] || fail "the .$format has ${frames:-no} frames"
+  # Lossless: the same frames and sound as the native build's recording.
+  if [ "$format" = mkv ]; then
+    (cd "$native" && "$root/build/bin/dadado" --record "$work/native.mkv" --record-size 320x200 --to 2 --quiet \
+       </dev/null >/dev/null 2>&1) || fail "the native build's .mkv failed"
+    cmp -s <(ffmpeg -v error -i "$work/clip.mkv" -f framemd5 -) <(ffmpeg -v error -i "$work/native.mkv" -f framemd5 -) ||
+      fail "the .mkv's frames or sound differ from the native build's"
+    rm -f "$work/native.mkv"
+  fi
 done
 
 echo "ci-windows: a window with no display" >&2
@@ -269,6 +279,7 @@ grep -q "no audio output, and no terminal to ask on: the show runs silently" "$w
 echo "ci-windows: started as cmd starts a windows program, from another folder" >&2
 checker="$root/build-windows/bin/dadado_start_check.exe"
 winexe="$("$wine" winepath -w "$dir/dadado.exe" 2>/dev/null | unix_lines)"
+dir_windows="$("$wine" winepath -w "$dir" 2>/dev/null | unix_lines)"
 # No standard handles: dadado.exe attaches to the console, writes there, and
 # leaves its code page as it found it; the data is the current folder's.
 (cd "$work/elsewhere" && "$wine" "$checker" "$winexe" --headless --to 0:1 </dev/null >"$work/console" 2>"$work/err") ||
@@ -297,6 +308,25 @@ grep -q '^console | dadado: cannot open the archive' "$work/console.txt" || fail
 unix_lines <"$work/console" >"$work/console.txt"
 grep -qx 'status 1' "$work/console.txt" && grep -qx "pipe | Couldn't locate DAT file! Please, check your head." \
   "$work/console.txt" || fail "no console, one handle, from another folder: $(head -3 "$work/console.txt")"
+# Ctrl+C in the console ends a recording, leaves no file and puts the code
+# page back; a Ctrl+C the parent has the program ignore is ignored, and the
+# recording is made.
+for ignore in "" --ignore-ctrl-c; do
+  (cd "$work/elsewhere" && "$wine" "$checker" $ignore --ctrl-c-after 1500 "$winexe" --data "$dir_windows" --quiet --to 4 --record-size 640x480 --record "$work_windows\\ctrl-c.mkv" </dev/null \
+     >"$work/console" 2>"$work/err") || fail "the start checker failed: $(cat "$work/err")"
+  unix_lines <"$work/console" >"$work/console.txt"
+  grep -qx 'ctrl-c sent' "$work/console.txt" || fail "the recording ended before Ctrl+C: $(head -2 "$work/console.txt")"
+  grep -qx 'codepage 437' "$work/console.txt" || fail "Ctrl+C left the code page at $(sed -n 2p "$work/console.txt")"
+  if [ -z "$ignore" ]; then
+    ! grep -qx 'status 0' "$work/console.txt" || fail "Ctrl+C did not end the recording"
+    leftover=$(find "$work" -maxdepth 1 -name 'ctrl-c.mkv*')
+    [ -z "$leftover" ] || fail "Ctrl+C left $leftover"
+  else
+    grep -qx 'status 0' "$work/console.txt" || fail "an ignored Ctrl+C: $(head -1 "$work/console.txt")"
+    ffprobe -v error "$work/ctrl-c.mkv" || fail "an ignored Ctrl+C: no recording"
+    rm -f "$work/ctrl-c.mkv"
+  fi
+done
 # cmd from another folder, the documented way.
 (cd "$work/elsewhere" && "$wine" cmd /c "$("$wine" winepath -w "$dir/dadado.com" 2>/dev/null | unix_lines)" \
    --headless --to 0:1 </dev/null >"$work/cmd.out" 2>&1) && fail "in cmd from another folder the show found data"

@@ -2,13 +2,16 @@
 // scripts/ci-windows.sh: in a console of its own whose code page is 437 (or,
 // with --no-console, in none, as a windows parent), with either no standard
 // handles (a console program starting a windows one) or only standard output,
-// sent to a pipe (a parent that redirects one stream). When the program has
-// ended, prints on its own standard output:
+// sent to a pipe (a parent that redirects one stream). --ctrl-c-after MS
+// presses Ctrl+C in the console that long after the start, and
+// --ignore-ctrl-c has the program start with Ctrl+C ignored, as a parent can
+// hand it on. When the program has ended, prints on its own standard output:
 //   status N
 //   codepage N          the console's output code page after the run
+//   ctrl-c sent         when it was, while the program ran
 //   console | LINE      each non-blank line the console shows
 //   pipe | LINE         each line that came through the pipe
-//   start_check [--no-console] [--stdout-pipe] PROGRAM [ARGUMENT]...
+//   start_check [--no-console] [--stdout-pipe] [--ignore-ctrl-c] [--ctrl-c-after MS] PROGRAM [ARGUMENT]...
 #include <windows.h>
 
 #include <cstdio>
@@ -79,6 +82,8 @@ bool windowsProgram(const wchar_t* path)
     return subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
 }
 
+BOOL WINAPI outlive(DWORD) { return TRUE; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -89,8 +94,17 @@ int wmain(int argc, wchar_t** argv)
     if (noConsole) ++first;
     const bool pipeOut = first < argc && std::wstring(argv[first]) == L"--stdout-pipe";
     if (pipeOut) ++first;
+    const bool ignoreCtrlC = first < argc && std::wstring(argv[first]) == L"--ignore-ctrl-c";
+    if (ignoreCtrlC) ++first;
+    int ctrlCAfter = -1;
+    if (first + 1 < argc && std::wstring(argv[first]) == L"--ctrl-c-after") {
+        ctrlCAfter = _wtoi(argv[first + 1]);
+        first += 2;
+    }
     if (first >= argc) {
-        std::fputs("usage: start_check [--no-console] [--stdout-pipe] PROGRAM [ARGUMENT]...\n", stderr);
+        std::fputs("usage: start_check [--no-console] [--stdout-pipe] [--ignore-ctrl-c] [--ctrl-c-after MS] PROGRAM "
+                   "[ARGUMENT]...\n",
+                   stderr);
         return 2;
     }
     std::wstring command;
@@ -103,6 +117,10 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     if (!noConsole) SetConsoleOutputCP(437);
+    // This program outlives the Ctrl+C it presses; ignoring it this way is
+    // what the program started inherits.
+    if (ignoreCtrlC) SetConsoleCtrlHandler(nullptr, TRUE);
+    else SetConsoleCtrlHandler(outlive, TRUE);
     const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
 
@@ -139,6 +157,9 @@ int wmain(int argc, wchar_t** argv)
             while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) piped.append(buffer, n);
         });
     }
+    bool ctrlCSent = false;
+    if (ctrlCAfter >= 0 && WaitForSingleObject(child.hProcess, static_cast<DWORD>(ctrlCAfter)) == WAIT_TIMEOUT)
+        ctrlCSent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(child.hProcess, &status);
@@ -146,6 +167,7 @@ int wmain(int argc, wchar_t** argv)
 
     say("status " + std::to_string(status) + "\n");
     say("codepage " + std::to_string(GetConsoleOutputCP()) + "\n");
+    if (ctrlCSent) say("ctrl-c sent\n");
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(screen, &info)) {
         const int width = info.dwSize.X;

@@ -89,8 +89,10 @@ class VideoFile {
 public:
     ~VideoFile() { close(); }
 
-    // fps 0: the native refresh rate.
-    bool open(const std::string& path, bool mp4, int width, int height, int fps, int quality, std::string& error);
+    // fps 0: the native refresh rate. The muxer writes `stream` where one is
+    // given (the file at `path`), else opens `path` itself.
+    bool open(const std::string& path, std::FILE* stream, bool mp4, int width, int height, int fps, int quality,
+              std::string& error);
     // A picture in the encoder's size and pixel format.
     AVFrame* allocPicture() const;
     // One frame of width x height RGB24 into such a picture. Touches nothing
@@ -127,8 +129,12 @@ private:
     // A coded packet of `codec` into `stream`, in the file's time base.
     bool writePacket(AVPacket* packet, const AVCodecContext* codec, AVStream* stream, std::string& error);
     bool encodeAudioFrames(bool flush, std::string& error);
+    // Closes what the muxer writes to; false when that failed.
+    bool closeOutput();
 
     AVFormatContext* format_ = nullptr;
+    // The muxer writes through a stream of the caller's (format_->pb is ours).
+    bool streamGiven_ = false;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* audio_ = nullptr;
     AVStream* videoStream_ = nullptr;
@@ -143,8 +149,34 @@ private:
     std::vector<uint8_t*> planes_;
 };
 
-bool VideoFile::open(const std::string& path, bool mp4, int width, int height, int fps, int quality,
-                     std::string& error)
+namespace {
+
+int writeStream(void* stream, uint8_t* bytes, int size)
+{
+    errno = 0;
+    if (std::fwrite(bytes, 1, static_cast<size_t>(size), static_cast<std::FILE*>(stream)) != static_cast<size_t>(size))
+        return AVERROR(errno ? errno : EIO);
+    return size;
+}
+
+int64_t seekStream(void* opaque, int64_t offset, int whence)
+{
+    auto* stream = static_cast<std::FILE*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        std::fflush(stream);
+        struct stat st {};
+        if (fstat(fileno(stream), &st) != 0) return AVERROR(errno);
+        return st.st_size;
+    }
+    if (fseeko(stream, offset, whence) != 0) return AVERROR(errno);
+    return ftello(stream);
+}
+
+}  // namespace
+
+bool VideoFile::open(const std::string& path, std::FILE* stream, bool mp4, int width, int height, int fps,
+                     int quality, std::string& error)
 {
     int rc = avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "matroska", path.c_str());
     if (rc < 0 || !format_) {
@@ -153,7 +185,18 @@ bool VideoFile::open(const std::string& path, bool mp4, int width, int height, i
     }
     if (!openVideo(mp4, width, height, fps, quality, error) || !openAudio(mp4, error)) return false;
     packet_ = av_packet_alloc();
-    if ((rc = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    if (stream) {
+        constexpr int BufferSize = 1 << 16;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
+        format_->pb = buffer ? avio_alloc_context(buffer, BufferSize, 1, stream, nullptr, writeStream, seekStream)
+                             : nullptr;
+        if (!format_->pb) {
+            av_free(buffer);
+            error = "out of memory";
+            return false;
+        }
+        streamGiven_ = true;
+    } else if ((rc = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
         error = "cannot write " + path + ": " + avError(rc);
         return false;
     }
@@ -461,16 +504,31 @@ bool VideoFile::finish(std::string& error)
         error = "cannot complete the file: " + avError(rc);
         return false;
     }
-    if ((format_->pb && format_->pb->error < 0) || avio_closep(&format_->pb) < 0) {
+    if (!closeOutput()) {
         error = "writing failed";
         return false;
     }
     return true;
 }
 
+bool VideoFile::closeOutput()
+{
+    if (!format_ || !format_->pb) return true;
+    AVIOContext*& pb = format_->pb;
+    if (!streamGiven_) {
+        const bool ok = pb->error >= 0;
+        return avio_closep(&pb) >= 0 && ok;
+    }
+    avio_flush(pb);
+    const bool ok = pb->error >= 0;
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return ok;
+}
+
 void VideoFile::close()
 {
-    if (format_ && format_->pb) avio_closep(&format_->pb);
+    closeOutput();
     avformat_free_context(format_);
     format_ = nullptr;
     avcodec_free_context(&video_);
@@ -520,7 +578,16 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
     std::unique_ptr<Recorder> recorder(new Recorder(options));
     // The muxer writes the temporary file by its name; the output writer
     // made it, and names it at the end.
-    if (!recorder->out_.open(options.path, options.force, error) || !recorder->out_.closeStream(error)) {
+#ifdef _WIN32
+    // Windows removes no file that a handle holds without sharing its removal,
+    // and FFmpeg's own opening does not share it: so that Ctrl+C still removes
+    // the unfinished file, the muxer writes through the writer's stream.
+    constexpr bool throughStream = true;
+#else
+    constexpr bool throughStream = false;
+#endif
+    if (!recorder->out_.open(options.path, options.force, error) ||
+        (!throughStream && !recorder->out_.closeStream(error))) {
         recorder->finished_ = true;
         return nullptr;
     }
@@ -528,8 +595,8 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
     av_log_set_level(AV_LOG_ERROR);
     recorder->file_ = std::make_unique<VideoFile>();
     const int quality = options.quality >= 0 ? options.quality : DefaultRecordQuality;
-    if (!recorder->file_->open(recorder->out_.tempPath(), mp4, options.width, options.height, options.fps, quality,
-                               error)) {
+    if (!recorder->file_->open(recorder->out_.tempPath(), throughStream ? recorder->out_.stream() : nullptr, mp4,
+                               options.width, options.height, options.fps, quality, error)) {
         error = options.path + ": " + error;
         return nullptr;  // the destructor removes the temporary file
     }

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -27,6 +28,15 @@ constexpr int AnotherRoundStatus = 0x4C6F6F70;
 void restoreCodePage()
 {
     if (savedOutputCodePage) SetConsoleOutputCP(savedOutputCodePage);
+}
+
+// Ctrl+C and its kin end the program without its exit functions: the code
+// page goes back here, and the event on to the handlers before this one (the
+// C runtime's, which runs the program's signal handlers).
+BOOL WINAPI restoreCodePageOnEnding(DWORD)
+{
+    restoreCodePage();
+    return FALSE;
 }
 
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
@@ -99,6 +109,10 @@ WindowsStart windowsStart()
         if (current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
             savedOutputCodePage = current;
             std::atexit(restoreCodePage);
+            // Handlers run last added first; the C runtime adds its own when a
+            // signal is first set, so it is made to add it now.
+            signal(SIGINT, signal(SIGINT, SIG_DFL));
+            SetConsoleCtrlHandler(restoreCodePageOnEnding, TRUE);
         }
         start.fromConsole = true;
     } else {

@@ -176,11 +176,12 @@ int errnoFor(DWORD code)
 // Makes PATH.tmp-XXXXXX beside the target, a name no file had: CREATE_NEW fails
 // on any name that exists, and another is tried. The file may be deleted while
 // open (the signal and exit clean-up does that); Windows removes it at close.
-int makeTemporary(const Folder&, const std::string& path, std::string& name)
+int makeTemporary(const Folder& folder, const std::string& target, std::string& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + temporarySuffix();
-        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        name = target + temporarySuffix();
+        const std::string path = folder.pathOf(name);
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
@@ -191,7 +192,7 @@ int makeTemporary(const Folder&, const std::string& path, std::string& name)
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
         if (fd < 0) {
             CloseHandle(handle);
-            DeleteFileA(name.c_str());
+            DeleteFileA(path.c_str());
             errno = EMFILE;
         }
         return fd;
@@ -214,21 +215,30 @@ int makeTemporary(const Folder& folder, const std::string& target, std::string& 
 }
 #endif
 
+#ifdef _WIN32
+// Why `path` is no file to write when it names a device (NUL, CON, COM1, a
+// pipe), which has nothing for stat to show and no folder of its own (NUL
+// made absolute is \\.\NUL): what opening the name gives tells. Empty
+// otherwise.
+std::string deviceRefusal(const std::string& path)
+{
+    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type == FILE_TYPE_CHAR) return "cannot write " + path + ": it is a device, not a regular file";
+    if (type == FILE_TYPE_PIPE) return "cannot write " + path + ": it is a pipe, not a regular file";
+    return {};
+}
+#endif
+
 // Why an existing target may not be written, or empty when it may.
 std::string refusal(const Folder& folder, const std::string& name, const std::string& path, bool replace)
 {
     struct stat st {};
 #ifdef _WIN32
-    // A device (NUL, CON, COM1, a pipe) has nothing for stat to show: what
-    // opening the name gives tells.
-    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        const DWORD type = GetFileType(handle);
-        CloseHandle(handle);
-        if (type == FILE_TYPE_CHAR) return "cannot write " + path + ": it is a device, not a regular file";
-        if (type == FILE_TYPE_PIPE) return "cannot write " + path + ": it is a pipe, not a regular file";
-    }
+    if (std::string why = deviceRefusal(path); !why.empty()) return why;
     // What a link points to is what the C runtime shows; the rename replaces
     // the link itself.
     (void)folder;
@@ -489,6 +499,12 @@ bool OutputFile::open(const std::string& path, bool replace, std::string& error)
     // The folder part as given: "a/" for "a/b", "/" for "/b", "." for "b".
     const std::string parent = cut > 0 ? path.substr(0, cut) : std::string(".");
     std::string why;
+#ifdef _WIN32
+    if (why = deviceRefusal(path); !why.empty()) {
+        error = why;
+        return false;
+    }
+#endif
     if (!ownFolder_.open(parent, false, why)) {
         error = "cannot write " + path + ": " + why;
         return false;

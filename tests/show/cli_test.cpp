@@ -57,7 +57,8 @@ TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
     TempDir dir;
     for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray",
                              "--fullscreen=maybe", "-x", "--record x.mp4 --record-fps 0",
-                             "--record x.mp4 --record-quality 52", "--window-scaling fast"}) {
+                             "--record x.mp4 --record-quality 52", "--window-scaling fast",
+                             "-headless", "-fullscreen", "--headless --loop"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;

@@ -47,7 +47,8 @@ TEST_F(MushroomTest, StartShowsTheLandscapeBehindABlackDac)
     TempArchive archive({landscapeMember(), maskMember(320, 100)});
     gfx::setDacRange(std::vector<uint8_t>(768, 33).data(), 0, 256);
     gfx::Fade.fadingIn = 1;
-    core::tickCountA = core::tickCountC = 77;
+    core::tickCountA = 77;
+    core::tickCountC = 77;
     effects::mushroomStart();
     EXPECT_EQ(dac(), std::vector<uint8_t>(768, 0));
     EXPECT_EQ(gfx::Fade.fadingIn, 0u);

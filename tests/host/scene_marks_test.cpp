@@ -26,9 +26,10 @@ TEST(SceneList, StartsAtTheTitleAndFollowsTheMusicWithDistinctNames)
     std::set<std::string> names;
     for (size_t i = 0; i < scenes.size(); ++i) {
         EXPECT_TRUE(names.insert(scenes[i].name).second) << scenes[i].name << " twice";
-        if (i > 1)
+        if (i > 1) {
             EXPECT_LT(scenes[i - 1].position * 64 + scenes[i - 1].row, scenes[i].position * 64 + scenes[i].row)
                 << scenes[i].name;
+        }
     }
     // The page's links name scenes in any case.
     ASSERT_NE(host::findScene(scenes, "FiGhT"), nullptr);

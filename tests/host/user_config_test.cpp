@@ -111,7 +111,9 @@ TEST(UserConfig, WindowAndSoundSettings)
             host::parseUserConfig(std::string("# x\n") + c.line, "my.conf", none.get(), warnings);
         EXPECT_EQ(warnings.empty(), c.taken) << c.line;
         EXPECT_EQ(config.origin.size(), c.taken ? 1u : 0u) << c.line;
-        if (c.taken) EXPECT_EQ(config.origin.begin()->second, "my.conf:2") << c.line;
+        if (c.taken) {
+            EXPECT_EQ(config.origin.begin()->second, "my.conf:2") << c.line;
+        }
     }
     std::vector<std::string> warnings;
     const host::UserConfig c = host::parseUserConfig("volume = 70 %\nwindow-scaling = cpu\nsound = wss\n"

@@ -396,7 +396,8 @@ TEST_F(WindowShow, ScreenshotsAreTheShowsFramesAndAKeyEndsIt)
     std::vector<uint32_t> refreshes;
     for (const auto& s : shots) {
         refreshes.push_back(static_cast<uint32_t>(std::stoul(s.stem().string().substr(7))));
-        list += (list.empty() ? "" : ",") + std::to_string(refreshes.back());
+        if (!list.empty()) list += ',';
+        list += std::to_string(refreshes.back());
     }
     EXPECT_LT(refreshes[0], 326u);  // during the title
     EXPECT_GT(refreshes[1], 326u);  // during the show

@@ -49,8 +49,10 @@ protected:
     static void SetUpTestSuite()
     {
         home_ = new TempDir;
-        const Shell r = shell("'" + std::string(DADADO_CMAKE) + "' --install '" + DADADO_BUILD_DIR + "' --prefix '" +
-                              prefix().string() + "'");
+        std::string command = "'";
+        command.append(DADADO_CMAKE).append("' --install '").append(DADADO_BUILD_DIR).append("' --prefix '");
+        command.append(prefix().string()).append("'");
+        const Shell r = shell(command);
         ASSERT_EQ(r.status, 0) << r.out;
     }
     static void TearDownTestSuite()

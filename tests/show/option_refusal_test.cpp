@@ -43,7 +43,9 @@ TEST(OptionRefusal, EachCaseGivesItsReasonAndStatus)
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        if (c.status == 2) EXPECT_EQ(run.out, "") << "the show ran";
+        if (c.status == 2) {
+            EXPECT_EQ(run.out, "") << "the show ran";
+        }
     }
 }
 

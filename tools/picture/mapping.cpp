@@ -47,9 +47,12 @@ data::Picture mapToPalette(int w, int h, const std::vector<uint8_t>& rgba, const
     picture.palette = palette6;
     picture.pixels.assign(static_cast<size_t>(w) * h, 0);
     // Error carried to this row and the next (Floyd-Steinberg).
-    std::vector<double> err(static_cast<size_t>(w + 2) * 3, 0.0), errNext(err.size(), 0.0);
+    const size_t row = static_cast<size_t>(w + 2) * 3;
+    std::vector<double> errors(row * 2, 0.0);
+    double* err = errors.data();
+    double* errNext = err + row;
     for (int y = 0; y < h; ++y) {
-        std::fill(errNext.begin(), errNext.end(), 0.0);
+        std::fill(errNext, errNext + row, 0.0);
         for (int x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
             if (options.keyed && rgba[i * 4 + 3] < 128) {

@@ -35,20 +35,24 @@ void NullHost::writeLogLines()
         char text[80];
         char* at = text;
         char* const end = text + sizeof text;
+        // 68 characters at most: the checks only tell the compiler so.
+        const auto put = [&](char c) {
+            if (at != end) *at++ = c;
+        };
         at = std::to_chars(at, end, line.refresh).ptr;
-        *at++ = ' ';
+        put(' ');
         if (line.musicPosition >= 0) {
             at = std::to_chars(at, end, line.musicPosition).ptr;
-            *at++ = ' ';
+            put(' ');
             at = std::to_chars(at, end, line.musicRow).ptr;
         } else {
-            *at++ = '-';
-            *at++ = ' ';
-            *at++ = '-';
+            put('-');
+            put(' ');
+            put('-');
         }
-        *at++ = ' ';
-        for (int shift = 60; shift >= 0; shift -= 4) *at++ = "0123456789abcdef"[(line.hash >> shift) & 0xF];
-        *at++ = '\n';
+        put(' ');
+        for (int shift = 60; shift >= 0; shift -= 4) put("0123456789abcdef"[(line.hash >> shift) & 0xF]);
+        put('\n');
         const size_t length = static_cast<size_t>(at - text);
         if (std::fwrite(text, 1, length, log_.stream()) != length) log_.fail(errno);
     }

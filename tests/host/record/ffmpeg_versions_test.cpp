@@ -33,7 +33,9 @@ std::vector<uint8_t> elfWithVersions(const char* outside, const char* inside)
     const auto put = [&f](size_t at, uint64_t v, size_t width) {
         for (size_t i = 0; i < width; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    const auto append = [&f](const char* text, size_t length) { f.insert(f.end(), text, text + length); };
+    const auto append = [&f](const char* text, size_t length) {
+        for (size_t i = 0; i < length; ++i) f.push_back(static_cast<uint8_t>(text[i]));
+    };
     append(outside, std::strlen(outside) + 1);
     const size_t rodata = f.size();
     append("xx", 2);

@@ -86,6 +86,9 @@ void printNextLine(const TextLine* table, int topOffset)
 
 namespace {
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DADADO_MERGE_SIMD 1
+
 // Whether the table is what buildMergeTable makes: row 0 the identity, rows 1
 // and 2 one colour each.
 bool plainMergeTable(const uint8_t* table)
@@ -94,9 +97,6 @@ bool plainMergeTable(const uint8_t* table)
         if (table[i] != i || table[256 + i] != table[256] || table[512 + i] != table[512]) return false;
     return true;
 }
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define DADADO_MERGE_SIMD 1
 
 // Layer values 0 to 2 against a plain table are a select, 32 pixels at a time.
 // A block with no text is left alone; a block holding any other layer value

@@ -1,22 +1,44 @@
 #include "host/option_checks.h"
 
 #include <cctype>
-#include <regex>
 
 namespace host {
+namespace {
+
+// How many digits stand in `text` from `at` on.
+size_t digitsAt(const std::string& text, size_t at)
+{
+    size_t n = 0;
+    while (at + n < text.size() && std::isdigit(static_cast<unsigned char>(text[at + n]))) ++n;
+    return n;
+}
+
+}  // namespace
 
 std::string showPointProblem(const std::string& text)
 {
-    std::smatch m;
-    static const std::regex minutesAndSeconds("[0-9]+:([0-9]+)(\\.[0-9]+)?s");
-    static const std::regex positionAndRow("([0-9]+)(:([0-9]+))?");
-    if (std::regex_match(text, m, minutesAndSeconds)) {
-        if (m[1].length() == 2 && std::stoi(m[1]) >= 60) return "the seconds must be under 60: 1:05s, not 0:65s";
-        if (m[1].length() != 2) return "the seconds take two digits after the minutes: 1:05s";
+    const size_t lead = digitsAt(text, 0);
+    // MINUTES:SECONDS[.FRACTION]s
+    if (lead > 0 && lead < text.size() && text[lead] == ':') {
+        const size_t seconds = digitsAt(text, lead + 1);
+        size_t end = lead + 1 + seconds;
+        if (end < text.size() && text[end] == '.') {
+            const size_t fraction = digitsAt(text, end + 1);
+            end = fraction > 0 ? end + 1 + fraction : text.size();
+        }
+        if (seconds > 0 && end + 1 == text.size() && text[end] == 's') {
+            if (seconds == 2 && std::stoi(text.substr(lead + 1, 2)) >= 60)
+                return "the seconds must be under 60: 1:05s, not 0:65s";
+            if (seconds != 2) return "the seconds take two digits after the minutes: 1:05s";
+        }
     }
-    if (std::regex_match(text, m, positionAndRow)) {
-        if (m[1].length() > 3 || std::stoi(m[1]) > 255) return "the music position must be 0 to 255";
-        if (m[3].matched && (m[3].length() > 2 || std::stoi(m[3]) > 63)) return "the row must be 0 to 63";
+    // POSITION[:ROW]
+    if (lead > 0) {
+        const size_t row = lead < text.size() && text[lead] == ':' ? digitsAt(text, lead + 1) : 0;
+        if (lead == text.size() || (row > 0 && lead + 1 + row == text.size())) {
+            if (lead > 3 || std::stoi(text.substr(0, lead)) > 255) return "the music position must be 0 to 255";
+            if (row > 0 && (row > 2 || std::stoi(text.substr(lead + 1)) > 63)) return "the row must be 0 to 63";
+        }
     }
     return "POSITION[:ROW], or a time such as 83.5s or 1:23.5s";
 }

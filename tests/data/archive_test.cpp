@@ -177,8 +177,9 @@ TEST(Archive, DirectoryRunningPastTheEndIsReadAsFarAsTheFileGoes)
     ASSERT_TRUE(buildArchive(sample(), image, error));
     // Keep only the three records in use: D = -(3 * 28 + 4), and the last
     // 1120 - 88 bytes of the directory would lie past the end.
+    ASSERT_GT(image.size(), 1124u);
     const size_t dir = image.size() - 1124;
-    image.resize(dir + 3 * ArchiveEntrySize);
+    image.erase(image.begin() + static_cast<std::ptrdiff_t>(dir + 3 * ArchiveEntrySize), image.end());
     for (uint8_t b : {0xA8, 0xFF, 0xFF, 0xFF}) image.push_back(b);
     const auto path = testing_support::tempPath("straddle");
     testing_support::writeBytes(path, image);

@@ -3,8 +3,8 @@
 # --source PACKAGE first makes PACKAGE's source package reachable for
 # `apt-get source`: the machine's own archive entries again as deb-src, so the
 # sources come from the same archive it installs from. Quiet and quick when
-# everything is already there. The bootstraps of the web and Windows builds
-# call it.
+# everything is already there. Every bootstrap (scripts/bootstrap*.sh) installs
+# through it.
 #   scripts/apt-packages.sh NAME [--source PACKAGE] PACKAGE...
 set -euo pipefail
 name=$1

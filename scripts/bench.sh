@@ -6,9 +6,10 @@
 #   scripts/bench.sh [BUILD_DIR]     (default: build; builds it first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 build=${1:-build}
-[ -d "$build" ] || cmake --preset default
-cmake --build "$build" -j"$(nproc)" >/dev/null
+[ -d "$build" ] || configure default
+cmake --build "$build" -j "$jobs" >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

@@ -6,6 +6,7 @@
 # Quick when everything is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$(pwd)
 
 # libxmp's source comes from the same archive the machine installs from.
@@ -23,14 +24,14 @@ if [ ! -f "$prefix/lib/libxmp.a" ]; then
   mkdir -p "$deps/src"
   (cd "$deps/src" && apt-get source -qq libxmp >/dev/null 2>&1)
   src=$(find "$deps/src" -maxdepth 1 -type d -name 'libxmp-*' -print -quit)
-  [ -n "$src" ] || { echo "bootstrap-web: apt-get source libxmp gave no source" >&2; exit 1; }
+  [ -n "$src" ] || fail "apt-get source libxmp gave no source"
   (
     cd "$src"
     emconfigure ./configure --host=wasm32-unknown-emscripten --enable-static --disable-shared \
       --prefix="$prefix" CFLAGS=-O2 >"$deps/libxmp-configure.log" 2>&1
-    emmake make -j "$(nproc)" >"$deps/libxmp-make.log" 2>&1
+    emmake make -j "$jobs" >"$deps/libxmp-make.log" 2>&1
     emmake make install >"$deps/libxmp-install.log" 2>&1
-  ) || { echo "bootstrap-web: libxmp build failed, see $deps/libxmp-*.log" >&2; exit 1; }
+  ) || fail "libxmp build failed, see $deps/libxmp-*.log"
 fi
 
 # The browser test's packages, exactly as locked.

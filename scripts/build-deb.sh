@@ -4,24 +4,19 @@
 # work tree: dpkg-buildpackage writes its results beside the source folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$(pwd)
-jobs=${DADADO_JOBS:-6}
 
 scripts/bootstrap.sh
 
 # One version: the package's is the project's.
 version=$(scripts/project-version.sh)
 package_version=$(dpkg-parsechangelog -S Version)
-if [ "$package_version" != "$version" ]; then
-  echo "build-deb: debian/changelog is at $package_version, the project at $version: add a changelog entry" >&2
-  exit 1
-fi
+[ "$package_version" = "$version" ] ||
+  fail "debian/changelog is at $package_version, the project at $version: add a changelog entry"
 
 for page in dist/dadado.6 dist/dadado-pack.1; do
-  if ! grep -m1 "^\.TH" "$page" | grep -qF "\"dadado $version\""; then
-    echo "build-deb: $page does not name dadado $version in its .TH line" >&2
-    exit 1
-  fi
+  grep -m1 "^\.TH" "$page" | grep -qF "\"dadado $version\"" || fail "$page does not name dadado $version in its .TH line"
 done
 
 work=$(mktemp -d)
@@ -38,8 +33,7 @@ mkdir -p "$out"
 start=$(date +%s)
 if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) >"$out/dpkg-buildpackage.log" 2>&1; then
   tail -30 "$out/dpkg-buildpackage.log" >&2
-  echo "build-deb: dpkg-buildpackage failed, see $out/dpkg-buildpackage.log" >&2
-  exit 1
+  fail "dpkg-buildpackage failed, see $out/dpkg-buildpackage.log"
 fi
 rm -f "$out"/dadado_* "$out"/dadado-dbgsym_*
 mv "$work"/dadado_* "$work"/dadado-dbgsym_* "$out/"

@@ -5,14 +5,10 @@
 # The default assets come from the native build's forge.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/bootstrap.sh --web
 . scripts/web-env.sh
-jobs=${DADADO_JOBS:-6}
-if [ ! -f build/share/dadado/dadado ] || [ ! -f build/share/dadado/module.xm ] ||
-   [ ! -f build/share/icons/hicolor/512x512/apps/dadado.png ]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs" --target assets
-fi
-cmake --preset web >/dev/null
+default_assets
+configure web
 cmake --build --preset web -j "$jobs"
 echo "build-web: page in build-web/site/, Node build in build-web/node/" >&2

@@ -11,13 +11,9 @@
 # Non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$(pwd)
 start=$(date +%s)
-
-fail() {
-  echo "ci-debian: $*" >&2
-  exit 1
-}
 
 scripts/build-deb.sh
 version=$(scripts/project-version.sh)
@@ -55,7 +51,7 @@ first=$("$work/root/usr/games/dadado" -V | head -1)
 [ "$first" = "dadado $version" ] || fail "-V says '$first', not 'dadado $version'"
 (cd "$work" && "$work/root/usr/games/dadado" --headless --frame-log "$work/frames" >/dev/null) ||
   fail "the unpacked program did not play the show"
-cmp -s "$work/frames" tests/data/golden/default-show.frames || fail "the unpacked program's frames differ from the golden log"
+golden_frames "$work/frames" "the unpacked program's"
 grep -q "Exec=/usr/games/dadado" "$work/root/usr/share/applications/dadado.desktop" ||
   fail "the desktop entry does not start /usr/games/dadado"
-echo "ci-debian: $(wc -l <"$work/frames") refreshes, all equal to the golden log; done in $(($(date +%s) - start)) s" >&2
+echo "ci-debian: done in $(($(date +%s) - start)) s" >&2

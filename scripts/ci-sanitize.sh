@@ -4,6 +4,9 @@
 # fails the run: the sanitizers stop at the first one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# CI: a warning in the project's own code fails the build.
+export DADADO_WERROR=${DADADO_WERROR:-ON}
+. scripts/common.sh
 root=$PWD
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -11,8 +14,8 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # is for the runs outside them (the whole show below).
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
 
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$(nproc)"
+configure sanitize
+cmake --build --preset sanitize -j "$jobs"
 timed='Window|RealTime'
 # The RIFF limit's test writes two 4 GiB files through the writer whose every
 # path the suite already runs here with small limits: under the sanitizers it
@@ -43,4 +46,5 @@ show=$(mktemp -d)
 trap 'rm -rf "$show"' EXIT
 cp build-sanitize/share/dadado/dadado build-sanitize/share/dadado/module.xm "$show"/
 (cd "$show" && "$root/build-sanitize/bin/dadado" --headless --frame-log frames.log </dev/null >console.txt)
-echo "sanitized show: $(wc -l <"$show/frames.log") refreshes, no reports"
+golden_frames "$show/frames.log" "the sanitized show's"
+echo "ci-sanitize: no reports" >&2

@@ -6,39 +6,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${DADADO_JOBS:-6}
+# CI: a warning in the project's own code fails the build.
+export DADADO_WERROR=${DADADO_WERROR:-ON}
+. scripts/common.sh
 start=$(date +%s)
 
 scripts/bootstrap.sh --web
 # The native program forges the default assets and makes the captures the
 # browser test compares with.
-cmake --preset default >/dev/null
+configure default
 cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check dadado_web_fixture
-DADADO_JOBS=$jobs scripts/build-web.sh
+scripts/build-web.sh
 
 echo "ci-web: sin, cos and atan2 where the show uses them, native against WebAssembly" >&2
-if ! diff <(build/bin/dadado_libm_check) <(node build-web/node/dadado_libm_check.js) >&2; then
-  echo "ci-web: the maths libraries disagree where the show uses them" >&2
-  exit 1
-fi
+diff <(build/bin/dadado_libm_check) <(node build-web/node/dadado_libm_check.js) >&2 ||
+  fail "the maths libraries disagree where the show uses them"
 
 echo "ci-web: the whole show under Node against tests/data/golden/default-show.frames" >&2
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 (cd build/share/dadado && node "$root/build-web/node/dadado.js" --headless --force --frame-log "$log" >/dev/null)
-if ! cmp -s "$log" tests/data/golden/default-show.frames; then
-  echo "ci-web: the Node build's frames differ from the golden log; first difference:" >&2
-  diff "$log" tests/data/golden/default-show.frames | head -5 >&2 || true
-  exit 1
-fi
-echo "ci-web: $(wc -l <"$log") refreshes, all equal to the golden log" >&2
+golden_frames "$log" "the Node build's"
 
 gzipped=$(tar -C build-web/site -cf - . | gzip -9 | wc -c)
 echo "ci-web: the site is $((gzipped / 1024)) KiB gzip-compressed (budget 4096 KiB)" >&2
-if [ "$gzipped" -gt $((4 * 1024 * 1024)) ]; then
-  echo "ci-web: the site is over its budget" >&2
-  exit 1
-fi
+[ "$gzipped" -le $((4 * 1024 * 1024)) ] || fail "the site is over its budget"
 
 echo "ci-web: the page in headless Chromium" >&2
 (cd tests/web && node --test resampler.test.mjs dropped-files.test.mjs browser.test.mjs player.test.mjs)

@@ -31,15 +31,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${DADADO_JOBS:-6}
+# CI: a warning in the project's own code fails the build.
+export DADADO_WERROR=${DADADO_WERROR:-ON}
+. scripts/common.sh
 start=$(date +%s)
 
-fail() {
-  echo "ci-windows: $*" >&2
-  exit 1
-}
-
-DADADO_JOBS=$jobs scripts/build-windows.sh
+scripts/build-windows.sh
 cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check
 version=$(scripts/project-version.sh)
 zip="build-windows/dadado-$version-windows-x64.zip"
@@ -88,11 +85,7 @@ diff <(build/bin/dadado_libm_check) "$work/libm.windows" >&2 || fail "the maths 
 echo "ci-windows: the whole show headless against tests/data/golden/default-show.frames" >&2
 (cd "$dir" && "$wine" ./dadado.exe --headless --frame-log "$work/frames" </dev/null >"$work/out.windows" 2>"$work/err") ||
   fail "the headless show failed: $(cat "$work/err")"
-if ! cmp -s "$work/frames" tests/data/golden/default-show.frames; then
-  diff "$work/frames" tests/data/golden/default-show.frames | head -5 >&2 || true
-  fail "the Windows build's frames differ from the golden log"
-fi
-echo "ci-windows: $(wc -l <"$work/frames") refreshes, all equal to the golden log" >&2
+golden_frames "$work/frames" "the Windows build's"
 (cd "$native" && "$root/build/bin/dadado" --headless </dev/null >"$work/out.native" 2>/dev/null)
 unix_lines <"$work/out.windows" | cmp -s - "$work/out.native" || fail "the console texts differ from the native build's"
 [ -s "$work/out.native" ] || fail "the show printed nothing to compare"
@@ -102,8 +95,7 @@ echo "ci-windows: started as Explorer starts it, from a folder without the data"
 mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && "$wine" start /wait /unix "$dir/dadado.exe" --headless --frame-log "Z:${work//\//\\}\\started" \
    </dev/null >"$work/started.out" 2>&1) || fail "started as from Explorer, the show failed: $(cat "$work/started.out")"
-cmp -s "$work/started" tests/data/golden/default-show.frames ||
-  fail "started as from Explorer, the show did not play from the exe's folder"
+golden_frames "$work/started" "started as from Explorer, from another folder, the show's"
 [ ! -s "$work/started.out" ] || fail "started as from Explorer, the show wrote to a console: $(head -3 "$work/started.out")"
 
 echo "ci-windows: --wav against the native build's" >&2

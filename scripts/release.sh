@@ -10,25 +10,23 @@
 # refused: the source tarball and the programs must be the same code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$(pwd)
-jobs=${DADADO_JOBS:-6}
 start=$(date +%s)
 
-if [ -n "$(git status --porcelain --untracked-files=normal)" ]; then
-  echo "release: the work tree has uncommitted changes; commit them (or stash them) first" >&2
-  exit 1
-fi
+[ -z "$(git status --porcelain --untracked-files=normal)" ] ||
+  fail "the work tree has uncommitted changes; commit them (or stash them) first"
 version=$(scripts/project-version.sh)
 arch=$(dpkg --print-architecture)
 out="$root/build-release"
 rm -rf "$out"
 mkdir -p "$out"
 
-cmake --preset default >/dev/null
+configure default
 cmake --build --preset default -j "$jobs" --target dadado assets
-DADADO_JOBS=$jobs scripts/build-windows.sh
-DADADO_JOBS=$jobs scripts/build-web.sh
-DADADO_JOBS=$jobs scripts/build-deb.sh
+scripts/build-windows.sh
+scripts/build-web.sh
+scripts/build-deb.sh
 
 cp "build-windows/dadado-$version-windows-x64.zip" "$out/"
 cp "build-deb/dadado_${version}_${arch}.deb" "$out/"

@@ -8,12 +8,13 @@
 set -euo pipefail
 here="$(pwd)"
 top="$(cd "$(dirname "$0")/.." && pwd)"
+. "$top/scripts/common.sh"
 "$top/scripts/bootstrap.sh"
 
 # The build's own output goes to a log; the terminal gets one line of progress
 # and, should the build fail, what the compiler said.
 log="$(mktemp)"
-fail() {
+build_failed() {
   echo "run-show: $1 failed:" >&2
   # Ninja's progress lines are noise here; everything else is the tools' own.
   if grep -q '^FAILED: ' "$log"; then
@@ -24,10 +25,10 @@ fail() {
   rm -f "$log"
   exit 1
 }
-cmake -S "$top" --preset default >"$log" 2>&1 || fail "configuring the build"
+cmake -S "$top" --preset default -DDADADO_WERROR="${DADADO_WERROR:-OFF}" >"$log" 2>&1 || build_failed "configuring the build"
 set +e
 if [ -t 2 ]; then
-  cmake --build "$top/build" -j "$(nproc)" 2>&1 | tee "$log" | while IFS= read -r line; do
+  cmake --build "$top/build" -j "$jobs" 2>&1 | tee "$log" | while IFS= read -r line; do
     case "$line" in
       \[*/*\]\ *) step="${line%%]*}"; printf '\rrun-show: building %s] ' "$step" >&2 ;;
     esac
@@ -36,11 +37,11 @@ if [ -t 2 ]; then
   printf '\r\033[K' >&2
 else
   echo "run-show: building (the first build takes a few minutes)" >&2
-  cmake --build "$top/build" -j "$(nproc)" >"$log" 2>&1
+  cmake --build "$top/build" -j "$jobs" >"$log" 2>&1
   status=$?
 fi
 set -e
-[ "$status" -eq 0 ] || fail "the build"
+[ "$status" -eq 0 ] || build_failed "the build"
 rm -f "$log"
 cd "$here"
 args=("$@")

@@ -3,9 +3,10 @@
 # whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/bootstrap.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+configure default
+cmake --build --preset default -j "$jobs"
 # The window tests measure real time (70.086 refreshes a second under Xvfb), so
 # they run on their own after the rest, not beside a machine full of tests.
 timed='Window|RealTime'

@@ -4,9 +4,10 @@
 # definitely lost. Uses the default build (made here when it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$PWD
-cmake --preset default >/dev/null
-cmake --build --preset default --target dadado assets -j "$(nproc)"
+configure default
+cmake --build --preset default --target dadado assets -j "$jobs"
 show=$(mktemp -d)
 trap 'rm -rf "$show"' EXIT
 cp build/share/dadado/dadado build/share/dadado/module.xm "$show"/

@@ -14,7 +14,8 @@ TEST(RunShowScript, ABrokenBuildShowsTheCompilersError)
 {
     testing_support::TempDir top;
     fs::create_directories(top.path() / "scripts");
-    fs::copy_file(fs::path(DADADO_SOURCE_DIR) / "scripts/run-show.sh", top.path() / "scripts/run-show.sh");
+    for (const char* script : {"scripts/run-show.sh", "scripts/common.sh"})
+        fs::copy_file(fs::path(DADADO_SOURCE_DIR) / script, top.path() / script);
     auto write = [&](const char* name, const std::string& text) {
         std::ofstream(top.path() / name) << text;
     };

@@ -81,7 +81,9 @@ TEST(MemberTable, EachSceneShowsWhatItsEffectsRead)
         SCOPED_TRACE(tie.scene);
         const core::Scene* scene = core::findScene(tie.scene);
         ASSERT_NE(scene, nullptr);
-        if (tie.start) EXPECT_EQ(core::Timeline[scene->firstEvent].start, tie.start);
+        if (tie.start) {
+            EXPECT_EQ(core::Timeline[scene->firstEvent].start, tie.start);
+        }
         std::set<std::string> read;
         for (void (*reads)() : tie.reads) read.merge(lookupsOf(reads));
         // The tunnel asks for its texture by a name too long to be found first.
@@ -107,7 +109,9 @@ TEST(MemberTable, NamesAreUniqueAndFitTheDirectoryAndPalettesShareWithMembers)
         SCOPED_TRACE(m.name);
         EXPECT_TRUE(names.insert(m.name).second) << "twice";
         EXPECT_LE(std::string(m.name).size(), static_cast<size_t>(data::ArchiveNameField - 1));
-        if (m.sharesWith) EXPECT_NE(data::findMemberInfo(m.sharesWith), nullptr);
+        if (m.sharesWith) {
+            EXPECT_NE(data::findMemberInfo(m.sharesWith), nullptr);
+        }
         std::string list = m.scenes;
         for (size_t at = 0; at < list.size();) {
             const size_t end = std::min(list.find(' ', at), list.size());

@@ -278,7 +278,9 @@ TEST(Outputs, OutOfMemoryEndsWithAMessageAndLeavesNothing)
         const ShellRun run = shell(dir.path(), c.command);
         EXPECT_TRUE(run.status > 0 && run.status != 134) << run.status << " " << run.err;
         EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
-        if (c.ownMessage) EXPECT_NE(run.err.find("out of memory while "), std::string::npos) << run.err;
+        if (c.ownMessage) {
+            EXPECT_NE(run.err.find("out of memory while "), std::string::npos) << run.err;
+        }
         for (const auto& [name, what] : snapshot(dir.path()))
             EXPECT_TRUE(name.rfind("src", 0) == 0) << "left behind: " << name;
     }

@@ -42,7 +42,9 @@ TEST(EncoderPlan, TakesTheCoresWhereTheMemoryBoundAllowsAndNoMoreWhereItDoesNot)
         // One thread or frame is the least a recording can have, whatever the memory.
         if (plan.threads > 1 || plan.parallelFrames > 1) {
             EXPECT_LE(plan.peakBytes, bound);
-            if (c.available) EXPECT_LE(plan.peakBytes, c.available);
+            if (c.available) {
+                EXPECT_LE(plan.peakBytes, c.available);
+            }
         }
     }
 }

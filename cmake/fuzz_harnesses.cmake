@@ -9,7 +9,7 @@ function(dadado_harness_extras target harness)
     # The PNG reader of the pack tool, on libpng.
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/pack/png_io.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
-    target_link_libraries(${target} PRIVATE PkgConfig::PNG)
+    target_link_libraries(${target} PRIVATE PkgConfig::PNG z)
   elseif(harness STREQUAL "config_fuzz")
     # The settings file's parser and the option table it takes its keys from,
     # without the hosts around them.

@@ -15,6 +15,7 @@ set(DADADO_REPLAY_scene_fuzz "${DADADO_MALFORMED}/*.3ds")
 set(DADADO_REPLAY_xm_sync_fuzz "${DADADO_MALFORMED}/*.xm")
 set(DADADO_REPLAY_cue_fuzz "${DADADO_MALFORMED}/*.xm")
 set(DADADO_REPLAY_file_kind_fuzz "${DADADO_MALFORMED}/*")
+set(DADADO_REPLAY_png_fuzz "${DADADO_MALFORMED}/*.png")
 
 file(GLOB DADADO_REPLAY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(source ${DADADO_REPLAY_SOURCES})

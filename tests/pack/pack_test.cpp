@@ -153,6 +153,19 @@ TEST(Pack, TruecolourPngKeepsFewColoursAndReducesMany)
 
 // The pack tool ships on its own: none of the forge's drawing and quantizing
 // libraries comes with it.
+// A few bytes claiming a huge picture are refused before its pixels are made
+// (a fuzzer's find: 42 bytes asked for 305 MB).
+TEST(Pack, PngClaimingMorePixelsThanAPictureHoldsIsRefusedAtOnce)
+{
+    const std::vector<uint8_t> png = readAll(fs::path(DADADO_SOURCE_DIR) / "tests/data/malformed/png-claims-huge-size.png");
+    ASSERT_EQ(png.size(), 42u);
+    pack::PngImage image;
+    std::string error;
+    EXPECT_FALSE(pack::decodePng(png, image, error));
+    EXPECT_NE(error.find("more pixels than a picture of the show can hold"), std::string::npos) << error;
+    EXPECT_TRUE(image.pixels.empty());
+}
+
 TEST(Pack, LinksNoneOfTheForgesLibraries)
 {
     FILE* pipe = popen("ldd '" DADADO_BUILD_DIR "/bin/dadado-pack' 2>&1", "r");

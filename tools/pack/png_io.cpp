@@ -3,7 +3,10 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
+
+#include "data/picture.h"
 
 namespace pack {
 
@@ -59,6 +62,10 @@ bool readPng(Reader& reader, PngImage& image, std::vector<png_bytep>& rows)
     const png_uint_32 height = png_get_image_height(png, info);
     if (width == 0 || height == 0 || width > DimensionLimit || height > DimensionLimit)
         png_error(png, "picture size out of range");
+    // The pixels are made before any is read: a few bytes claiming a huge
+    // picture would take gigabytes. No picture of the show holds more.
+    if (uint64_t{width} * height > static_cast<uint64_t>(data::PicturePixelLimit))
+        png_error(png, "more pixels than a picture of the show can hold (16 Mi)");
     const int type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     image.width = static_cast<int>(width);

@@ -227,6 +227,21 @@ struct MalformedFixture {
     Bytes bytes;
 };
 
+// A PNG chunk: its length, its type and data, and their CRC-32.
+inline void appendPngChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    appendBe32(out, static_cast<uint32_t>(data.size()));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : body) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    appendBe32(out, ~crc);
+}
+
 inline std::vector<MalformedFixture> malformedFixtures()
 {
     std::vector<MalformedFixture> out;
@@ -469,6 +484,21 @@ inline std::vector<MalformedFixture> malformedFixtures()
         XmSpec spec = soundXm();
         spec.patternCountOverride = 257;
         out.push_back({"xm-257-patterns.xm", writeXm(spec)});
+    }
+
+    // PNG files (png2scx's reader).
+    {
+        // 42 bytes claiming 11008x6943 16-bit grey pixels, then an IDAT cut
+        // short: the fuzzer's find that asked for 305 MB.
+        Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        Bytes header;
+        appendBe32(header, 11008);
+        appendBe32(header, 6943);
+        header.insert(header.end(), {16, 0, 0, 0, 0});
+        appendPngChunk(png, "IHDR", header);
+        appendBe32(png, 11);
+        png.insert(png.end(), {'I', 'D', 'A', 'T', 0x97});
+        out.push_back({"png-claims-huge-size.png", png});
     }
 
     // Modules of other formats whose title length, read as a signed 32-bit

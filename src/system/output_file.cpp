@@ -234,22 +234,6 @@ std::string deviceRefusal(const std::string& path)
 #endif
 
 // Why an existing target may not be written, or empty when it may.
-#ifdef _WIN32
-// A device (NUL, CON, COM1, a pipe) has nothing for stat to show, nor a folder
-// to open (NUL is \\.\NUL in full): what opening the name gives tells.
-std::string deviceRefusal(const std::string& path)
-{
-    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {};
-    const DWORD type = GetFileType(handle);
-    CloseHandle(handle);
-    if (type == FILE_TYPE_CHAR) return "cannot write " + path + ": it is a device, not a regular file";
-    if (type == FILE_TYPE_PIPE) return "cannot write " + path + ": it is a pipe, not a regular file";
-    return {};
-}
-#endif
-
 std::string refusal(const Folder& folder, const std::string& name, const std::string& path, bool replace)
 {
     struct stat st {};

@@ -11,8 +11,9 @@
 #     the files they find;
 #   - -V names the project's version; "dadado --help" typed in cmd (which
 #     runs the console companion dadado.com) shows the help;
-#   - --record makes an .mkv that ffprobe reads (FFV1 + FLAC, the frames
-#     asked for), and refuses .mp4 naming what records instead;
+#   - --record makes a clip of each format --help offers that ffprobe reads
+#     and decodes (the .mkv's frames and sound equal the native build's), and
+#     refuses .mp4 naming what records instead;
 #   - with no display, a window run ends with a message and status 1;
 #   - the window opens and shows the title (an xwd grab, matched against the
 #     native build's captures), and a key ends the show;
@@ -154,24 +155,37 @@ echo "ci-windows: recording" >&2
 status=0
 "$wine" "$dir/dadado.com" --record "$work/show.mp4" </dev/null >/dev/null 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "--record FILE.mp4 ended with status $status"
-grep -q "does not record .mp4.*records .mkv" "$work/err" || fail "--record FILE.mp4 says: $(cat "$work/err")"
+grep -q "does not record .mp4" "$work/err" && grep -q "records .*\.mkv" "$work/err" ||
+  fail "--record FILE.mp4 says: $(cat "$work/err")"
 [ ! -e "$work/show.mp4" ] || fail "--record FILE.mp4 left a file"
+# Every format the help offers for --record, recorded and read back.
+formats=$(unix_lines <"$work/help" | sed -n '/--record FILE/,/--record-/p' | grep -o '\.\(mkv\|webm\|gif\|mp4\)\b' |
+  tr -d . | sort -u | tr '\n' ' ')
+case " $formats " in *" mkv "*) ;; *) fail "--help offers no .mkv to record: $formats" ;; esac
 # Named as a Windows user names a file (C:\... or Z:\...).
 work_windows=$("$wine" winepath -w "$work" 2>/dev/null | unix_lines)
-for format in mkv; do
+for format in $formats; do
+  [ "$format" = mp4 ] && continue
   (cd "$dir" && "$wine" ./dadado.com --record "$work_windows\\clip.$format" --record-size 320x200 --to 2 --quiet \
      </dev/null >/dev/null 2>"$work/err") || fail "--record FILE.$format failed: $(cat "$work/err")"
   ffprobe -v error -show_entries stream=codec_name,codec_type,width,height -of csv=p=0 "$work/clip.$format" \
     >"$work/probe" 2>&1 || fail "ffprobe cannot read the .$format: $(cat "$work/probe")"
+  # Decodes without an error, to the last frame.
   frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
-    "$work/clip.$format")
+    "$work/clip.$format" 2>"$work/err")
+  [ ! -s "$work/err" ] || fail "the .$format decodes with errors: $(head -3 "$work/err")"
   echo "ci-windows: .$format: $(tr '\n' ' ' <"$work/probe")with $frames frames" >&2
   case $format in
-    mkv) grep -qx 'ffv1,video,320,200' "$work/probe" && grep -qx 'flac,audio' "$work/probe" ||
+    mkv) grep -q '^[a-z0-9]*,video,320,200$' "$work/probe" && grep -qx 'flac,audio' "$work/probe" ||
       fail "the .mkv holds: $(cat "$work/probe")" ;;
+    webm) grep -qx 'vp9,video,320,200' "$work/probe" && grep -qx 'opus,audio' "$work/probe" ||
+      fail "the .webm holds: $(cat "$work/probe")" ;;
+    gif) grep -q '^gif,video,' "$work/probe" || fail "the .gif holds: $(cat "$work/probe")" ;;
   esac
-  # Two music positions of the title, one frame a refresh.
-  [ "${frames:-0}" -gt 1000 ] || fail "the .$format has ${frames:-no} frames"
+  # Two music positions of the title: one frame a refresh, or for a GIF one
+  # for each change at its 2/100 s steps.
+  [ "${frames:-0}" -gt "$([ "$format" = gif ] && echo 10 || echo 1000)" ] ||
+    fail "the .$format has ${frames:-no} frames"
   # Lossless: the same frames and sound as the native build's recording.
   if [ "$format" = mkv ]; then
     (cd "$native" && "$root/build/bin/dadado" --record "$work/native.mkv" --record-size 320x200 --to 2 --quiet \

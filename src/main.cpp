@@ -169,9 +169,14 @@ int takeSettings(Options& options, const std::string& here)
     }
     const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
     if (!options.printConfig) return -1;
-    std::printf("# The settings in force (from %s, the command line and the defaults)\n%s",
-                configFile.empty() ? "no configuration file" : sys::printable(configFile, 4000).c_str(),
-                host::formatSettings(settings).c_str());
+    std::error_code ec;
+    const bool haveFile = !configFile.empty() && std::filesystem::is_regular_file(configFile, ec);
+    const std::string shown = sys::printable(configFile, 4000);
+    const std::string source = haveFile            ? "from " + shown + ", the command line and the defaults"
+                               : configFile.empty() ? std::string("no configuration file: the command line and the defaults")
+                                                    : "no configuration file at " + shown +
+                                                          ": the command line and the defaults";
+    std::printf("# The settings in force (%s)\n%s", source.c_str(), host::formatSettings(settings).c_str());
     return 0;
 }
 
@@ -257,6 +262,7 @@ int main(int argc, char** argv)
     if (options.listScenes) return listScenes(options);
     setUpSound(options);
 
+    options.limit.titleRefreshes = core::TitleRefreshes;
     std::string error;
     sys::setActivity("opening the outputs");
     const std::unique_ptr<host::HostStack> hosts = host::HostStack::build(options, error);

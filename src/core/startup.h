@@ -10,6 +10,10 @@ namespace core {
 // The closing text, code page 437.
 extern const std::string_view ClosingText;
 
+// The title's refreshes: 128 fade-in steps, 70 held, 128 fade-out steps. No
+// key is read before the last of them.
+inline constexpr unsigned TitleRefreshes = 128 + 70 + 128;
+
 using Loader = void (*)();
 // Every effect's loader, run once in this order; a null entry ends the list.
 extern const Loader LoaderList[];

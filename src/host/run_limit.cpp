@@ -1,6 +1,7 @@
 #include "host/run_limit.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/pc.h"
@@ -24,10 +25,44 @@ std::string showTime(uint32_t refresh)
 
 void RunLimit::retrace(const platform::ScanOut& shown)
 {
+    const bool toScene = options_.hasTo && options_.to.event >= 0;
+    if (toScene && !holding_ && options_.to.reachedBy(shown)) {
+        holding_ = true;
+        ending_ = true;
+        return;
+    }
+    if (holding_) {
+        platform::ScanOut still{held_.data(), held_.data() + platform::ScreenBytes, shown.refresh - 1,
+                                shown.musicPosition, shown.musicRow};
+        inner_.retrace(still);
+        last_ = still;
+        if (!heldAudio_.empty()) inner_.audio(heldAudio_.data(), heldAudio_.size() / 2);
+        heldAudio_.clear();
+        return;
+    }
     inner_.retrace(shown);
     last_ = shown;
     shownAny_ = true;
-    if (options_.hasTo && options_.to.reachedBy(shown)) ending_ = true;
+    if (toScene) {
+        held_.resize(platform::ScreenBytes + platform::DacBytes);
+        std::memcpy(held_.data(), shown.screen, platform::ScreenBytes);
+        std::memcpy(held_.data() + platform::ScreenBytes, shown.dac, platform::DacBytes);
+    } else if (options_.hasTo && options_.to.reachedBy(shown)) {
+        ending_ = true;
+    }
+}
+
+void RunLimit::audio(const int16_t* stereo, size_t frames)
+{
+    if (holding_) heldAudio_.insert(heldAudio_.end(), stereo, stereo + frames * 2);
+    else inner_.audio(stereo, frames);
+}
+
+void RunLimit::chapter(const char* title)
+{
+    // The scene --to names begins past the end.
+    if (options_.hasTo && options_.to.event >= 0 && options_.to.reachedBy(last_)) return;
+    inner_.chapter(title);
 }
 
 bool RunLimit::nextKey(int& key)
@@ -38,6 +73,13 @@ bool RunLimit::nextKey(int& key)
     }
     if (!ending_ || keySent_) return false;
     keySent_ = true;
+    // The show reads keys only once the music runs: a --to within the title
+    // ends on the title's last refresh instead.
+    if (options_.hasTo && options_.to.isTime && options_.to.refresh + 1 < options_.titleRefreshes)
+        std::fprintf(stderr,
+                     "dadado: the show reads no key during the title: --to %s ends it at %s, the title's last "
+                     "refresh\n",
+                     options_.to.text.c_str(), showTime(options_.titleRefreshes - 1).c_str());
     key = 27;
     return true;
 }

@@ -33,6 +33,8 @@ TEST(OptionRefusal, EachCaseGivesItsReasonAndStatus)
         {"--record x.avi", 2, "must end in .mp4 (H.264 + AAC) or .mkv"},
         // Past the end: the whole show runs, and then says where it ended.
         {"--to 250", 0, "the show ended at position 41:00 (5:19.5s), before --to 250"},
+        // Within the title no key is read: it says where the show really ends.
+        {"--to 1s", 0, "the show reads no key during the title: --to 1s ends it at 0:04.6s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -77,6 +79,13 @@ TEST(OptionRefusal, PrintConfigNamesWhereEachSettingCameFrom)
     for (const char* line : {"fullscreen = no", "volume = 70", "window-size = 800x600", "window-scaling = cpu"})
         EXPECT_NE(again.out.find(line), std::string::npos) << line;
     EXPECT_EQ(again.out.find("# command line"), std::string::npos);
+
+    // Without a file it says so, and names none as the source.
+    const auto none = runProgram(dir.path(), "--print-config", "", env);
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out.rfind("# The settings in force (no configuration file at " + dir.path().string() +
+                                 "/.config/dadado/dadado.conf: the command line and the defaults)\n", 0), 0u)
+        << none.out;
 
     const auto missing = runProgram(dir.path(), "--config nowhere.conf");
     EXPECT_EQ(missing.status, 2);

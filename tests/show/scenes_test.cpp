@@ -72,8 +72,8 @@ TEST(Scenes, ListedForTheDefaultShowAndFromStartsAtTheListedRefresh)
     EXPECT_EQ(list.out.find("none"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("The show ends at 5:19.53s (refresh 22395)"), std::string::npos) << list.out;
 
-    // --from fight: the first refresh shown is the one listed; --to credits:
-    // the last one shown is the credits' first.
+    // --from fight: the first refresh shown is the one listed; --to slides:
+    // the last one shown is the one before the slides' first.
     TempDir dir;
     const std::string log = (dir.path() / "from.log").string();
     const auto from = runProgram(DADADO_DATA_DIR, "--headless --from fight --to 15:01 --frame-log '" + log + "'");
@@ -85,7 +85,7 @@ TEST(Scenes, ListedForTheDefaultShowAndFromStartsAtTheListedRefresh)
     ASSERT_EQ(to.status, 0) << to.err;
     const std::string toLog = testing_support::readAll(log2);
     const std::string lastLine = toLog.substr(toLog.rfind('\n', toLog.size() - 2) + 1);
-    EXPECT_EQ(std::stol(lastLine.substr(0, lastLine.find(' '))), first.at("slides")) << lastLine;
+    EXPECT_EQ(std::stol(lastLine.substr(0, lastLine.find(' '))), first.at("slides") - 1) << lastLine;
 
     const auto bad = runProgram(DADADO_DATA_DIR, "--headless --from fihgt");
     EXPECT_EQ(bad.status, 2);

@@ -5,8 +5,9 @@
 namespace host {
 namespace {
 
-constexpr int CursorFirstLine = 14;
-constexpr int CursorLastLine = 15;
+// Mode 3's cursor: scan lines 13 and 14 of the 16-line cell.
+constexpr int CursorFirstLine = 13;
+constexpr int CursorLastLine = 14;
 
 const std::array<uint8_t, 768> TextDac = [] {
     std::array<uint8_t, 768> dac{};

@@ -26,7 +26,8 @@ const uint8_t* textModeDac();
 // Draws the screen into 720x400 palette indices (0 to 15, see textModeDac).
 // The ninth column of a cell is the background, except for the line-drawing
 // characters C0h to DFh, which carry their eighth column on into it. The cursor
-// is the underline of its cell, in the cell's foreground colour.
+// is the underline of its cell (scan lines 13 and 14, as mode 3 sets it), in
+// the cell's foreground colour.
 void renderTextScreen(const platform::TextScreen& text, bool cursorVisible, uint8_t* pixels);
 
 // A line of code page 437 text, 8 pixels a character, into 32-bit pixels

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/textmode.h"
@@ -72,11 +73,38 @@ TEST(TextRender, CellsAreNineWideAndLineDrawingCarriesOn)
     EXPECT_EQ(textModeDac()[1 * 3 + 2], 42);
     EXPECT_EQ(textModeDac()[6 * 3 + 1], 21);  // brown
 
-    // The cursor: the cell's last two lines, and only while it is shown.
+    // The cursor: scan lines 13 and 14 of the cell, as mode 3 sets it, and
+    // only while it is shown.
     const auto cursor = cell(pixels, 1, 5, 7);
-    EXPECT_EQ(cursor[13], 0u);
-    EXPECT_EQ(cursor[14], 0x1FFu);
-    EXPECT_EQ(cursor[15], 0x1FFu);
+    for (int y = 0; y < TextCellHeight; ++y) EXPECT_EQ(cursor[y], y == 13 || y == 14 ? 0x1FFu : 0u) << y;
     renderTextScreen(text, false, pixels.data());
-    EXPECT_EQ(cell(pixels, 1, 5, 7)[15], 0u);
+    EXPECT_EQ(cell(pixels, 1, 5, 7)[13], 0u);
+    EXPECT_EQ(cell(pixels, 1, 5, 7)[14], 0u);
+}
+
+// The window's notes: glyphs side by side, 8 pixels apart, so that a note's
+// box of 8 pixels a character holds it whole.
+TEST(TextRender, NoteGlyphsSitEightPixelsApart)
+{
+    const std::string note = "Volume 90 %";
+    constexpr int Pad = 2;
+    const int width = static_cast<int>(note.size()) * 8 + 2 * Pad;
+    const int height = TextCellHeight + 2 * Pad;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
+    drawTextLine(note, 0xFFFFFFFFu, pixels.data(), width * 4, Pad, Pad);
+    for (size_t i = 0; i < note.size(); ++i) {
+        const auto* glyph = Cp437Font[static_cast<uint8_t>(note[i])];
+        for (int line = 0; line < TextCellHeight; ++line) {
+            unsigned drawn = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                drawn = drawn << 1 | (pixels[(Pad + line) * width + Pad + static_cast<int>(i) * 8 + bit] != 0);
+            EXPECT_EQ(drawn, glyph[line]) << "character " << i << ", line " << line;
+        }
+    }
+    // Nothing outside the characters' cells.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (y < Pad || y >= Pad + TextCellHeight || x < Pad || x >= width - Pad) {
+                EXPECT_EQ(pixels[y * width + x], 0u) << x << "," << y;
+            }
 }

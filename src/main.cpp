@@ -92,18 +92,23 @@ Options parseCommandLine(int argc, char** argv)
 
 // The show's own message about a missing archive goes to standard output, as it
 // always did; this says where it looked and how to point elsewhere.
-void reportMissingArchive()
+std::string missingArchiveText()
 {
     std::string reason = sys::describeUnreadable("dadado");
     if (reason.empty()) reason = "its directory cannot be read";
     char* here = getcwd(nullptr, 0);
-    // The show's message has no line end; on a terminal this starts a line.
-    std::fprintf(stderr,
-                 "%sdadado: cannot open the archive %s/dadado: %s (--data DIR names the folder that holds "
-                 "dadado and module.xm)\n",
-                 sys::isTerminal(1) && sys::isTerminal(2) ? "\n" : "", sys::printable(here ? here : ".", 4000).c_str(),
-                 sys::printable(reason, 4000).c_str());
+    const std::string text = std::string("cannot open the archive ") + sys::printable(here ? here : ".", 4000) +
+                             "/dadado: " + sys::printable(reason, 4000) +
+                             " (--data DIR names the folder that holds dadado and module.xm)";
     std::free(here);
+    return text;
+}
+
+void reportMissingArchive()
+{
+    // The show's message has no line end; on a terminal this starts a line.
+    std::fprintf(stderr, "%sdadado: %s\n", sys::isTerminal(1) && sys::isTerminal(2) ? "\n" : "",
+                 missingArchiveText().c_str());
 }
 
 // --list-scenes: the whole show in lockstep with no output and no sound, the
@@ -273,6 +278,8 @@ int main(int argc, char** argv)
     platform::pcSetHost(&hosts->top());
     sys::setActivity("playing the show");
     const int status = core::runShow();
+    // A window's viewer sees no stderr: the window says it too.
+    if (status == 1 && !data::archiveIsOpen()) hosts->top().explain(missingArchiveText().c_str());
     sys::setActivity("finishing the outputs");
     hosts->finish();
     platform::pcSetHost(nullptr);

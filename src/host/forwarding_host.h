@@ -24,6 +24,7 @@ public:
     void musicEnded(int32_t position, int32_t row) override { inner_.musicEnded(position, row); }
     bool wantsAudioTail() const override { return inner_.wantsAudioTail(); }
     void chapter(const char* title) override { inner_.chapter(title); }
+    void explain(const char* text) override { inner_.explain(text); }
     void finish() override { inner_.finish(); }
     bool showAgain() const override { return inner_.showAgain(); }
 

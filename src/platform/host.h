@@ -69,6 +69,10 @@ public:
     // A chapter of the show (a scene, named) begins with the refresh handed
     // over next. A video file marks it; other hosts let it pass.
     virtual void chapter(const char* title) { (void)title; }
+    // Why the run ended as it did, told before finish() for a viewer who sees
+    // no terminal (the archive that was not found). A host with a screen shows
+    // it beside the last text screen; stderr has it anyway.
+    virtual void explain(const char* text) { (void)text; }
     // Called once after the program has finished with the PC (normal end).
     virtual void finish() {}
     // Asked after finish(): whether the whole program is to run again (a

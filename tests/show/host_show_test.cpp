@@ -434,10 +434,12 @@ TEST_F(WindowShow, WithNoAudioDeviceAndNoTerminalItPlaysSilently)
         "SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("runs silently"), std::string::npos) << run.err;
-    // The volume keys still set the window's level, which a device would get.
-    const size_t up = run.err.find("dadado: volume 100%\n");
+    // The volume keys still set the window's level, which a device would get,
+    // and the note says that nothing is heard.
+    const size_t up = run.err.find("dadado: volume 100 % (no audio device: the show is silent)\n");
     EXPECT_NE(up, std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("dadado: volume 90%\n", up), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("dadado: volume 90 % (no audio device: the show is silent)\n", up), std::string::npos)
+        << run.err;
     EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
     size_t shots = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) shots += e.path().extension() == ".png";

@@ -346,6 +346,60 @@ TEST(WindowOutputs, FrameLogCapturesAndKeysAsHeadless)
     }
 }
 
+// Started in a folder without the archive (a desktop launcher pointed at the
+// wrong place): the text screen keeps the show's own message, and the strip
+// beneath it says what stderr says, in the notes' white above the grey hint.
+TEST(WindowEmptyFolder, TheHintStripExplainsTheMissingArchive)
+{
+    for (const char* tool : {"Xvfb", "xwd", "xdotool", "ffmpeg", "timeout"})
+        if (!have(tool)) SKIP_OUTSIDE_CI(std::string(tool) + " not installed");
+    HeavyTestLock lock;
+    Display1080 display(false);
+    ASSERT_FALSE(display.name().empty()) << "no Xvfb";
+    std::string saved;
+    if (const char* d = std::getenv("DISPLAY")) saved = d;
+    setenv("DISPLAY", display.name().c_str(), 1);
+    TempDir dir;
+    testing_support::ProgramRun result;
+    std::atomic<bool> ended = false;
+    std::thread program([&] {
+        result = runProgram(dir.path(), "", "",
+                            "timeout 60 env HOME='" + dir.path().string() +
+                                "' XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy DISPLAY=" + display.name());
+        ended = true;
+    });
+    std::string id;
+    Grab grab;
+    // The strip's two lines of the explanation above the hint, 48 pixels each
+    // at this size: the explanation's white on black.
+    auto explained = [](const Grab& g) {
+        if (g.width != 1280 || g.height != 960) return false;
+        bool white = false, black = false;
+        for (size_t i = size_t(960 - 48 * 3) * 1280 * 3; i + 2 < size_t(960 - 48) * 1280 * 3; i += 3) {
+            white = white || (g.rgb[i] == 255 && g.rgb[i + 1] == 255 && g.rgb[i + 2] == 255);
+            black = black || (g.rgb[i] == 0 && g.rgb[i + 1] == 0 && g.rgb[i + 2] == 0);
+        }
+        return white && black;
+    };
+    for (int i = 0; i < 200 && !ended && !explained(grab); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        id = run("xdotool search --onlyvisible --name '^dadado$' 2>/dev/null | tail -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) grab = grabWindow(std::stoul(id));
+    }
+    EXPECT_TRUE(explained(grab)) << "no explanation in the window";
+    for (int i = 0; i < 20 && !ended; ++i) {
+        run("DISPLAY=" + display.name() + " xdotool search --onlyvisible --name '^dadado$' key space >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    program.join();
+    if (saved.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "\nCouldn't locate DAT file! Please, check your head.");
+    EXPECT_NE(result.err.find("cannot open the archive"), std::string::npos) << result.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, WindowScreens, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });
 

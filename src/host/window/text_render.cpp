@@ -59,4 +59,28 @@ void drawTextLine(std::string_view cp437, uint32_t colour, uint32_t* pixels, int
     }
 }
 
+std::vector<std::string> wrapText(std::string_view text, size_t columns)
+{
+    std::vector<std::string> lines;
+    if (columns == 0) return lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t space = text.find(' ', at);
+        std::string_view word = text.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+        at = space == std::string_view::npos ? text.size() : space + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > columns) {
+            lines.push_back(line);
+            line.clear();
+        }
+        for (; line.empty() && word.size() > columns; word.remove_prefix(columns))
+            lines.emplace_back(word.substr(0, columns));
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace host

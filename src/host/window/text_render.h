@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/textmode.h"
 
@@ -33,5 +35,9 @@ void renderTextScreen(const platform::TextScreen& text, bool cursorVisible, uint
 // A line of code page 437 text, 8 pixels a character, into 32-bit pixels
 // (rows of `pitch` bytes), each set pixel `colour`, the rest left as they are.
 void drawTextLine(std::string_view cp437, uint32_t colour, uint32_t* pixels, int pitch, int x, int y);
+
+// Text broken at spaces into lines of at most `columns` characters; a word
+// longer than a line is cut.
+std::vector<std::string> wrapText(std::string_view text, size_t columns);
 
 }  // namespace host

@@ -410,7 +410,7 @@ void WindowHost::present()
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     // The 4:3 screen, centred, as large as the window allows; with the hint
     // below it at the end.
-    const int hintRows = hint_ ? (TextCellHeight + 8) * noteScale(outH) : 0;
+    const int hintRows = hint_ ? (TextCellHeight + 8) * noteScale(outH) * static_cast<int>(hintLines(outW, outH).size()) : 0;
     const int areaH = std::max(0, outH - hintRows);
     SDL_Rect dst{0, 0, outW, areaH};
     if (int64_t{outW} * 3 > int64_t{areaH} * 4)
@@ -573,14 +573,44 @@ void WindowHost::drawNotes(int outW, int outH, const SDL_Rect& picture)
             SDL_DestroyTexture(t);
         }
     }
+    if (paused_ && overlay.empty()) {
+        // Paused, the note gone: a small mark in the picture's corner says so.
+        const int bar = 4 * scale, gap = 4 * scale, height = 16 * scale, pad = 6 * scale;
+        const int margin = 16 * scale;
+        const SDL_Rect box{std::max(0, picture.x + picture.w) - margin - 2 * bar - gap - 2 * pad,
+                           std::max(0, picture.y) + margin, 2 * bar + gap + 2 * pad, height + 2 * pad};
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0xB0);
+        SDL_RenderFillRect(renderer_, &box);
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        const SDL_Rect bars[2] = {{box.x + pad, box.y + pad, bar, height}, {box.x + pad + bar + gap, box.y + pad, bar, height}};
+        SDL_RenderFillRects(renderer_, bars, 2);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    }
     if (hint_) {
-        int w = 0, h = 0;
-        if (SDL_Texture* t = makeNoteTexture(renderer_, hintText_, 0xFFA8A8A8u, 0x00000000u, w, h)) {
-            const SDL_Rect at{(outW - w * scale) / 2, outH - h * scale, w * scale, h * scale};
-            SDL_RenderCopy(renderer_, t, nullptr, &at);
-            SDL_DestroyTexture(t);
+        const std::vector<std::string> lines = hintLines(outW, outH);
+        const int lineHeight = (TextCellHeight + 8) * scale;
+        int y = outH - lineHeight * static_cast<int>(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i, y += lineHeight) {
+            int w = 0, h = 0;
+            // The explanation in the text screen's white, the hint in its grey.
+            const uint32_t ink = i + 1 < lines.size() ? 0xFFFFFFFFu : 0xFFA8A8A8u;
+            if (SDL_Texture* t = makeNoteTexture(renderer_, lines[i], ink, 0x00000000u, w, h)) {
+                const SDL_Rect at{(outW - w * scale) / 2, y, w * scale, h * scale};
+                SDL_RenderCopy(renderer_, t, nullptr, &at);
+                SDL_DestroyTexture(t);
+            }
         }
     }
+}
+
+std::vector<std::string> WindowHost::hintLines(int outW, int outH) const
+{
+    if (!hint_) return {};
+    const int columns = std::max(20, outW / (8 * noteScale(outH)) - 4);
+    std::vector<std::string> lines = wrapText(explanation_, static_cast<size_t>(columns));
+    lines.push_back(hintText_);
+    return lines;
 }
 
 void WindowHost::audio(const int16_t* stereo, size_t frames)
@@ -681,8 +711,19 @@ void WindowHost::waitWhilePaused()
 void WindowHost::changeVolume(int step)
 {
     volume_ = std::clamp(volume_ + step, 0, 100);
-    std::fprintf(stderr, "dadado: volume %d%%\n", volume_);
-    note("Volume " + std::to_string(volume_) + " %");
+    tellVolume(false);
+}
+
+// The same words in the note and on stderr; without an audio device the
+// volume still changes, for nothing to hear.
+void WindowHost::tellVolume(bool muted)
+{
+    std::string words = muted ? std::string("Muted") : "Volume " + std::to_string(volume_) + " %";
+    if (!audioDevice_) words += " (no audio device: the show is silent)";
+    std::string lower = words;
+    lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+    std::fprintf(stderr, "dadado: %s\n", lower.c_str());
+    note(words);
 }
 
 void WindowHost::onKey(int sym, int mod, bool repeat)
@@ -708,8 +749,7 @@ void WindowHost::onKey(int sym, int mod, bool repeat)
     if (sym == SDLK_MUTE || sym == SDLK_AUDIOMUTE) {
         if (repeat) return;
         std::swap(volume_, mutedVolume_);
-        std::fprintf(stderr, "dadado: volume %d%%\n", volume_);
-        note(volume_ == 0 ? std::string("Muted") : "Volume " + std::to_string(volume_) + " %");
+        tellVolume(volume_ == 0);
         return;
     }
     // The desktop's own keys, and anything pressed with the logo key held.
@@ -855,6 +895,14 @@ bool WindowHost::waitForKey(int milliseconds)
         present();
     }
     return true;
+}
+
+void WindowHost::explain(const char* text)
+{
+    explanation_ = text ? text : "";
+    // A sentence of its own here, where stderr has it after the program's name.
+    if (!explanation_.empty() && explanation_[0] >= 'a' && explanation_[0] <= 'z')
+        explanation_[0] = static_cast<char>(explanation_[0] - 'a' + 'A');
 }
 
 void WindowHost::finish()

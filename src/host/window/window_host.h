@@ -77,6 +77,7 @@ public:
     void audio(const int16_t* stereo, size_t frames) override;
     bool nextKey(int& key) override;
     bool hasKeyboard() const override { return true; }
+    void explain(const char* text) override;
     void finish() override;
     bool showAgain() const override { return again_; }
 
@@ -108,6 +109,8 @@ private:
     void handleEvent(const SDL_Event& event);
     void waitWhilePaused();
     void changeVolume(int step);
+    void tellVolume(bool muted);
+    std::vector<std::string> hintLines(int outW, int outH) const;
     void onKey(int sym, int mod, bool repeat);
     void toggleFullscreen();
     void present();
@@ -158,8 +161,9 @@ private:
     std::vector<uint8_t> textPixels_;  // 720x400 indices
     bool textChanged_ = true;
     bool cursorShown_ = false;
-    bool hint_ = false;  // the line below the screen at the end
+    bool hint_ = false;  // the lines below the screen at the end
     std::string hintText_;
+    std::string explanation_;  // why the run ended, above the hint
     std::string overlay_;
     std::chrono::steady_clock::time_point overlayShown_{};
     std::chrono::steady_clock::time_point pointerMoved_{};

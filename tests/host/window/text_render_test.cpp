@@ -108,3 +108,22 @@ TEST(TextRender, NoteGlyphsSitEightPixelsApart)
                 EXPECT_EQ(pixels[y * width + x], 0u) << x << "," << y;
             }
 }
+
+// The window's hint strip breaks a long explanation at spaces, and cuts only
+// a word longer than a line.
+TEST(TextRender, LongNotesBreakAtSpaces)
+{
+    struct Case {
+        const char* text;
+        size_t columns;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"cannot open the archive", 12, {"cannot open", "the archive"}},
+        {"one two", 7, {"one two"}},
+        {"  spaced   out  ", 20, {"spaced out"}},
+        {"/a/very/long/path/dadado: no", 10, {"/a/very/lo", "ng/path/da", "dado: no"}},
+        {"", 10, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapText(c.text, c.columns), c.lines) << c.text;
+}

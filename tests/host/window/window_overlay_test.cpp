@@ -121,18 +121,41 @@ TEST_F(WindowOverlay, NotesShowOverTheWindowFadeAndStayOutOfScreenshots)
     EXPECT_EQ(differing(grabWindow(id), frame_), 0u);
 
     // Pause holds the picture with "Paused" over it; a grab taken meanwhile
-    // shows it, and Pause again goes on.
+    // shows it. Once the note has faded a small mark in the picture's top
+    // right corner stays, and Pause again goes on.
     const fs::path paused = shots_ / "paused.xwd";
-    std::system((keys + "Pause >/dev/null 2>&1; (sleep 0.5; xwd -silent -id " + std::to_string(id) + " >'" +
-                 paused.string() + "'; " + keys + "Pause) >/dev/null 2>&1 &")
+    const fs::path stillPaused = shots_ / "still-paused.xwd";
+    const std::string grabId = "xwd -silent -id " + std::to_string(id) + " >'";
+    std::system((keys + "Pause >/dev/null 2>&1; (sleep 0.5; " + grabId + paused.string() + "'; sleep 2.2; " + grabId +
+                 stillPaused.string() + "'; " + keys + "Pause) >/dev/null 2>&1 &")
                     .c_str());
     refreshes(*window, 3);
-    const std::string xwd = run("ffmpeg -v error -i '" + paused.string() + "' -f rawvideo -pix_fmt rgb24 -");
-    Grab grab;
-    grab.width = 1280;
-    grab.height = 960;
-    grab.rgb.assign(xwd.begin(), xwd.end());
-    EXPECT_GT(differing(grab, frame_), 200u);
+    auto grabOf = [](const fs::path& file) {
+        const std::string xwd = run("ffmpeg -v error -i '" + file.string() + "' -f rawvideo -pix_fmt rgb24 -");
+        Grab grab;
+        grab.width = 1280;
+        grab.height = 960;
+        grab.rgb.assign(xwd.begin(), xwd.end());
+        return grab;
+    };
+    EXPECT_GT(differing(grabOf(paused), frame_), 200u);
+    const Grab mark = grabOf(stillPaused);
+    const size_t marked = differing(mark, frame_);
+    EXPECT_GT(marked, 100u) << "no pause mark";
+    EXPECT_LT(marked, 1280u * 960 / 100) << "a small mark, not a cover";
+    // Every pixel of the mark lies in the top right corner.
+    host::Scaler markScaler(mark.width, mark.height);
+    const std::vector<uint8_t> unmarked = markScaler.scale(frame_.screen.data(), frame_.dac.data());
+    ASSERT_EQ(unmarked.size(), mark.rgb.size());
+    size_t outside = 0;
+    for (size_t i = 0; i < unmarked.size(); i += 3) {
+        const size_t x = i / 3 % 1280, y = i / 3 / 1280;
+        if (mark.rgb[i] != unmarked[i] || mark.rgb[i + 1] != unmarked[i + 1])
+            outside += x < 1280 * 3 / 4 || y > 960 / 4;
+    }
+    EXPECT_EQ(outside, 0u);
+    refreshes(*window, 30);
+    EXPECT_EQ(differing(grabWindow(id), frame_), 0u) << "the mark stays after the pause";
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ target_link_libraries(dadado_console_font PUBLIC dadado_core)
 target_link_libraries(dadado_host PUBLIC dadado_console_font)
 # The Windows build takes the converted font from here too.
 add_custom_target(console_font DEPENDS ${DADADO_FONT_SOURCE})
-if(TARGET dadado_window_module)
-  target_sources(dadado_window_module PRIVATE ${CMAKE_SOURCE_DIR}/src/host/window/text_render.cpp ${DADADO_FONT_SOURCE})
-endif()
+# The window draws the text screens with them, and the recorder the closing text.
+foreach(module dadado_window_module dadado_recorder_module)
+  if(TARGET ${module})
+    target_sources(${module} PRIVATE ${CMAKE_SOURCE_DIR}/src/host/window/text_render.cpp ${DADADO_FONT_SOURCE})
+  endif()
+endforeach()

@@ -267,6 +267,16 @@ const OptionEntry Table[] = {
          return {};
      },
      nullptr},
+    {"record-closing-text", 0, OptionValue::Required, "SECONDS",
+     "how long a recording holds the closing text screen after the show, as a window shows it; 0 for not at all "
+     "(default: 5)",
+     nullptr, Record,
+     [](Options& o, const char* v) -> std::string {
+         if (!parseClosingTextSeconds(v, o.record.closingTextMilliseconds))
+             return std::string("bad closing text time '") + v + "' (seconds, 0 to 600: 5, 2.5, 0)";
+         return {};
+     },
+     nullptr},
     {"force", 0, OptionValue::None, "",
      "let --record, --wav, --frame-log and --capture replace existing files (default: off: they are kept)", nullptr,
      Shown,

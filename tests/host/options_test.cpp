@@ -185,7 +185,7 @@ TEST(OptionTable, EveryOptionInEveryKindOfRunIsTakenOrRefused)
         {"capture", "5"}, {"capture-dir", "d"}, {"frame-log", "f"}, {"key-at", "5"}, {"data", "d"},
         {"sound", "none"}, {"wav", "a.wav"}, {"screenshot-dir", "d"}, {"volume", "50"}, {"window-size", "800x600"},
         {"window-scaling", "cpu"}, {"record", "b.mp4"}, {"record-size", "640x480"}, {"record-fps", "60"},
-        {"record-quality", "20"}, {"from", "3:00"}, {"to", "4:00"}, {"config", config}};
+        {"record-quality", "20"}, {"record-closing-text", "2.5"}, {"from", "3:00"}, {"to", "4:00"}, {"config", config}};
     const std::pair<host::RunMode, std::string> modes[] = {{host::RunMode::Window, ""},
                                                            {host::RunMode::Headless, "--headless"},
                                                            {host::RunMode::Record, "--record a.mp4"},

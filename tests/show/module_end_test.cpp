@@ -125,7 +125,8 @@ TEST(ModuleEnd, RecordingEndsWithPictureAndSoundTogether)
     prepare(dir, c);
     const auto wav = runProgram(dir.path(), "--headless --wav out.wav --frame-log wav.log");
     ASSERT_EQ(wav.status, 0) << wav.err;
-    const auto recorded = runProgram(dir.path(), "--record out.mkv --record-size 320x240");
+    // The closing text after it is another test's.
+    const auto recorded = runProgram(dir.path(), "--record out.mkv --record-size 320x240 --record-closing-text 0");
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_NE(recorded.err.find("the module ended"), std::string::npos) << recorded.err;
     // The last progress line names the place the module ended, not where it

@@ -53,4 +53,29 @@ bool parseRecordFps(const char* text, int& fps)
 
 bool parseRecordQuality(const char* text, int& quality) { return parseWholeInRange(text, 0, 51, quality); }
 
+bool parseClosingTextSeconds(const char* text, uint32_t& milliseconds)
+{
+    uint32_t whole = 0;
+    const char* at = text;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9'; ++at, ++digits) {
+        if (digits == 3) return false;
+        whole = whole * 10 + static_cast<uint32_t>(*at - '0');
+    }
+    if (digits == 0) return false;
+    uint32_t fraction = 0;
+    if (*at == '.') {
+        int places = 0;
+        for (++at; *at >= '0' && *at <= '9'; ++at, ++places) {
+            if (places == 3) return false;
+            fraction = fraction * 10 + static_cast<uint32_t>(*at - '0');
+        }
+        if (places == 0) return false;
+        for (; places < 3; ++places) fraction *= 10;
+    }
+    if (*at != '\0' || whole > 600 || (whole == 600 && fraction > 0)) return false;
+    milliseconds = whole * 1000 + fraction;
+    return true;
+}
+
 }  // namespace host

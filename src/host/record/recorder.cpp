@@ -32,6 +32,7 @@ extern "C" {
 }
 
 #include "host/scaler.h"
+#include "host/window/text_render.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "system/terminal.h"
@@ -622,7 +623,49 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
     return recorder;
 }
 
-void Recorder::setVideoMode(int) {}
+void Recorder::setVideoMode(int mode) { mode_ = mode; }
+
+void Recorder::showText(const platform::TextScreen& text)
+{
+    // The start-up lines come before the first frame and stay out.
+    if (mode_ != 0x03 || refreshes_ == 0) return;
+    text_ = text;
+    textAfterShow_ = true;
+}
+
+void Recorder::holdClosingText()
+{
+    if (!textAfterShow_ || options_.closingTextMilliseconds == 0) return;
+    chapter("closing text");
+    // The screen with the cursor shown and hidden, as it blinks in the window.
+    constexpr size_t TextPixels = size_t{TextScreenWidth} * TextScreenHeight;
+    std::vector<uint8_t> screens[2];
+    for (int shown = 0; shown < 2; ++shown) {
+        screens[shown].resize(TextPixels + platform::DacBytes);
+        renderTextScreen(text_, shown == 1, screens[shown].data());
+        std::memcpy(screens[shown].data() + TextPixels, textModeDac(), platform::DacBytes);
+    }
+    // Whole refreshes, the last one taking the rest of the time.
+    const uint64_t held = (uint64_t{options_.closingTextMilliseconds} * platform::RefreshRateNumerator +
+                           uint64_t{platform::RefreshRateDenominator} * 1000 - 1) /
+                          (uint64_t{platform::RefreshRateDenominator} * 1000);
+    for (uint64_t r = 0; r < held && !failed_ && !workerFailed(); ++r) {
+        const uint64_t due = samplesBefore(refreshes_);
+        if (samples_ < due) padAudioTo(due);
+        const uint64_t ms = r * platform::RefreshRateDenominator * 1000 / platform::RefreshRateNumerator;
+        const std::vector<uint8_t>& screen = screens[(ms / CursorBlinkMilliseconds) % 2 == 0 ? 1 : 0];
+        for (const uint64_t end = framesBefore(refreshes_ + 1); frames_ < end; ++frames_) {
+            auto job = std::make_unique<Job>();
+            job->video = true;
+            job->text = true;
+            job->frame = screen;
+            job->index = static_cast<int64_t>(frames_);
+            post(std::move(job));
+        }
+        ++refreshes_;
+        progress(false);
+    }
+}
 
 uint64_t Recorder::samplesBefore(uint64_t refresh)
 {
@@ -679,7 +722,8 @@ void Recorder::returnPicture(AVFrame* picture)
 
 void Recorder::convert()
 {
-    Scaler scaler(options_.width, options_.height);
+    Scaler pictureScaler(options_.width, options_.height);
+    std::unique_ptr<Scaler> textScaler;  // made for the closing text
     std::vector<uint8_t> rgb;  // only for pictures the scaler does not make itself
     AVCodecContext* encoder = nullptr;  // this thread's own, where frames are coded apart
     struct Closer {
@@ -703,8 +747,12 @@ void Recorder::convert()
         if (!workerFailed_) {
             job->picture = takePicture();
             if (job->picture) {
+                if (job->text && !textScaler)
+                    textScaler = std::make_unique<Scaler>(options_.width, options_.height, TextScreenWidth,
+                                                          TextScreenHeight);
+                Scaler& scaler = job->text ? *textScaler : pictureScaler;
                 const uint8_t* screen = job->frame.data();
-                const uint8_t* dac = screen + platform::ScreenBytes;
+                const uint8_t* dac = screen + job->frame.size() - platform::DacBytes;
                 if (file_->yuv()) {
                     scaler.scaleYuv420(screen, dac, job->picture->data, job->picture->linesize);
                 } else if constexpr (std::endian::native == std::endian::little) {
@@ -989,6 +1037,7 @@ void Recorder::finish()
 {
     if (finished_) return;
     if (!failed_ && refreshes_ == 0) fail("the show ended before its first frame");
+    if (!failed_) holdClosingText();
     if (failed_) {
         finished_ = true;
         return;

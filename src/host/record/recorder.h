@@ -44,7 +44,14 @@ struct RecorderOptions {
     // The refresh where the show ends, where that is known as a refresh
     // (--to TIME); 0 for none. With both, the bar counts towards the nearer.
     uint32_t endRefresh = 0;
+    // How long the closing text screen stays after the show, as a window
+    // shows it until a key; 0 for not at all.
+    uint32_t closingTextMilliseconds = 5000;
 };
+
+// --record-closing-text: seconds, up to three decimals, 0 to 600; false
+// otherwise.
+bool parseClosingTextSeconds(const char* text, uint32_t& milliseconds);
 
 // The frame sizes a recording takes: what video sites take, up to 3840 wide
 // and 2160 high (4:3 up to 2880x2160), both sides even.
@@ -84,6 +91,8 @@ public:
     ~Recorder() override;
 
     void setVideoMode(int mode) override;
+    // The text screen after the show: the closing text the file ends on.
+    void showText(const platform::TextScreen& text) override;
     void retrace(const platform::ScanOut& shown) override;
     bool hasAudioOutput() const override { return true; }
     int audioRate() const override { return SampleRate; }
@@ -114,6 +123,8 @@ private:
     // Video frames whose instant falls before the start of refresh n.
     uint64_t framesBefore(uint64_t refresh) const;
     void padAudioTo(uint64_t samples);
+    // The closing text's refreshes, as the window draws that screen.
+    void holdClosingText();
     void fail(const std::string& message);
     void progress(bool last);
 
@@ -124,6 +135,7 @@ private:
     // packets) and samples strictly in the order the show handed them over.
     struct Job {
         bool video = false;
+        bool text = false;               // the 720x400 text screen, not mode 13h
         std::vector<uint8_t> frame;      // screen, then DAC
         std::vector<int16_t> samples;
         int64_t index = 0;
@@ -181,6 +193,9 @@ private:
         uint64_t start;  // recorded refreshes before it
     };
     std::vector<Chapter> chapters_;
+    int mode_ = -1;
+    bool textAfterShow_ = false;
+    platform::TextScreen text_;
 };
 
 }  // namespace host

@@ -173,9 +173,6 @@ constexpr auto OverlayHold = std::chrono::milliseconds(1500);
 constexpr auto OverlayFade = std::chrono::milliseconds(400);
 // In a window the pointer hides after this long without motion.
 constexpr auto PointerIdle = std::chrono::seconds(2);
-// The text-mode cursor blinks every 16 refreshes, as on the VGA.
-constexpr int64_t CursorBlinkMilliseconds =
-    int64_t{16} * 1000 * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
 
 // Anything on the screen but blanks, or the cursor moved: the console wrote.
 bool hasText(const platform::TextScreen& text)

@@ -508,6 +508,8 @@ TEST(Recorder, ChaptersMarkTheScenesInBothContainers)
         // MP4 keeps chapter times in milliseconds.
         EXPECT_NEAR(std::get<0>(got[0]), 0.0, 1e-3);
         EXPECT_EQ(std::get<2>(got[0]), "opening");
+        // Each chapter runs up to the next one's start, not a refresh short.
+        EXPECT_NEAR(std::get<1>(got[0]), std::get<0>(got[1]), 1e-3);
         EXPECT_NEAR(std::get<0>(got[1]), 70 * RefreshSeconds, 1e-3);
         EXPECT_NEAR(std::get<1>(got[1]), 105 * RefreshSeconds, 1e-3);
         EXPECT_EQ(std::get<2>(got[1]), "second");

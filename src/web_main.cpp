@@ -5,6 +5,12 @@
 // as the native program.
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +19,9 @@
 #include <string>
 
 #include "core/startup.h"
+#include "core/scenes.h"
 #include "host/fast_forward.h"
+#include "host/option_checks.h"
 #include "host/forwarding_host.h"
 #include "host/headless/null_host.h"
 #include "host/run_limit.h"
@@ -39,6 +47,29 @@ namespace {
                  "usage: dadado [--from POINT | --from-refresh N | --scene NAME]    (in the page)\n"
                  "       dadado --survey                                        (beside the page)\n"
                  "       dadado --headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]\n");
+    std::exit(2);
+}
+
+// What is wrong with a link's time (?t=) or scene (?scene=), in the words the
+// page shows on its start screen; empty when it will do.
+std::string linkTimeProblem(const char* text)
+{
+    host::ShowPoint point;
+    if (host::parseShowPoint(text, point)) return {};
+    return std::string("bad time or music position '") + text + "' (" + host::showPointProblem(text) + ")";
+}
+
+std::string linkSceneProblem(const char* text)
+{
+    if (host::findScene(host::showScenes(), text)) return {};
+    return std::string("the show has no scene called '") + text + "' (the scenes: " + core::sceneNameList() + ")";
+}
+
+// A link's mistake is the user's, not the page's: the reason alone, no usage
+// of the page's own options.
+[[noreturn]] void linkError(const std::string& message)
+{
+    std::fprintf(stderr, "dadado: %s\n", message.c_str());
     std::exit(2);
 }
 
@@ -135,8 +166,8 @@ int runPage(int argc, char** argv)
             continue;
         }
         if (arg == "--from") {
-            if (!host::parseShowPoint(text, point))
-                usageError(std::string("'") + text + "' is neither a time (83.5s, 1:23.5s) nor a music position (12:32)");
+            if (const std::string problem = linkTimeProblem(text); !problem.empty()) linkError(problem);
+            host::parseShowPoint(text, point);
         } else if (arg == "--from-refresh") {
             char* end = nullptr;
             errno = 0;
@@ -149,7 +180,7 @@ int runPage(int argc, char** argv)
         } else {
             const auto scenes = host::showScenes();
             const host::SceneStart* scene = host::findScene(scenes, text);
-            if (!scene) usageError(std::string("the show has no scene called '") + text + "'");
+            if (!scene) linkError(linkSceneProblem(text));
             point = host::scenePoint(*scene);
         }
         from = point;
@@ -192,6 +223,23 @@ int runSurvey()
 }
 
 }  // namespace
+
+// The page's check of its address before the show starts: the text at
+// /tmp/link is a link's time (kind 0) or scene (kind 1). The reason it will
+// not do, or null when it will.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dadado_web_link_problem(int kind)
+{
+    static std::string problem;
+    std::string text;
+    if (std::FILE* file = std::fopen("/tmp/link", "rb")) {
+        char chunk[256];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() < 4096;)
+            text.append(chunk, got);
+        std::fclose(file);
+    }
+    problem = kind == 0 ? linkTimeProblem(text.c_str()) : linkSceneProblem(text.c_str());
+    return problem.empty() ? nullptr : problem.c_str();
+}
 
 // Once the stack has been unwound, a value returned from main reaches no one:
 // the status leaves through exit().

@@ -568,6 +568,7 @@ std::string helpText()
         "It reads the archive `dadado` and `module.xm` from the current directory.\n"
         "Flashing lights: the show has full-screen white flashes and a picture that\n"
         "pulses on the beat.\n"
+        "Content: its texts are of their time, the 1990s, and include crude jokes.\n"
         "\n";
     for (const OptionEntry& entry : Table) text += helpEntry(entry);
     std::string keys;

@@ -34,7 +34,7 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
     for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
                                "--sound", "--no-refresh-sync", "--wav", "--help", "--version", "--screenshot-dir", "-h,",
                                "-V,", "--record-fps", "--record-quality", "--window-scaling",
-                               "--exit-at-end", "--loop", "Flashing lights"})
+                               "--exit-at-end", "--loop", "Flashing lights", "crude jokes"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find("default"), std::string::npos);
 }

@@ -30,6 +30,7 @@ const DadadoControls = (() => {
   const fullscreenButton = $('fullscreen');
   const endButton = $('end');
   const status = $('status');
+  const pauseMark = $('pause-mark');
 
   let host = null;
   let marks = []; // { name, refresh }, in show order
@@ -120,7 +121,8 @@ const DadadoControls = (() => {
   }
 
   function shown() {
-    return !player.classList.contains('controls-hidden') && bar.offsetHeight > 0;
+    return !player.classList.contains('controls-hidden') && bar.offsetHeight > 0 &&
+      getComputedStyle(bar).visibility !== 'hidden';
   }
 
   // ---- the seek bar -------------------------------------------------------------
@@ -300,9 +302,14 @@ const DadadoControls = (() => {
     if (!force && refresh === shownRefresh && state === shownState) return;
     if (state !== shownState || force) {
       playButton.disabled = state === 'idle' || state === 'ended';
-      playButton.classList.toggle('paused', state === 'paused');
-      playButton.setAttribute('aria-label', state === 'paused' ? 'Play' : 'Pause');
-      playButton.title = state === 'paused' ? 'Play (Pause key)' : 'Pause (Pause key)';
+      // Only a show that plays (or is on its way) can be paused: otherwise the
+      // button offers to play.
+      const offersPlay = state !== 'playing' && state !== 'seeking';
+      playButton.classList.toggle('paused', offersPlay);
+      playButton.setAttribute('aria-label', offersPlay ? 'Play' : 'Pause');
+      playButton.title = offersPlay ? 'Play (Pause key)' : 'Pause (Pause key)';
+      pauseMark.hidden = state !== 'paused';
+      player.classList.toggle('idle', state === 'idle');
       endButton.disabled = state !== 'playing' && state !== 'paused';
       if (state !== shownState) show();
     }

@@ -37,10 +37,12 @@ const DadadoLinks = (() => {
   // are; it is the one that knows what a time or a scene is.
   function read(search) {
     const params = new URLSearchParams(search);
-    const hold = params.has('hold') ? Number(params.get('hold')) : -1;
+    const holdText = params.has('hold') ? params.get('hold') : null;
+    const hold = holdText !== null && /^[0-9]{1,10}$/.test(holdText) ? Number(holdText) : -1;
     return {
       autostart: params.has('autostart'),
-      hold: Number.isInteger(hold) && hold >= 0 ? hold : -1,
+      hold: hold <= 0xffffffff ? hold : -1,
+      holdText,
       t: params.get('t') || null,
       scene: params.get('scene') || null,
     };

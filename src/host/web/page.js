@@ -170,12 +170,14 @@
   // the letters keep a readable size and the lines wrap.
   const READABLE_PX = 11;
   function fitPanel(rect) {
-    const fontPx = rect.height / 25;
-    const scaled = Math.min(fontPx / 1.2, rect.width / 80 / 0.6);
+    // 25 rows and half a row's margin above; 80 columns and one either side.
+    const fontPx = rect.height / 25.5;
+    const scaled = Math.min(fontPx / 1.2, rect.width / 82 / 0.6);
     const narrow = scaled < READABLE_PX;
     panel.classList.toggle('narrow', narrow);
     panel.style.fontSize = `${narrow ? READABLE_PX : scaled}px`;
     panel.style.lineHeight = narrow ? '1.3' : `${fontPx}px`;
+    panel.style.paddingTop = narrow ? '' : `${fontPx / 2}px`;
     stage.classList.toggle('tall', narrow && !panel.hidden);
   }
 
@@ -594,6 +596,8 @@
     const keepPicture = seeking && current && !hook.ended && !canvas.hidden;
     if (current) current.stop();
     intro.hidden = true;
+    // The stage is the picture's 4:3 from now on.
+    player.classList.remove('idle');
     againButton.hidden = true;
     hook.ended = false;
     hook.refresh = -1;
@@ -777,7 +781,7 @@
       current.key(dosKey(e));
     } else if (!current && !(e.target instanceof Element && e.target.closest('#bar'))) {
       e.preventDefault();
-      start(DadadoLinks.programArgs(wanted));
+      startFromLink();
     }
   });
 
@@ -798,7 +802,7 @@
   });
   startButton.addEventListener('click', (e) => {
     e.stopPropagation();
-    start(DadadoLinks.programArgs(wanted));
+    startFromLink();
   });
   againButton.addEventListener('click', (e) => {
     e.stopPropagation();
@@ -806,7 +810,7 @@
   });
   // Before the first show, a click anywhere on the stage starts it too.
   stage.addEventListener('click', (e) => {
-    if (!current && !(e.target instanceof Element && e.target.closest('a, button, input, select'))) start(DadadoLinks.programArgs(wanted));
+    if (!current && !(e.target instanceof Element && e.target.closest('a, button, input, select'))) startFromLink();
   });
   // Sound the browser held back starts with the first gesture it accepts
   // (a key or a click on the picture also ends the show, as it should), but
@@ -894,6 +898,58 @@
   if (wanted.t || wanted.scene)
     linkStart.textContent = wanted.t ? `; this link starts at ${wanted.t}` : `; this link starts at the ${wanted.scene}`;
 
+  // The address is checked before the show starts, by the program's own
+  // reading of a time and a scene: what will not do is said on the start
+  // screen, and Start then plays from the beginning.
+  const linkProblem = document.getElementById('link-problem');
+  async function checkLink() {
+    const problems = [];
+    if (wanted.holdText !== null && wanted.hold < 0)
+      problems.push(`?hold=${wanted.holdText}: bad refresh '${wanted.holdText}' (a refresh number from 0)`);
+    const asked = [];
+    if (wanted.t) asked.push(['t', 0, wanted.t]);
+    else if (wanted.scene) asked.push(['scene', 1, wanted.scene]);
+    if (asked.length) {
+      const run = prepared || (prepared = prepare());
+      const module = await run.instance;
+      for (const [name, kind, text] of asked) {
+        module.FS.writeFile('/tmp/link', new TextEncoder().encode(text));
+        const at = module._dadado_web_link_problem(kind);
+        module.FS.unlink('/tmp/link');
+        if (!at) continue;
+        const heap = module.HEAPU8;
+        let end = at;
+        while (heap[end]) ++end;
+        problems.push(`?${name}=${text}: ${new TextDecoder().decode(heap.subarray(at, end))}`);
+      }
+    }
+    hook.linkProblems = problems;
+    if (!problems.length) return true;
+    wanted.t = null;
+    wanted.scene = null;
+    linkStart.textContent = '';
+    linkProblem.textContent = '';
+    const head = document.createElement('strong');
+    head.textContent = 'This link will not do.';
+    linkProblem.append(head, ` ${problems.join('; ')}. The show can start from the beginning.`);
+    linkProblem.hidden = false;
+    startButton.textContent = '\u25B6 Start from the beginning';
+    return false;
+  }
+  hook.linkProblems = null;
+  const linkChecked = checkLink().catch((e) => {
+    console.warn('dadado: the link could not be checked:', e);
+    return true;
+  });
+  // Start, from where the link says once it is checked. The sound output is
+  // asked for at once, within the click or key that allows it.
+  function startFromLink() {
+    openAudio();
+    linkChecked.then(() => {
+      if (!current) start(DadadoLinks.programArgs(wanted));
+    });
+  }
+
   // Where the scenes of the files now loaded start, and how long the show is:
   // the program runs through them once with no output, in a worker beside
   // the page. Each new set of files gets a survey of its own.
@@ -959,5 +1015,6 @@
     survey();
   });
   keepOffline();
-  if (autostart) start(DadadoLinks.programArgs(wanted));
+  // A link that will not do waits on the start screen, saying why.
+  if (autostart) linkChecked.then((good) => good && !current && start(DadadoLinks.programArgs(wanted)));
 })();

@@ -263,22 +263,153 @@ test('a link to this moment opens on the same refresh', async () => {
   await again.close();
 });
 
-test('links to no time or scene of the show, or past its end, say so', async () => {
+test('links that will not do are named on the start screen, in the program\'s words, and Start plays from 0:00', async () => {
   for (const [query, words] of [
-    ['?t=2:75s', /neither a time/],
-    ['?scene=intermission', /no scene called 'intermission'/],
-    ['?t=9:00s', /ended before 9:00s/],
+    ['?t=9:99s', /\?t=9:99s: bad time or music position '9:99s' \(the seconds must be under 60/],
+    ['?t=2:75s', /\?t=2:75s: .*the seconds must be under 60/],
+    ['?scene=nope', /\?scene=nope: the show has no scene called 'nope' \(the scenes: title, river/],
+    ['?hold=soon', /\?hold=soon: bad refresh 'soon'/],
   ]) {
     const page = await open(`${query}&autostart`);
-    await page.waitForFunction(() => window.dadado.ended, { timeout: 30000 });
-    // The bar says so once the show has ended (a note it was showing may
-    // have a moment left to run).
-    await page
-      .waitForFunction((re) => new RegExp(re).test(document.getElementById('status').textContent), { timeout: 5000 }, words.source)
-      .catch(() => {});
-    assert.match(await page.$eval('#status', (e) => e.textContent), words);
+    const logged = [];
+    page.on('console', (m) => logged.push(m.text()));
+    await page.waitForFunction(() => window.dadado.linkProblems !== null, { timeout: 30000 });
+    const screen = await page.evaluate(() => {
+      const problem = document.getElementById('link-problem');
+      return { problem: problem.hidden ? null : problem.textContent, start: document.getElementById('start').textContent };
+    });
+    assert.match(screen.problem || '', words, query);
+    assert.match(screen.start, /Start from the beginning/);
+    // It waits there, autostart or not, and then starts at the beginning.
+    await sleep(500);
+    assert.equal(await page.evaluate(() => window.dadado.state()), 'idle', query);
+    await page.click('#start');
+    await page.waitForFunction(() => window.dadado.refresh >= 0, { timeout: 60000 });
+    assert.equal(await page.evaluate(() => window.dadado.lastSeek), null, `${query}: the show did not start at 0:00`);
+    assert.ok((await state(page)).refresh < 300);
+    assert.ok(!logged.some((line) => /--from-refresh|--survey|usage:/.test(line)), logged.join('\n'));
     await page.close();
   }
+  // A time the show never reaches is for the show to find: it ends, saying so.
+  const page = await open('?t=9:00s&autostart');
+  await page.waitForFunction(() => window.dadado.ended, { timeout: 30000 });
+  await page
+    .waitForFunction(() => /ended before 9:00s/.test(document.getElementById('status').textContent), { timeout: 5000 })
+    .catch(() => {});
+  assert.match(await page.$eval('#status', (e) => e.textContent), /ended before 9:00s/);
+  await page.close();
+});
+
+test('on phones either way up and on desktops the start button is under its own centre, and a tap starts at 0:00', async () => {
+  const sizes = [[844, 390], [667, 375], [568, 320], [740, 360], [915, 412], [320, 480], [390, 844], [480, 320],
+    [1920, 1080], [1280, 960], [1024, 600]];
+  for (const [width, height] of sizes) {
+    for (const query of ['', '?t=9:99s']) {
+      const touch = width < 1000 || height < 500;
+      const page = await open(query, { width, height, deviceScaleFactor: 1, isMobile: touch, hasTouch: touch });
+      await page.waitForFunction(() => window.dadado.linkProblems !== null, { timeout: 30000 });
+      const under = await page.evaluate(() => {
+        const button = document.getElementById('start');
+        const box = button.getBoundingClientRect();
+        const e = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        return { own: !!e && button.contains(e), at: e ? e.id || e.tagName : null, bar: window.dadado.controlsShown() };
+      });
+      assert.ok(under.own, `${width}x${height}${query}: the start button's centre holds ${under.at}`);
+      assert.equal(under.bar, false, `${width}x${height}${query}: the controls show on the start screen`);
+      if (touch && width > height && query === '') {
+        await page.tap('#start');
+        await page.waitForFunction(() => window.dadado.refresh >= 0, { timeout: 60000 });
+        assert.equal(await page.evaluate(() => window.dadado.lastSeek), null, `${width}x${height}: not at 0:00`);
+        assert.ok((await state(page)).refresh < 300);
+      }
+      await page.close();
+    }
+  }
+});
+
+test('the controls: the scene list, Page Up and Down, the arrows at the end, the volume, mute and the media keys', async () => {
+  const page = await open(`?scene=fight&hold=${FIGHT}&autostart`);
+  const { scenes, refreshes } = await survey(page);
+  await at(page, FIGHT);
+  const fight = scenes.findIndex((s) => s.name === 'fight');
+  // At a scene's very first refresh the list names that scene.
+  await page.waitForFunction((i) => document.getElementById('scene').value === String(i), { timeout: 5000 }, fight).catch(() => {});
+  assert.equal(await page.$eval('#scene', (e) => e.value), String(fight));
+
+  // Page Down goes to the next scene's start, Page Up back to this one's
+  // (from just past a start, to the one before).
+  // The keys in a row, as one quick sequence makes one seek: where the seek
+  // bar points after each.
+  const targets = await page.evaluate((keys) => {
+    const seek = document.getElementById('seek');
+    seek.focus();
+    return keys.map((key) => {
+      seek.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      return Number(seek.value);
+    });
+  }, ['PageDown', 'PageUp', 'PageUp', 'PageDown']);
+  assert.deepEqual(targets, [scenes[fight + 1].refresh, scenes[fight].refresh, scenes[fight - 1].refresh, scenes[fight].refresh]);
+
+  // The volume slider follows loudness: half way is a quarter of the amplitude.
+  const setSlider = (v) =>
+    page.$eval('#volume', (e, value) => {
+      e.value = String(value);
+      e.dispatchEvent(new Event('input', { bubbles: true }));
+    }, v);
+  await setSlider(50);
+  assert.ok(Math.abs((await page.evaluate(() => window.dadado.gain())) - 0.25) < 1e-6);
+  await setSlider(100);
+  assert.ok(Math.abs((await page.evaluate(() => window.dadado.gain())) - 1) < 1e-6);
+  // Mute and back; at volume 0 the mute button (showing the sound off) turns
+  // it on again.
+  await page.click('#mute');
+  assert.equal(await page.evaluate(() => window.dadado.gain()), 0);
+  await page.click('#mute');
+  assert.ok(Math.abs((await page.evaluate(() => window.dadado.gain())) - 1) < 1e-6);
+  await setSlider(0);
+  assert.equal(await page.evaluate(() => window.dadado.gain()), 0);
+  await page.click('#mute');
+  assert.ok((await page.evaluate(() => window.dadado.gain())) > 0.1, 'still silent after unmuting at volume 0');
+  assert.ok((await page.$eval('#volume', (e) => Number(e.value))) > 0);
+  await page.close();
+
+  // The media keys: Pause pauses and stays paused, Play plays.
+  const playing = await open('?autostart');
+  await playing.waitForFunction(() => window.dadado.refresh > 30, { timeout: 60000 });
+  // Puppeteer's keyboard knows no media keys: the browser's own input.
+  const cdp = await playing.target().createCDPSession();
+  const media = { press: async (key) => {
+    for (const type of ['keyDown', 'keyUp']) await cdp.send('Input.dispatchKeyEvent', { type, key, code: key });
+  } };
+  await media.press('MediaPause');
+  await sleep(200);
+  assert.equal((await state(playing)).state, 'paused');
+  assert.ok(await playing.$eval('#pause-mark', (e) => !e.hidden && e.offsetWidth > 0), 'no pause mark');
+  await media.press('MediaPause');
+  await sleep(200);
+  assert.equal((await state(playing)).state, 'paused');
+  await media.press('MediaPlay');
+  await sleep(200);
+  assert.equal((await state(playing)).state, 'playing');
+  assert.ok(await playing.$eval('#pause-mark', (e) => e.hidden));
+  await playing.close();
+
+  // ArrowRight near the end goes to the last refresh, not past it; after the
+  // end the button offers play again.
+  const last = refreshes - 1;
+  const near = last - 100;
+  // A time that the page reads back as that very refresh, as its links do.
+  const ms = Math.floor((near * RATE_DENOMINATOR * 1000) / RATE_NUMERATOR);
+  const ending = await open(`?t=${Math.floor(ms / 1000)}.${String(ms % 1000).padStart(3, '0')}s&hold=${near}&autostart`);
+  await at(ending, near);
+  await survey(ending);
+  await ending.focus('#seek');
+  await ending.keyboard.press('ArrowRight');
+  assert.equal(await ending.$eval('#seek', (e) => Number(e.value)), last);
+  await ending.waitForFunction((n) => window.dadado.lastSeek && window.dadado.lastSeek.refresh === n, { timeout: 60000 }, last);
+  await ending.waitForFunction(() => window.dadado.ended, { timeout: 30000 });
+  assert.ok(await ending.$eval('#play', (e) => e.classList.contains('paused') && e.getAttribute('aria-label') === 'Play'));
+  await ending.close();
 });
 
 test('on a phone a tap shows the controls and the show goes on', async () => {

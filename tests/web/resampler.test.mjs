@@ -61,33 +61,37 @@ test('what lies above the output Nyquist frequency is filtered out, not folded b
 });
 
 test('chunks of any size give the same stream, and the count of frames played follows the output', () => {
-  const input = tone(1000, 9000, 0.3);
+  // Longer than the converter's buffer, so that it drops what it has used.
+  const input = tone(1000, 40000, 0.3);
   const whole = new Resampler(IN, 44100);
   whole.push(input);
-  const expected = renderAll(whole, 8000).left;
+  const { left: expected, right: expectedRight } = renderAll(whole, 36000);
 
   const cut = new Resampler(IN, 44100);
-  const out = new Float32Array(8000);
-  const scratch = new Float32Array(8000);
+  const out = new Float32Array(36000);
+  const scratch = new Float32Array(36000);
   let written = 0;
   let at = 0;
   // The worklet's pattern: a chunk arrives, a quantum of 128 frames is
   // rendered, sometimes with too little input (the output waits).
-  for (let size = 1; at < 9000; size = (size * 7 + 3) % 1500) {
-    const frames = Math.min(size, 9000 - at);
+  for (let size = 1; at < 40000; size = (size * 7 + 3) % 1500) {
+    const frames = Math.min(size, 40000 - at);
     cut.push(input.subarray(at * 2, (at + frames) * 2));
     at += frames;
-    written += cut.render(out, scratch, written, Math.min(8000, written + 128));
+    written += cut.render(out, scratch, written, Math.min(36000, written + 128));
     // Every frame written lies within the input the filter has seen.
     assert.ok(cut.consumed() <= at);
   }
-  while (written < 8000) {
-    const n = cut.render(out, scratch, written, Math.min(8000, written + 128));
+  while (written < 36000) {
+    const n = cut.render(out, scratch, written, Math.min(36000, written + 128));
     if (!n) break;
     written += n;
   }
   assert.equal(written, expected.length);
+  // Both channels: the right one is no copy of the left (a cosine at half
+  // the level), so a chunk boundary that upsets either one shows.
   assert.deepEqual(out.subarray(0, written), expected);
+  assert.deepEqual(scratch.subarray(0, written), expectedRight);
   // Output frame j sits at input frame j * 48000/44100.
   assert.equal(cut.consumed(), Math.floor((written * IN) / 44100));
 
@@ -98,4 +102,5 @@ test('chunks of any size give the same stream, and the count of frames played fo
   cut.push(input.subarray(0, 200));
   assert.equal(cut.render(out, scratch, 0, 10), 10);
   assert.deepEqual(out.subarray(0, 10), expected.subarray(0, 10));
+  assert.deepEqual(scratch.subarray(0, 10), expectedRight.subarray(0, 10));
 });

@@ -56,9 +56,10 @@ const DadadoControls = (() => {
   function applyVolume() {
     if (gain) gain.gain.value = muted ? 0 : volume * volume; // the slider follows loudness, not amplitude
     volumeSlider.value = String(Math.round(volume * 100));
-    muteButton.classList.toggle('muted', muted || volume === 0);
-    muteButton.setAttribute('aria-label', muted ? 'Unmute' : 'Mute');
-    muteButton.title = muted ? 'Unmute' : 'Mute';
+    const silent = muted || volume === 0;
+    muteButton.classList.toggle('muted', silent);
+    muteButton.setAttribute('aria-label', silent ? 'Unmute' : 'Mute');
+    muteButton.title = silent ? 'Unmute' : 'Mute';
     try {
       localStorage.setItem(VOLUME_KEY, JSON.stringify({ volume, muted }));
     } catch {
@@ -80,10 +81,21 @@ const DadadoControls = (() => {
     applyVolume();
   }
 
+  // At volume 0 the button shows the sound off, so a press turns it on,
+  // at half the level, whether or not it was muted first.
   function toggleMute() {
-    muted = !muted;
-    if (!muted && volume === 0) volume = 0.5;
+    if (muted || volume === 0) {
+      muted = false;
+      if (volume === 0) volume = 0.5;
+    } else {
+      muted = true;
+    }
     applyVolume();
+  }
+
+  // The gain the show's sound goes through now, for the page's test hook.
+  function gainValue() {
+    return gain ? gain.gain.value : null;
   }
 
   // ---- showing and hiding -------------------------------------------------------
@@ -340,5 +352,5 @@ const DadadoControls = (() => {
     update(true);
   }
 
-  return { attach, update, show, shown, setScenes, outputFor, setVolume, toggleMute, say, overlaid };
+  return { attach, update, show, shown, setScenes, outputFor, setVolume, toggleMute, say, overlaid, gainValue };
 })();

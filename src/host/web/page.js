@@ -135,6 +135,10 @@
     controlsShown() {
       return DadadoControls.shown();
     },
+    // The gain of the volume control, as the sound goes through it.
+    gain() {
+      return DadadoControls.gainValue();
+    },
     spent() {
       return { ...spent };
     },

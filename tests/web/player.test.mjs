@@ -122,6 +122,7 @@ test('the start screen says what the show is, how long, that it flashes and what
     return {
       title: visible('intro-title'),
       warning: visible('flash-warning'),
+      content: visible('content-note'),
       length: visible('length'),
       start: visible('start'),
       ends: visible('ends-pointer'),
@@ -130,6 +131,7 @@ test('the start screen says what the show is, how long, that it flashes and what
   });
   assert.equal(screen.title, 'dadado');
   assert.match(screen.warning, /^Flashing lights\. .*white flashes/);
+  assert.match(screen.content, /^Content\. .*of their time.*crude jokes/);
   const seconds = Math.floor((golden.length * RATE_DENOMINATOR) / RATE_NUMERATOR);
   assert.equal(screen.length, `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`);
   assert.match(screen.start, /Start the show/);

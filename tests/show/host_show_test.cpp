@@ -29,6 +29,10 @@ using testing_support::TempDir;
 
 const std::string Data = std::string("--data '") + DADADO_DATA_DIR + "'";
 
+// A recording's closing text: 5 s at 125875/1796 Hz, the last refresh taking
+// the rest.
+constexpr uint32_t ClosingTextRefreshes = 351;
+
 bool haveDefaultData()
 {
     return std::filesystem::exists(std::filesystem::path(DADADO_DATA_DIR) / "dadado") &&
@@ -156,14 +160,16 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
     const std::string count = x11_support::run("ffprobe -v error -count_frames -select_streams v "
                                                "-show_entries stream=nb_read_frames -of csv=p=0 '" +
                                                video.string() + "'");
-    // Then the tail, the last picture held while the sound fades.
-    EXPECT_EQ(std::stoul(count), frames + platform::SoundTailRefreshes);
+    // Then the tail, the last picture held while the sound fades, and the
+    // closing text's 5 s.
+    const uint32_t tailed = frames + platform::SoundTailRefreshes;
+    EXPECT_EQ(std::stoul(count), tailed + ClosingTextRefreshes);
 
     host::Scaler scaler(640, 480);
     const std::string decoded = decodeRgb(video);
     const size_t frameBytes = 640 * 480 * 3;
-    ASSERT_EQ(decoded.size(), frameBytes * (frames + platform::SoundTailRefreshes));
-    EXPECT_EQ(0, std::memcmp(decoded.data() + (frames - 1) * frameBytes, decoded.data() + decoded.size() - frameBytes,
+    ASSERT_EQ(decoded.size(), frameBytes * (tailed + ClosingTextRefreshes));
+    EXPECT_EQ(0, std::memcmp(decoded.data() + (frames - 1) * frameBytes, decoded.data() + (tailed - 1) * frameBytes,
                              frameBytes));
     for (uint32_t refresh : picks) {
         char name[32];
@@ -609,9 +615,9 @@ TEST(HostShow, RecordedSoundIsTheShowsOwnSampleForSample)
                                              "' -map 0:a -f s16le -");
     std::vector<int16_t> track(pcm.size() / 2);
     std::memcpy(track.data(), pcm.data(), track.size() * 2);
-    // As many samples as the refreshes hold, to within the sample or two the
-    // recorder lets the show's own carry run over.
-    EXPECT_NEAR(double(track.size() / 2), double(frames * 48000 * 1796 / 125875), 2.0);
+    // As many samples as the refreshes hold, and the closing text's, to within
+    // the sample or two the recorder lets the show's own carry run over.
+    EXPECT_NEAR(double(track.size() / 2), double((frames + ClosingTextRefreshes) * 48000 * 1796 / 125875), 2.0);
 
     const std::vector<int16_t> all = wavSamples(dir.path() / "all.wav");
     const size_t offset = 2 * static_cast<size_t>(uint64_t{first->refresh} * 48000 * 1796 / 125875);
@@ -621,6 +627,9 @@ TEST(HostShow, RecordedSoundIsTheShowsOwnSampleForSample)
     const size_t n = std::min(track.size(), all.size() - offset) - 4;
     ASSERT_GT(n, track.size() / 2);
     EXPECT_TRUE(std::equal(track.begin(), track.begin() + static_cast<ptrdiff_t>(n), all.begin() + offset));
+    // Silence under the closing text.
+    EXPECT_TRUE(std::all_of(track.begin() + static_cast<ptrdiff_t>(all.size() - offset), track.end(),
+                            [](int16_t v) { return v == 0; }));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -342,11 +343,15 @@ TEST_F(WindowHostTest, VolumeKeysSetTheLevelTheyName)
     const std::vector<int> got = keysAfter(*window, frame, refresh, keys);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(got, std::vector<int>{});
-    std::vector<int> levels;
-    for (size_t at = said.find("dadado: volume "); at != std::string::npos; at = said.find("dadado: volume ", at + 1))
-        levels.push_back(std::atoi(said.c_str() + at + 15));
-    EXPECT_EQ(levels, (std::vector<int>{90, 80, 70, 80, 0, 80, 90, 100, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0, 0}))
-        << said;
+    // In the note's words: mute says "muted", not a volume of 0.
+    std::vector<std::string> told;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("dadado: volume ", 0) == 0 || line == "dadado: muted") told.push_back(line.substr(8));
+    std::vector<std::string> expected;
+    for (int level : {90, 80, 70, 80, -1, 80, 90, 100, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0, 0})
+        expected.push_back(level < 0 ? "muted" : "volume " + std::to_string(level) + " %");
+    EXPECT_EQ(told, expected) << said;
 }
 
 // Without a sound device the window still opens; the kit then finds no card.

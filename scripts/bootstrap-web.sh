@@ -7,7 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-root=$(pwd)
 
 # libxmp's source comes from the same archive the machine installs from.
 deps="$root/.deps"

@@ -5,7 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-root=$(pwd)
 
 scripts/bootstrap.sh
 

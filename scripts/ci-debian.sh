@@ -12,8 +12,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-root=$(pwd)
-start=$(date +%s)
 
 scripts/build-deb.sh
 version=$(scripts/project-version.sh)

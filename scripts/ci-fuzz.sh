@@ -3,5 +3,7 @@
 # at once, from the committed seeds. Fails on any find.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# CI: a warning in the project's own code fails the build.
+export DADADO_WERROR=${DADADO_WERROR:-ON}
 rm -rf build-fuzz/corpus build-fuzz/finds
 exec scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

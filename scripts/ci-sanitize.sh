@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 # CI: a warning in the project's own code fails the build.
 export DADADO_WERROR=${DADADO_WERROR:-ON}
 . scripts/common.sh
-root=$PWD
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # The presets carry the same suppressions for their builds and tests; this one

@@ -5,11 +5,9 @@
 # any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 # CI: a warning in the project's own code fails the build.
 export DADADO_WERROR=${DADADO_WERROR:-ON}
 . scripts/common.sh
-start=$(date +%s)
 
 scripts/bootstrap.sh --web
 # The native program forges the default assets and makes the captures the

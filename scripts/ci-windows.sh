@@ -31,11 +31,9 @@
 # Non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 # CI: a warning in the project's own code fails the build.
 export DADADO_WERROR=${DADADO_WERROR:-ON}
 . scripts/common.sh
-start=$(date +%s)
 
 scripts/build-windows.sh
 cmake --build --preset default -j "$jobs" --target dadado assets dadado_libm_check

@@ -1,5 +1,8 @@
-# Sourced by the scripts, from the top of the work tree: what they all do the
-# same way.
+# Sourced by the scripts from the top of the work tree (their root): what they
+# all do the same way.
+
+root=$PWD
+start=$(date +%s)
 
 # Messages and failures carry the script's name.
 script_name=$(basename "$0" .sh)

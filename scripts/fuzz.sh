@@ -9,17 +9,15 @@
 # script fail. Every find becomes a fixture in tests/data/malformed/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
 
 # The start-up harness replaces members of the forged default archive.
-if [ -z "${DADADO_FUZZ_ARCHIVE:-}" ] && [ ! -f build/share/dadado/dadado ]; then
-  cmake --preset default >/dev/null
-  cmake --build build --target assets -j "$(nproc)"
-fi
-cmake --preset fuzz >/dev/null
-cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+[ -n "${DADADO_FUZZ_ARCHIVE:-}" ] || default_assets
+configure fuzz
+cmake --build build-fuzz --target fuzzers -j "$jobs"
 # Without names, every harness the fuzz build made (fuzz/*_fuzz.cpp).
 if [ ${#harnesses[@]} -eq 0 ]; then
   for binary in build-fuzz/bin/*_fuzz; do harnesses+=("$(basename "$binary")"); done

@@ -11,8 +11,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-root=$(pwd)
-start=$(date +%s)
 
 [ -z "$(git status --porcelain --untracked-files=normal)" ] ||
   fail "the work tree has uncommitted changes; commit them (or stash them) first"

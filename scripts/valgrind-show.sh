@@ -5,7 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-root=$PWD
 configure default
 cmake --build --preset default --target dadado assets -j "$jobs"
 show=$(mktemp -d)

@@ -99,6 +99,7 @@ add_custom_target(windows_zip
           ${DADADO_ASSET_DIR}/dadado ${DADADO_ASSET_DIR}/module.xm
           ${CMAKE_BINARY_DIR}/README.txt ${DADADO_ZIP_DIR}/
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${DADADO_ZIP_DIR}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${DADADO_WINDOWS_PREFIX}/share/licences ${DADADO_ZIP_DIR}/licences
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} -E tar cf ${DADADO_ZIP_DIR}.zip --format=zip
           dadado-${PROJECT_VERSION}-windows-x64
   DEPENDS dadado dadado_console

@@ -165,4 +165,14 @@ if ! (
   exit 1
 fi
 echo "bootstrap-windows: FFmpeg built in $(($(date +%s) - start)) s" >&2
+
+# The licences whose notices go with the program: FFmpeg's and libxmp's LGPL,
+# and libvpx's and libopus's BSD terms (the zip carries them).
+licences="$prefix/share/licences"
+mkdir -p "$licences"
+cp "$ffmpeg/COPYING.LGPLv2.1" "$licences/FFmpeg-LGPL-2.1.txt"
+cp "$xmp/docs/COPYING.LIB" "$licences/libxmp-LGPL-2.1.txt"
+cp "$vpx/LICENSE" "$licences/libvpx-LICENSE.txt"
+cp "$vpx/PATENTS" "$licences/libvpx-PATENTS.txt"
+cp "$opus/COPYING" "$licences/opus-COPYING.txt"
 echo "$recipe" >"$stamp"

@@ -65,7 +65,8 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 "$wineserver" -w
 (cd "$work" && cmake -E tar xf "$root/$zip")
 dir="$work/dadado-$version-windows-x64"
-for f in dadado.exe dadado.com dadado module.xm README.txt LICENSE.txt; do
+for f in dadado.exe dadado.com dadado module.xm README.txt LICENSE.txt licences/FFmpeg-LGPL-2.1.txt \
+         licences/libxmp-LGPL-2.1.txt licences/libvpx-LICENSE.txt licences/opus-COPYING.txt; do
   [ -f "$dir/$f" ] || fail "the zip has no $f"
 done
 # Windows' own DLLs only: nothing of mingw's, SDL's or the other libraries'.

@@ -26,8 +26,7 @@
 #     standard output passed (to a pipe), the show's text goes to the pipe and
 #     none of it to the console; and from a parent with no console passing
 #     standard output alone, the data is still the current folder's;
-#   - Ctrl+C ends a recording, leaves no file and puts the code page back; a
-#     Ctrl+C ignored by the parent's will is ignored.
+#   - Ctrl+C ends a recording, leaves no file and puts the code page back.
 # Non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -314,24 +313,17 @@ unix_lines <"$work/console" >"$work/console.txt"
 grep -qx 'status 1' "$work/console.txt" && grep -qx "pipe | Couldn't locate DAT file! Please, check your head." \
   "$work/console.txt" || fail "no console, one handle, from another folder: $(head -3 "$work/console.txt")"
 # Ctrl+C in the console ends a recording, leaves no file and puts the code
-# page back; a Ctrl+C the parent has the program ignore is ignored, and the
-# recording is made.
-for ignore in "" --ignore-ctrl-c; do
-  (cd "$work/elsewhere" && "$wine" "$checker" $ignore --ctrl-c-after 1500 "$winexe" --data "$dir_windows" --quiet --to 4 --record-size 640x480 --record "$work_windows\\ctrl-c.mkv" </dev/null \
-     >"$work/console" 2>"$work/err") || fail "the start checker failed: $(cat "$work/err")"
-  unix_lines <"$work/console" >"$work/console.txt"
-  grep -qx 'ctrl-c sent' "$work/console.txt" || fail "the recording ended before Ctrl+C: $(head -2 "$work/console.txt")"
-  grep -qx 'codepage 437' "$work/console.txt" || fail "Ctrl+C left the code page at $(sed -n 2p "$work/console.txt")"
-  if [ -z "$ignore" ]; then
-    ! grep -qx 'status 0' "$work/console.txt" || fail "Ctrl+C did not end the recording"
-    leftover=$(find "$work" -maxdepth 1 -name 'ctrl-c.mkv*')
-    [ -z "$leftover" ] || fail "Ctrl+C left $leftover"
-  else
-    grep -qx 'status 0' "$work/console.txt" || fail "an ignored Ctrl+C: $(head -1 "$work/console.txt")"
-    ffprobe -v error "$work/ctrl-c.mkv" || fail "an ignored Ctrl+C: no recording"
-    rm -f "$work/ctrl-c.mkv"
-  fi
-done
+# page back. (Whether a Ctrl+C the parent has the program ignore stays
+# ignored cannot be seen here: wine does not deliver it to the program at all.)
+(cd "$work/elsewhere" && "$wine" "$checker" --ctrl-c-after 1500 "$winexe" --data "$dir_windows" --quiet --to 4 \
+   --record-size 640x480 --record "$work_windows\\ctrl-c.mkv" </dev/null >"$work/console" 2>"$work/err") ||
+  fail "the start checker failed: $(cat "$work/err")"
+unix_lines <"$work/console" >"$work/console.txt"
+grep -qx 'ctrl-c sent' "$work/console.txt" || fail "the recording ended before Ctrl+C: $(head -2 "$work/console.txt")"
+grep -qx 'codepage 437' "$work/console.txt" || fail "Ctrl+C left the code page at $(sed -n 2p "$work/console.txt")"
+! grep -qx 'status 0' "$work/console.txt" || fail "Ctrl+C did not end the recording"
+leftover=$(find "$work" -maxdepth 1 -name 'ctrl-c.mkv*')
+[ -z "$leftover" ] || fail "Ctrl+C left $leftover"
 # cmd from another folder, the documented way.
 (cd "$work/elsewhere" && "$wine" cmd /c "$("$wine" winepath -w "$dir/dadado.com" 2>/dev/null | unix_lines)" \
    --headless --to 0:1 </dev/null >"$work/cmd.out" 2>&1) && fail "in cmd from another folder the show found data"

@@ -3,15 +3,14 @@
 // with --no-console, in none, as a windows parent), with either no standard
 // handles (a console program starting a windows one) or only standard output,
 // sent to a pipe (a parent that redirects one stream). --ctrl-c-after MS
-// presses Ctrl+C in the console that long after the start, and
-// --ignore-ctrl-c has the program start with Ctrl+C ignored, as a parent can
-// hand it on. When the program has ended, prints on its own standard output:
+// presses Ctrl+C in the console that long after the start. When the program
+// has ended, prints on its own standard output:
 //   status N
 //   codepage N          the console's output code page after the run
 //   ctrl-c sent         when it was, while the program ran
 //   console | LINE      each non-blank line the console shows
 //   pipe | LINE         each line that came through the pipe
-//   start_check [--no-console] [--stdout-pipe] [--ignore-ctrl-c] [--ctrl-c-after MS] PROGRAM [ARGUMENT]...
+//   start_check [--no-console] [--stdout-pipe] [--ctrl-c-after MS] PROGRAM [ARGUMENT]...
 #include <windows.h>
 
 #include <cstdio>
@@ -94,16 +93,13 @@ int wmain(int argc, wchar_t** argv)
     if (noConsole) ++first;
     const bool pipeOut = first < argc && std::wstring(argv[first]) == L"--stdout-pipe";
     if (pipeOut) ++first;
-    const bool ignoreCtrlC = first < argc && std::wstring(argv[first]) == L"--ignore-ctrl-c";
-    if (ignoreCtrlC) ++first;
     int ctrlCAfter = -1;
     if (first + 1 < argc && std::wstring(argv[first]) == L"--ctrl-c-after") {
         ctrlCAfter = _wtoi(argv[first + 1]);
         first += 2;
     }
     if (first >= argc) {
-        std::fputs("usage: start_check [--no-console] [--stdout-pipe] [--ignore-ctrl-c] [--ctrl-c-after MS] PROGRAM "
-                   "[ARGUMENT]...\n",
+        std::fputs("usage: start_check [--no-console] [--stdout-pipe] [--ctrl-c-after MS] PROGRAM [ARGUMENT]...\n",
                    stderr);
         return 2;
     }
@@ -117,10 +113,9 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     if (!noConsole) SetConsoleOutputCP(437);
-    // This program outlives the Ctrl+C it presses; ignoring it this way is
-    // what the program started inherits.
-    if (ignoreCtrlC) SetConsoleCtrlHandler(nullptr, TRUE);
-    else SetConsoleCtrlHandler(outlive, TRUE);
+    // This program outlives the Ctrl+C it presses (a handler, which the
+    // program started does not inherit).
+    SetConsoleCtrlHandler(outlive, TRUE);
     const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
 

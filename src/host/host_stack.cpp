@@ -11,6 +11,8 @@
 #include "host/headless/output_tap.h"
 #include "host/headless/wav_writer.h"
 #include "host/host_modules.h"
+#include "host/option_checks.h"
+#include "host/record/gif_recorder.h"
 #include "host/run_limit.h"
 #include "host/scene_watch.h"
 #include "platform/host.h"
@@ -50,6 +52,7 @@ uint32_t moduleEndKey()
 
 struct HostStack::Parts {
     std::unique_ptr<RecorderModule> recorder;
+    std::unique_ptr<GifRecorder> gif;
     std::unique_ptr<NullHost> nullHost;
     std::unique_ptr<platform::Host> window;
     std::unique_ptr<OutputTap> tap;
@@ -87,9 +90,16 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
         // A module that ends before the show does ends the recording there.
         if (const uint32_t moduleEnd = moduleEndKey(); moduleEnd > 0)
             options.record.endKey = std::min(options.record.endKey, moduleEnd);
-        p.recorder = RecorderModule::open(options.record, error);
-        if (!p.recorder) return nullptr;
-        chosen = &p.recorder->host();
+        if (recordFormatOf(options.record.path) == RecordFormat::Gif) {
+            // A GIF needs no FFmpeg: it is written here.
+            p.gif = GifRecorder::open(options.record, error);
+            if (!p.gif) return nullptr;
+            chosen = p.gif.get();
+        } else {
+            p.recorder = RecorderModule::open(options.record, error);
+            if (!p.recorder) return nullptr;
+            chosen = &p.recorder->host();
+        }
     } else if (options.headless || outputs) {
         p.nullHost = std::make_unique<NullHost>(options.null);
         if (!p.nullHost->open(error)) return nullptr;
@@ -158,6 +168,7 @@ int HostStack::exitStatus(int status, BenchmarkHost::Clock::time_point startWall
         return status ? status : 1;
     }
     if (parts_->recorder && !parts_->recorder->succeeded() && status == 0) status = 1;
+    if (parts_->gif && !parts_->gif->succeeded() && status == 0) status = 1;
     if (parts_->counted) printBenchmark(*parts_->counted, startWall);
     return status;
 }

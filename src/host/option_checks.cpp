@@ -51,7 +51,7 @@ std::string showPointOrderProblem(const ShowPoint& from, const ShowPoint& to)
     return "--from " + from.text + " lies after --to " + to.text + ", so nothing would be shown";
 }
 
-std::string recordNameProblem(const std::string& path)
+RecordFormat recordFormatOf(const std::string& path)
 {
     auto endsWith = [&](const char* suffix) {
         const size_t n = std::char_traits<char>::length(suffix);
@@ -60,16 +60,27 @@ std::string recordNameProblem(const std::string& path)
             if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != suffix[i]) return false;
         return true;
     };
+    if (endsWith(".mp4")) return RecordFormat::Mp4;
+    if (endsWith(".mkv")) return RecordFormat::Mkv;
+    if (endsWith(".webm")) return RecordFormat::Webm;
+    if (endsWith(".gif")) return RecordFormat::Gif;
+    return RecordFormat::None;
+}
+
+std::string recordNameProblem(const std::string& path)
+{
+    const RecordFormat format = recordFormatOf(path);
 #ifdef _WIN32
     // The .mp4's H.264 encoder (x264) is GPL, which this static MIT build
     // cannot carry.
-    if (endsWith(".mkv")) return {};
-    if (endsWith(".mp4"))
-        return "this Windows build does not record .mp4 (the Linux build does); it records .mkv (lossless FFV1 + FLAC)";
-    return "the name must end in .mkv (lossless FFV1 + FLAC)";
+    if (format == RecordFormat::Mp4)
+        return "this Windows build does not record .mp4 (the Linux build does); it records .webm (VP9 + Opus), .mkv "
+               "(lossless) and .gif (a clip)";
+    if (format != RecordFormat::None) return {};
+    return "the name must end in .webm (VP9 + Opus), .mkv (lossless) or .gif (a clip)";
 #else
-    if (endsWith(".mp4") || endsWith(".mkv")) return {};
-    return "the name must end in .mp4 (H.264 + AAC) or .mkv (lossless FFV1 + FLAC)";
+    if (format != RecordFormat::None) return {};
+    return "the name must end in .mp4 (H.264 + AAC), .webm (VP9 + Opus), .mkv (lossless) or .gif (a clip)";
 #endif
 }
 

@@ -16,6 +16,10 @@ std::string showPointProblem(const std::string& text);
 // a time and a position cannot be compared before the show runs).
 std::string showPointOrderProblem(const ShowPoint& from, const ShowPoint& to);
 
+// The kinds of recording, told by the name's ending (in any case).
+enum class RecordFormat { None, Mp4, Mkv, Webm, Gif };
+RecordFormat recordFormatOf(const std::string& path);
+
 // Why a recording cannot be written under this name.
 std::string recordNameProblem(const std::string& path);
 

@@ -12,6 +12,7 @@
 #include "core/scenes.h"
 #include "core/timeline.h"
 #include "host/option_checks.h"
+#include "host/record/gif_recorder.h"
 #include "host/user_config.h"
 
 namespace host {
@@ -29,13 +30,14 @@ constexpr RunModes Shown = Window | Headless | Record;
 constexpr const char* ConfigFileShown = "%APPDATA%\\dadado\\dadado.conf";
 constexpr const char* ConfigFileDocs = "see README.md";
 // No H.264 encoder in this build (x264 is GPL, the zip static).
-constexpr const char* RecordHelp = "render headless into FILE: .mkv (lossless FFV1 + FLAC) (default: none; .mp4 in the "
-                                   "Linux build only)";
+constexpr const char* RecordHelp = "render headless into FILE: .webm (VP9 + Opus), .mkv (lossless) or .gif (a clip: a "
+                                   "frame each 2/100 s, no sound) (default: none; .mp4 in the Linux build only)";
 #else
 constexpr const char* ConfigFileShown = "$XDG_CONFIG_HOME/dadado/dadado.conf";
 constexpr const char* ConfigFileDocs = "see dadado(6)";
 constexpr const char* RecordHelp =
-    "render headless into FILE: .mp4 (H.264 + AAC) or .mkv (lossless FFV1 + FLAC) (default: none)";
+    "render headless into FILE: .mp4 (H.264 + AAC), .webm (VP9 + Opus), .mkv (lossless) or .gif (a clip: a frame "
+    "each 2/100 s, no sound) (default: none)";
 #endif
 
 bool parseNumber(const char* text, uint32_t& value)
@@ -243,10 +245,13 @@ const OptionEntry Table[] = {
      },
      nullptr},
     {"record-size", 0, OptionValue::Required, "WxH",
-     "frame size of --record, even sides, up to 3840x2160 (default: 1440x1080)", nullptr, Record,
+     "frame size of --record, even sides, up to 3840x2160; a .gif takes 320x200 times 1 to 8 (default: 1440x1080, "
+     "a .gif 640x400)",
+     nullptr, Record,
      [](Options& o, const char* v) -> std::string {
          if (!parseRecordSize(v, o.record.width, o.record.height))
              return std::string("bad frame size '") + v + "' (" + RecordSizeRule + ")";
+         o.recordSizeGiven = true;
          return {};
      },
      nullptr},
@@ -260,7 +265,9 @@ const OptionEntry Table[] = {
      },
      nullptr},
     {"record-quality", 0, OptionValue::Required, "N",
-     "H.264 constant rate factor of an .mp4 recording, 0 to 51, lower is better and larger (default: 18)", nullptr,
+     "constant quality of an .mp4 (H.264's rate factor) or a .webm (VP9's) recording, 0 to 51, lower is better "
+     "and larger (default: 18 for an .mp4, 32 for a .webm)",
+     nullptr,
      Record,
      [](Options& o, const char* v) -> std::string {
          if (!parseRecordQuality(v, o.record.quality)) return std::string("bad quality '") + v + "' (0 to 51)";
@@ -402,9 +409,14 @@ std::string crossProblem(const Options& options)
         if (const std::string problem = showPointOrderProblem(options.fromPoint, options.limit.to); !problem.empty())
             return problem;
     }
-    if (options.record.quality >= 0 && options.record.path.size() >= 4 &&
-        strcasecmp(options.record.path.c_str() + options.record.path.size() - 4, ".mkv") == 0)
-        return "--record-quality goes with .mp4 (an .mkv is lossless)";
+    const RecordFormat format = recordFormatOf(options.record.path);
+    if (options.record.quality >= 0 && format == RecordFormat::Mkv)
+        return "--record-quality goes with .mp4 and .webm (an .mkv is lossless)";
+    if (format == RecordFormat::Gif && (options.record.quality >= 0 || options.record.fps != 0))
+        return "--record-quality and --record-fps go with video files: a .gif is exact, a frame each 2/100 s";
+    if (format == RecordFormat::Gif && options.recordSizeGiven &&
+        gifScaleOf(options.record.width, options.record.height) == 0)
+        return "a .gif takes 320x200 or a whole multiple of it up to 2560x1600";
     return {};
 }
 
@@ -557,6 +569,10 @@ ParsedOptions parseOptions(std::span<char* const> args)
             options.named.push_back(entry);
     }
     if (const std::string problem = crossProblem(options); !problem.empty()) return fail(wrong(problem));
+    if (recordFormatOf(options.record.path) == RecordFormat::Gif && !options.recordSizeGiven) {
+        options.record.width = DefaultGifScale * platform::ScreenWidth;
+        options.record.height = DefaultGifScale * platform::ScreenHeight;
+    }
     return parsed;
 }
 

@@ -41,6 +41,7 @@ struct Options {
     platform::SoundkitSettings sound;
     WindowOptions window;
     RecorderOptions record;
+    bool recordSizeGiven = false;
     bool from = false;
     ShowPoint fromPoint;
     RunLimitOptions limit;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/record/gif_recorder.h"
 #include "host/png_writer.h"
 #include "host/scaler.h"
 #include "platform/soundkit/soundkit.h"
@@ -179,6 +180,125 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
         const std::vector<uint8_t> expected = scaler.scale(capture.screen.data(), capture.dac.data());
         EXPECT_EQ(0, std::memcmp(decoded.data() + (refresh - firstRefresh) * frameBytes, expected.data(), frameBytes))
             << "refresh " << refresh;
+    }
+}
+
+// Forty seconds of the show at its own size, lossless: small enough to keep
+// (25 MB at most), shown at 4:3, and each frame the capture of its refresh.
+TEST(HostShow, LosslessRecordingAtTheScreensSizeFitsAndIsExact)
+{
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
+    x11_support::HeavyTestLock lock;
+    TempDir dir;
+    const auto recorded =
+        runProgram(dir.path(), Data + " --quiet --record show.mkv --record-size 320x200 --from title --to 40s");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::filesystem::path video = dir.path() / "show.mkv";
+    EXPECT_LE(std::filesystem::file_size(video), 25u * 1000 * 1000);
+    EXPECT_EQ(x11_support::run("ffprobe -v error -select_streams v -show_entries stream=codec_name,display_aspect_ratio "
+                               "-of csv=p=0 '" + video.string() + "'"),
+              "zmbv,4:3\n");
+    const std::string decoded = decodeRgb(video);
+    const size_t frameBytes = 64000 * 3;
+    const size_t frames = decoded.size() / frameBytes;
+    ASSERT_GT(frames, 2700u);  // 40 s of refreshes
+    // (after the last refresh the recording holds its picture while the sound fades)
+    const uint32_t picks[] = {0, 700, 1500, 2222, 2800};
+    std::string list;
+    for (uint32_t r : picks) list += (list.empty() ? "" : ",") + std::to_string(r);
+    const auto captured = runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() +
+                                                      "' --capture " + list + " --to 40s");
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    for (uint32_t r : picks) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", r);
+        const std::string expected = decodeRgb(dir.path() / name);
+        ASSERT_EQ(expected.size(), frameBytes) << name;
+        EXPECT_EQ(0, std::memcmp(decoded.data() + size_t{r} * frameBytes, expected.data(), frameBytes))
+            << "refresh " << r;
+    }
+}
+
+// The frames of an animated GIF as a viewer shows them, one a 1/100 s tick:
+// each stored frame decoded onto the canvas and repeated for its delay.
+std::vector<std::string> gifTicks(const std::filesystem::path& gif, int width, int height)
+{
+    const std::string durations = x11_support::run("ffprobe -v error -select_streams v -show_entries packet=duration "
+                                                   "-of csv=p=0 '" + gif.string() + "'");
+    const std::string frames = decodeRgb(gif, "-vsync passthrough");
+    const size_t frameBytes = size_t(width) * height * 3;
+    std::vector<std::string> ticks;
+    std::istringstream in(durations);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line); ++n) {
+        if ((n + 1) * frameBytes > frames.size()) return {};
+        for (int t = std::stoi(line); t > 0; --t) ticks.push_back(frames.substr(n * frameBytes, frameBytes));
+    }
+    if (n * frameBytes != frames.size()) return {};
+    return ticks;
+}
+
+// A GIF of a stretch of the show: each 2/100 s shows, exactly at twice the
+// size, the capture of the refresh on screen at that instant, unchanged frames
+// merged into longer ones.
+TEST(HostShow, GifClipHoldsTheCaptureOfTheRefreshAtEachInstant)
+{
+    if (!haveDefaultData()) SKIP_OUTSIDE_CI("default data not built");
+    if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
+    x11_support::HeavyTestLock lock;
+    TempDir dir;
+    // From the river scene's first refresh to the rave's, as the scene list
+    // tells them.
+    const auto scenes = runProgram(dir.path(), Data + " --list-scenes");
+    ASSERT_EQ(scenes.status, 0) << scenes.err;
+    auto sceneStart = [&](const std::string& name) -> uint32_t {
+        std::istringstream in(scenes.out);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string scene, starts, time, refresh;
+            if (words >> scene >> starts >> time >> refresh && scene == name) return std::stoul(refresh);
+        }
+        ADD_FAILURE() << "no scene " << name << " in " << scenes.out;
+        return 0;
+    };
+    const uint32_t first = sceneStart("river");
+    const uint32_t end = sceneStart("rave");
+    const auto recorded = runProgram(dir.path(), Data + " --quiet --record clip.gif --from river --to rave");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::vector<std::string> ticks = gifTicks(dir.path() / "clip.gif", 640, 400);
+    // Every 2/100 s whose instant lies within the stretch, the refresh where
+    // the rave begins the last shown.
+    const size_t frames = ticks.size() / 2;
+    ASSERT_GT(frames, 100u);
+    EXPECT_LE(host::gifFrameRefresh(frames - 1), end - first);
+    EXPECT_GT(host::gifFrameRefresh(frames), end - first);
+    // Fewer stored frames than 2/100 s steps: the still ones were merged.
+    const std::string stored = x11_support::run("ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
+                                                "-of csv=p=0 '" + (dir.path() / "clip.gif").string() + "'");
+    EXPECT_LT(std::stoul(stored), frames);
+
+    std::set<uint32_t> shown;
+    for (size_t k = 0; k < frames; ++k) shown.insert(first + static_cast<uint32_t>(host::gifFrameRefresh(k)));
+    std::string list;
+    for (uint32_t r : shown) list += (list.empty() ? "" : ",") + std::to_string(r);
+    const auto captured = runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() +
+                                                      "' --capture " + list + " --to rave");
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    host::Scaler scaler(640, 400);
+    std::map<uint32_t, std::vector<uint8_t>> expected;
+    for (uint32_t r : shown) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", r);
+        const IndexedFrame capture = fromCapture(dir.path() / name);
+        ASSERT_TRUE(capture.ok) << name;
+        expected[r] = scaler.scale(capture.screen.data(), capture.dac.data());
+    }
+    for (size_t k = 0; k < frames; ++k) {
+        const uint32_t r = first + static_cast<uint32_t>(host::gifFrameRefresh(k));
+        for (size_t t = 2 * k; t < 2 * k + 2; ++t)
+            ASSERT_EQ(0, std::memcmp(ticks[t].data(), expected[r].data(), expected[r].size()))
+                << "frame " << k << " (refresh " << r << ")";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/record/recorder.h"
+#include "platform/host.h"
 
 namespace host {
 
@@ -76,6 +77,14 @@ bool parseClosingTextSeconds(const char* text, uint32_t& milliseconds)
     if (*at != '\0' || whole > 600 || (whole == 600 && fraction > 0)) return false;
     milliseconds = whole * 1000 + fraction;
     return true;
+}
+
+int gifScaleOf(int width, int height)
+{
+    if (width <= 0 || width % platform::ScreenWidth) return 0;
+    const int scale = width / platform::ScreenWidth;
+    if (height != scale * platform::ScreenHeight || scale > GifScaleLimit) return 0;
+    return scale;
 }
 
 }  // namespace host

@@ -85,6 +85,61 @@ std::string ffmpegLibraryVersions()
            version("libswresample", swresample_version()) + ")";
 }
 
+// The files the recorder writes and everything it asks of FFmpeg for them.
+// These encoders and muxers are all it uses (a build of FFmpeg for it needs
+// exactly these, and libswresample):
+//   muxers   mp4, webm, matroska
+//   video    libx264 (.mp4), libvpx-vp9 (.webm), zmbv (.mkv at 320x200 or a
+//            whole multiple), ffv1 (.mkv at other sizes)
+//   audio    aac (.mp4), libopus (.webm), flac (.mkv)
+// Every setting of those encoders is made in configureVideo and openAudio.
+enum class Coding { H264, Vp9, Zmbv, Ffv1 };
+
+struct Container {
+    const char* ending;
+    const char* muxer;
+    bool indexFirst;  // the index moved to the front when the file is done
+    const char* audioEncoder;
+    AVSampleFormat sampleFormat;  // what the audio encoder takes
+    int audioBitRate;             // 0: lossless
+};
+const Container Mp4{".mp4", "mp4", true, "aac", AV_SAMPLE_FMT_FLTP, 256000};
+const Container Webm{".webm", "webm", false, "libopus", AV_SAMPLE_FMT_FLT, 192000};
+const Container Mkv{".mkv", "matroska", false, "flac", AV_SAMPLE_FMT_S16, 0};
+
+const char* encoderName(Coding coding)
+{
+    switch (coding) {
+    case Coding::H264: return "libx264";
+    case Coding::Vp9: return "libvpx-vp9";
+    case Coding::Zmbv: return "zmbv";
+    case Coding::Ffv1: return "ffv1";
+    }
+    return "";
+}
+
+// What a picture handed to the encoder is made of.
+enum class PictureKind { Yuv420, Indexed, Bgr0 };
+PictureKind pictureKind(Coding coding)
+{
+    switch (coding) {
+    case Coding::H264:
+    case Coding::Vp9: return PictureKind::Yuv420;
+    case Coding::Zmbv: return PictureKind::Indexed;
+    case Coding::Ffv1: break;
+    }
+    return PictureKind::Bgr0;
+}
+
+// The monitor showed the whole picture at 4:3, whatever the frame's size:
+// the shape of one pixel of it.
+AVRational fourThreePixel(int width, int height)
+{
+    AVRational r{4 * height, 3 * width};
+    av_reduce(&r.num, &r.den, r.num, r.den, 1 << 30);
+    return r;
+}
+
 // The encoders and the muxer.
 class VideoFile {
 public:
@@ -92,20 +147,26 @@ public:
 
     // fps 0: the native refresh rate. The muxer writes `stream` where one is
     // given (the file at `path`), else opens `path` itself.
-    bool open(const std::string& path, std::FILE* stream, bool mp4, int width, int height, int fps, int quality,
-              std::string& error);
+    bool open(const std::string& path, std::FILE* stream, const Container& container, Coding coding, int width,
+              int height, int fps, int quality, std::string& error);
     // A picture in the encoder's size and pixel format.
     AVFrame* allocPicture() const;
     // One frame of width x height RGB24 into such a picture. Touches nothing
     // else, so several threads may convert at once.
     void convert(const uint8_t* rgb, AVFrame* picture) const;
-    // YUV 4:2:0 pictures (mp4), which the scaler makes directly.
-    bool yuv() const { return yuv_; }
+    // An indexed picture of `sourceWidth` x `sourceHeight` (the screen, at a
+    // whole factor of the file's size, or the text screen) and the DAC as the
+    // palette, into an indexed picture of the file's size.
+    void convertIndexed(const uint8_t* screen, int sourceWidth, int sourceHeight, const uint8_t* dac,
+                        AVFrame* picture) const;
+    // YUV 4:2:0 pictures (mp4, webm), which the scaler makes directly;
+    // indexed ones (whole multiples), the screen repeated and its palette.
+    PictureKind kind() const { return kind_; }
     bool writeVideo(AVFrame* picture, int64_t index, std::string& error);
-    // Every frame of a lossless file is a key frame, coded on its own: several
-    // threads code frames at once, each with an encoder of its own, and the
-    // packets are what the one encoder would have made of the same frames.
-    bool codesFramesApart() const { return !yuv_; }
+    // FFV1 codes every frame on its own: several threads code frames at
+    // once, each with an encoder of its own, and the packets are what the one
+    // encoder would have made of the same frames.
+    bool codesFramesApart() const { return coding_ == Coding::Ffv1; }
     // An encoder of the file's own settings for one thread; null with `error`.
     AVCodecContext* openFrameEncoder(std::string& error) const;
     // Frame `index` coded by such an encoder into `packet`.
@@ -122,10 +183,10 @@ public:
     void close();
 
 private:
-    bool openVideo(bool mp4, int width, int height, int fps, int quality, std::string& error);
-    // The settings of the lossless encoder, for openVideo and each thread's own.
-    static void setLossless(AVCodecContext* video, AVDictionary** options);
-    bool openAudio(bool mp4, std::string& error);
+    bool openVideo(int width, int height, int fps, int quality, std::string& error);
+    // The encoder's settings, for openVideo and each frame thread's own.
+    static void configureVideo(Coding coding, AVCodecContext* video, AVDictionary** options, int fps, int quality);
+    bool openAudio(std::string& error);
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
     // A coded packet of `codec` into `stream`, in the file's time base.
     bool writePacket(AVPacket* packet, const AVCodecContext* codec, AVStream* stream, std::string& error);
@@ -142,7 +203,9 @@ private:
     AVStream* audioStream_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
-    bool yuv_ = false;
+    Container container_ = Mkv;
+    Coding coding_ = Coding::Ffv1;
+    PictureKind kind_ = PictureKind::Bgr0;
     SwrContext* toSamples_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
     int64_t audioPts_ = 0;
@@ -176,15 +239,18 @@ int64_t seekStream(void* opaque, int64_t offset, int whence)
 
 }  // namespace
 
-bool VideoFile::open(const std::string& path, std::FILE* stream, bool mp4, int width, int height, int fps,
-                     int quality, std::string& error)
+bool VideoFile::open(const std::string& path, std::FILE* stream, const Container& container, Coding coding,
+                     int width, int height, int fps, int quality, std::string& error)
 {
-    int rc = avformat_alloc_output_context2(&format_, nullptr, mp4 ? "mp4" : "matroska", path.c_str());
+    container_ = container;
+    coding_ = coding;
+    kind_ = pictureKind(coding);
+    int rc = avformat_alloc_output_context2(&format_, nullptr, container.muxer, path.c_str());
     if (rc < 0 || !format_) {
         error = "no muxer: " + avError(rc);
         return false;
     }
-    if (!openVideo(mp4, width, height, fps, quality, error) || !openAudio(mp4, error)) return false;
+    if (!openVideo(width, height, fps, quality, error) || !openAudio(error)) return false;
     packet_ = av_packet_alloc();
     if (stream) {
         constexpr int BufferSize = 1 << 16;
@@ -202,7 +268,7 @@ bool VideoFile::open(const std::string& path, std::FILE* stream, bool mp4, int w
         return false;
     }
     AVDictionary* options = nullptr;
-    if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (container_.indexFirst) av_dict_set(&options, "movflags", "+faststart", 0);
     rc = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -213,11 +279,11 @@ bool VideoFile::open(const std::string& path, std::FILE* stream, bool mp4, int w
     return true;
 }
 
-bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality, std::string& error)
+bool VideoFile::openVideo(int width, int height, int fps, int quality, std::string& error)
 {
-    const AVCodec* codec = mp4 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(coding_));
     if (!codec) {
-        error = mp4 ? "no H.264 encoder (libx264) in this FFmpeg" : "no FFV1 encoder in this FFmpeg";
+        error = std::string("no ") + encoderName(coding_) + " encoder in this FFmpeg";
         return false;
     }
     videoStream_ = avformat_new_stream(format_, nullptr);
@@ -228,29 +294,9 @@ bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality,
     const AVRational duration = fps > 0 ? AVRational{1, fps} : FrameDuration;
     video_->time_base = duration;
     video_->framerate = rate;
-    video_->sample_aspect_ratio = AVRational{1, 1};
-    video_->thread_count = 0;
+    video_->sample_aspect_ratio = fourThreePixel(width, height);
     AVDictionary* options = nullptr;
-    if (mp4) {
-        video_->pix_fmt = AV_PIX_FMT_YUV420P;
-        video_->colorspace = AVCOL_SPC_BT709;
-        video_->color_primaries = AVCOL_PRI_BT709;
-        video_->color_trc = AVCOL_TRC_BT709;
-        video_->color_range = AVCOL_RANGE_MPEG;
-        // About a second between key frames keeps seeking in players snappy.
-        video_->gop_size = fps > 0 ? fps : 70;
-        av_dict_set(&options, "preset", "superfast", 0);
-        av_dict_set(&options, "crf", std::to_string(quality).c_str(), 0);
-        // Left to itself x264 starts one and a half threads a core, each with
-        // frames of its own in hand: on a machine with many cores a large
-        // recording took gigabytes. As many as the memory bound allows.
-        const EncoderPlan plan = planEncoders(false, width, height, usableCores(), availableMemory());
-        video_->thread_count = static_cast<int>(plan.threads);
-        if (plan.lookahead > 0)
-            av_dict_set(&options, "x264-params", ("rc-lookahead=" + std::to_string(plan.lookahead)).c_str(), 0);
-    } else {
-        setLossless(video_, &options);
-    }
+    configureVideo(coding_, video_, &options, fps, quality);
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int rc = avcodec_open2(video_, codec, &options);
     av_dict_free(&options);
@@ -262,17 +308,73 @@ bool VideoFile::openVideo(bool mp4, int width, int height, int fps, int quality,
     videoStream_->time_base = duration;
     videoStream_->avg_frame_rate = rate;
     videoStream_->r_frame_rate = rate;
-    yuv_ = mp4;
+    videoStream_->sample_aspect_ratio = video_->sample_aspect_ratio;
     return true;
 }
 
-void VideoFile::setLossless(AVCodecContext* video, AVDictionary** options)
+void VideoFile::configureVideo(Coding coding, AVCodecContext* video, AVDictionary** options, int fps, int quality)
 {
-    video->pix_fmt = AV_PIX_FMT_BGR0;
-    video->gop_size = 1;
-    av_dict_set(options, "level", "3", 0);
-    av_dict_set(options, "slices", "16", 0);
-    av_dict_set(options, "slicecrc", "1", 0);
+    // About a second between key frames keeps seeking in players snappy.
+    const int second = fps > 0 ? fps : 70;
+    switch (coding) {
+    case Coding::H264:
+    case Coding::Vp9:
+        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->colorspace = AVCOL_SPC_BT709;
+        video->color_primaries = AVCOL_PRI_BT709;
+        video->color_trc = AVCOL_TRC_BT709;
+        video->color_range = AVCOL_RANGE_MPEG;
+        video->gop_size = second;
+        if (coding == Coding::H264) {
+            av_dict_set(options, "preset", "superfast", 0);
+            av_dict_set(options, "crf", std::to_string(quality).c_str(), 0);
+            // Left to itself x264 starts one and a half threads a core, each
+            // with frames of its own in hand: on a machine with many cores a
+            // large recording took gigabytes. As many as the memory bound allows.
+            const EncoderPlan plan =
+                planEncoders(false, video->width, video->height, usableCores(), availableMemory());
+            video->thread_count = static_cast<int>(plan.threads);
+            if (plan.lookahead > 0)
+                av_dict_set(options, "x264-params", ("rc-lookahead=" + std::to_string(plan.lookahead)).c_str(), 0);
+        } else {
+            // VP9 at the realtime deadline holds a frame or two a thread: the
+            // plan's threads for H.264 fit it too.
+            video->thread_count = static_cast<int>(
+                planEncoders(false, video->width, video->height, usableCores(), availableMemory()).threads);
+            // Constant quality with no rate cap. The "good" deadline took four
+            // times the show's length at 1080 lines on many cores; the
+            // realtime one at its fastest speed, rows coded in parallel, runs
+            // at three times real time, a third of the .mp4's size.
+            video->bit_rate = 0;
+            av_dict_set(options, "crf", std::to_string(quality).c_str(), 0);
+            av_dict_set(options, "deadline", "realtime", 0);
+            av_dict_set(options, "cpu-used", "8", 0);
+            av_dict_set(options, "row-mt", "1", 0);
+            av_dict_set(options, "tile-columns", "2", 0);
+        }
+        break;
+    case Coding::Zmbv:
+        // The screen's own indices and palette, each block coded against
+        // the frame before: a key frame a second. zlib's level 6 takes 2%
+        // more than its 9 and a fifth less time.
+        video->pix_fmt = AV_PIX_FMT_PAL8;
+        video->gop_size = second;
+        video->compression_level = 6;
+        break;
+    case Coding::Ffv1:
+        // Every frame coded on its own, by the recorder's threads. The range
+        // coder takes a quarter less than the Golomb-Rice one at 1440x1080
+        // for a third more time; the large context model saves 1% more for
+        // another seventh, and is left out.
+        video->pix_fmt = AV_PIX_FMT_BGR0;
+        video->gop_size = 1;
+        video->thread_count = 1;
+        av_dict_set(options, "level", "3", 0);
+        av_dict_set(options, "coder", "range_def", 0);
+        av_dict_set(options, "slices", "16", 0);
+        av_dict_set(options, "slicecrc", "1", 0);
+        break;
+    }
 }
 
 AVCodecContext* VideoFile::openFrameEncoder(std::string& error) const
@@ -288,10 +390,8 @@ AVCodecContext* VideoFile::openFrameEncoder(std::string& error) const
     encoder->framerate = video_->framerate;
     encoder->sample_aspect_ratio = video_->sample_aspect_ratio;
     encoder->flags = video_->flags;
-    // The threads are the recorder's: one frame each.
-    encoder->thread_count = 1;
     AVDictionary* options = nullptr;
-    setLossless(encoder, &options);
+    configureVideo(coding_, encoder, &options, 0, 0);
     const int rc = avcodec_open2(encoder, video_->codec, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -330,21 +430,22 @@ AVFrame* VideoFile::allocPicture() const
     return picture;
 }
 
-bool VideoFile::openAudio(bool mp4, std::string& error)
+bool VideoFile::openAudio(std::string& error)
 {
-    const AVCodec* codec = avcodec_find_encoder(mp4 ? AV_CODEC_ID_AAC : AV_CODEC_ID_FLAC);
+    const AVCodec* codec = avcodec_find_encoder_by_name(container_.audioEncoder);
     if (!codec) {
-        error = mp4 ? "no AAC encoder in this FFmpeg" : "no FLAC encoder in this FFmpeg";
+        error = std::string("no ") + container_.audioEncoder + " encoder in this FFmpeg";
         return false;
     }
+
     audioStream_ = avformat_new_stream(format_, nullptr);
     audio_ = avcodec_alloc_context3(codec);
     audio_->sample_rate = Recorder::SampleRate;
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_copy(&audio_->ch_layout, &stereo);
-    audio_->sample_fmt = mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    audio_->sample_fmt = container_.sampleFormat;
     audio_->time_base = AVRational{1, Recorder::SampleRate};
-    if (mp4) audio_->bit_rate = 256000;
+    if (container_.audioBitRate > 0) audio_->bit_rate = container_.audioBitRate;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(audio_, codec, nullptr);
     if (rc < 0) {
@@ -408,7 +509,7 @@ void VideoFile::convert(const uint8_t* rgb, AVFrame* picture) const
 {
     const int width = video_->width;
     const int height = video_->height;
-    if (yuv_) {
+    if (kind_ == PictureKind::Yuv420) {
         rgbToYuv420(rgb, width, height, picture->data, picture->linesize);
         return;
     }
@@ -423,6 +524,26 @@ void VideoFile::convert(const uint8_t* rgb, AVFrame* picture) const
             q[3] = 0;
         }
     }
+}
+
+void VideoFile::convertIndexed(const uint8_t* screen, int sourceWidth, int sourceHeight, const uint8_t* dac,
+                               AVFrame* picture) const
+{
+    // Each pixel the nearest of the source: the screen at a whole multiple
+    // repeats every pixel; the 720x400 text screen loses a column of some
+    // cells (at 640x400 the ninth, as the VGA's 8-dot mode showed it).
+    const int width = video_->width;
+    const int height = video_->height;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = screen + static_cast<size_t>(y * sourceHeight / height) * sourceWidth;
+        uint8_t* q = picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
+        for (int x = 0; x < width; ++x) q[x] = row[x * sourceWidth / width];
+    }
+    uint8_t rgb[768];
+    dacToRgb(dac, rgb);
+    auto* palette = reinterpret_cast<uint32_t*>(picture->data[1]);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = 0xFF000000u | uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
 }
 
 bool VideoFile::writeVideo(AVFrame* picture, int64_t index, std::string& error)
@@ -557,11 +678,22 @@ Recorder::~Recorder()
 
 std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::string& error)
 {
-    const bool mp4 = endsWith(options.path, ".mp4");
-    if (!mp4 && !endsWith(options.path, ".mkv")) {
-        error = options.path + ": the name must end in .mp4 or .mkv";
+    const Container* container = nullptr;
+    for (const Container* c : {&Mp4, &Webm, &Mkv})
+        if (endsWith(options.path, c->ending)) container = c;
+    if (!container) {
+        error = options.path + ": the name must end in .mp4, .webm or .mkv";
         return nullptr;
     }
+    const bool lossless = container == &Mkv;
+    // A whole multiple of the screen is coded as the screen is, indices and
+    // palette; other sizes are scaled into true colour.
+    const bool multiple = options.width % platform::ScreenWidth == 0 &&
+                          options.height == options.width / platform::ScreenWidth * platform::ScreenHeight;
+    const Coding coding = container == &Mp4    ? Coding::H264
+                          : container == &Webm ? Coding::Vp9
+                          : multiple           ? Coding::Zmbv
+                                               : Coding::Ffv1;
     if (options.width < RecordSideMinimum || options.height < RecordSideMinimum || options.width > RecordWidthLimit ||
         options.height > RecordHeightLimit || options.width % 2 || options.height % 2) {
         error = std::string("bad frame size ") + std::to_string(options.width) + "x" + std::to_string(options.height) +
@@ -572,8 +704,8 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
         error = "the frame rate must be 1 to 240 frames a second";
         return nullptr;
     }
-    if (options.quality > 51 || (options.quality >= 0 && !mp4)) {
-        error = mp4 ? "the quality must be 0 to 51" : "an .mkv is lossless: the quality goes with .mp4 only";
+    if (options.quality > 51 || (options.quality >= 0 && lossless)) {
+        error = lossless ? "an .mkv is lossless: the quality goes with .mp4 and .webm" : "the quality must be 0 to 51";
         return nullptr;
     }
     std::unique_ptr<Recorder> recorder(new Recorder(options));
@@ -595,13 +727,15 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
 
     av_log_set_level(AV_LOG_ERROR);
     recorder->file_ = std::make_unique<VideoFile>();
-    const int quality = options.quality >= 0 ? options.quality : DefaultRecordQuality;
-    if (!recorder->file_->open(recorder->out_.tempPath(), throughStream ? recorder->out_.stream() : nullptr, mp4,
-                               options.width, options.height, options.fps, quality, error)) {
+    const int quality = options.quality >= 0                  ? options.quality
+                        : coding == Coding::Vp9               ? DefaultWebmQuality
+                                                              : DefaultRecordQuality;
+    if (!recorder->file_->open(recorder->out_.tempPath(), throughStream ? recorder->out_.stream() : nullptr,
+                               *container, coding, options.width, options.height, options.fps, quality, error)) {
         error = options.path + ": " + error;
         return nullptr;  // the destructor removes the temporary file
     }
-    recorder->started_ = std::chrono::steady_clock::now();
+    recorder->progress_.start();
     // Scaling and converting a frame take about as long as the encoder takes
     // for it on all its threads: a few converters keep it fed.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -663,7 +797,7 @@ void Recorder::holdClosingText()
             post(std::move(job));
         }
         ++refreshes_;
-        progress(false);
+        progress_.show(refreshes_, false);
     }
 }
 
@@ -753,8 +887,11 @@ void Recorder::convert()
                 Scaler& scaler = job->text ? *textScaler : pictureScaler;
                 const uint8_t* screen = job->frame.data();
                 const uint8_t* dac = screen + job->frame.size() - platform::DacBytes;
-                if (file_->yuv()) {
+                if (file_->kind() == PictureKind::Yuv420) {
                     scaler.scaleYuv420(screen, dac, job->picture->data, job->picture->linesize);
+                } else if (file_->kind() == PictureKind::Indexed) {
+                    file_->convertIndexed(screen, job->text ? TextScreenWidth : platform::ScreenWidth,
+                                          job->text ? TextScreenHeight : platform::ScreenHeight, dac, job->picture);
                 } else if constexpr (std::endian::native == std::endian::little) {
                     // 0x00RRGGBB in little-endian order is B, G, R, 0: the picture's own layout.
                     scaler.scaleXrgb(screen, dac, reinterpret_cast<uint32_t*>(job->picture->data[0]),
@@ -861,9 +998,8 @@ void Recorder::fail(const std::string& message)
     if (failed_) return;
     stopWorker(true);
     failed_ = true;
-    std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progressShown_ && isatty(2) ? "\n" : "",
+    std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progress_.breakLine(),
                  sys::printable(options_.path, 4000).c_str(), sys::printable(message, 4000).c_str());
-    progressShown_ = false;
     file_.reset();
     out_.discard();
 }
@@ -883,15 +1019,7 @@ void Recorder::padAudioTo(uint64_t samples)
 
 void Recorder::retrace(const platform::ScanOut& shown)
 {
-    lastRefresh_ = shown.refresh;
-    // Once the module has ended or gone back, the bar keeps the last place it
-    // played rather than where it went back to.
-    if (!musicEnded_) {
-        lastPosition_ = shown.musicPosition;
-        lastRow_ = shown.musicRow;
-    }
-    if (startKey_ < 0 && shown.musicPosition >= 0) startKey_ = platform::musicKey(static_cast<uint32_t>(shown.musicPosition), static_cast<uint32_t>(shown.musicRow));
-    if (firstRefresh_ < 0) firstRefresh_ = shown.refresh;
+    progress_.noteRefresh(shown);
     if (finished_ || workerFailed()) return;
     // The kit counts its samples per refresh with a carry of its own; allow it a
     // sample or two either way so its stream is never cut or padded mid-music.
@@ -899,7 +1027,7 @@ void Recorder::retrace(const platform::ScanOut& shown)
     if (samples_ + Slack < due) padAudioTo(due);
     if (failed_) return;
     // Speed counts from the first frame on, not from a fast-forward before it.
-    if (refreshes_ == 0) started_ = std::chrono::steady_clock::now();
+    if (refreshes_ == 0) progress_.start();
     // The frames whose instant falls within this refresh show it: one each
     // refresh at the native rate; at 60 fps five of every six refreshes.
     const uint64_t end = framesBefore(refreshes_ + 1);
@@ -913,7 +1041,7 @@ void Recorder::retrace(const platform::ScanOut& shown)
         post(std::move(job));
     }
     ++refreshes_;
-    progress(false);
+    progress_.show(refreshes_, false);
 }
 
 void Recorder::audio(const int16_t* stereo, size_t frames)
@@ -930,22 +1058,6 @@ void Recorder::audio(const int16_t* stereo, size_t frames)
     samples_ += frames;
 }
 
-namespace {
-
-// "1:05" or "12:34:56"
-std::string clockTime(double seconds)
-{
-    const auto total = static_cast<long long>(std::max(0.0, seconds) + 0.5);
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
-    return text;
-}
-
-}  // namespace
-
 void Recorder::chapter(const char* title)
 {
     // Chapters that began before the first recorded refresh (a --from run
@@ -954,84 +1066,7 @@ void Recorder::chapter(const char* title)
     chapters_.push_back({title ? title : "", refreshes_});
 }
 
-void Recorder::musicEnded(int32_t position, int32_t row)
-{
-    musicEnded_ = true;
-    lastPosition_ = position;
-    lastRow_ = row;
-    if (progressShown_ && !options_.quiet && isatty(2)) std::fputc('\n', stderr);
-}
-
-double recordingDone(const RecorderOptions& options, int64_t startKey, int32_t position, int32_t row,
-                     int64_t firstRefresh, uint32_t refresh)
-{
-    if (options.endKey == 0 && options.endRefresh == 0) return -1.0;
-    // The music key (position * 64 + row) between where the recording's
-    // music began and where the show ends.
-    double done = 0.0;
-    const int64_t start = startKey >= 0 ? std::min<int64_t>(startKey, options.endKey) : 0;
-    if (options.endKey > 0 && position >= 0 && options.endKey > start) {
-        const int64_t key = platform::musicKey(static_cast<uint32_t>(position), static_cast<uint32_t>(row));
-        done = std::clamp(static_cast<double>(key - start) / static_cast<double>(options.endKey - start), 0.0, 1.0);
-    }
-    // An end given as a refresh is counted in refreshes; the run stops at the
-    // nearer of the two.
-    const int64_t first = std::max<int64_t>(firstRefresh, 0);
-    if (options.endRefresh > first)
-        done = std::max(done, std::clamp(static_cast<double>(int64_t{refresh} - first) /
-                                             static_cast<double>(options.endRefresh - first),
-                                         0.0, 1.0));
-    return done;
-}
-
-void Recorder::progress(bool last)
-{
-    if (options_.quiet) return;
-    const auto now = std::chrono::steady_clock::now();
-    // On a terminal a bar, redrawn four times a second; into a file or a pipe a
-    // plain line every ten seconds.
-    static const bool terminal = isatty(2) != 0;
-    const auto every = terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(10000);
-    if (!last && progressShown_ && now - lastProgress_ < every) return;
-    lastProgress_ = now;
-    progressShown_ = true;
-
-    const double wall = std::chrono::duration<double>(now - started_).count();
-    const double showSeconds = static_cast<double>(refreshes_) * platform::RefreshRateDenominator /
-                               platform::RefreshRateNumerator;
-    const double done =
-        last ? 1.0 : recordingDone(options_, startKey_, lastPosition_, lastRow_, firstRefresh_, lastRefresh_);
-    std::string line;
-    const std::string name = options_.path.substr(options_.path.find_last_of('/') + 1);
-    char text[160];
-    if (terminal && done >= 0.0) {
-        constexpr int BarWidth = 24;
-        const int filled = static_cast<int>(done * BarWidth);
-        line = "\r" + name + " [" + std::string(static_cast<size_t>(filled), '#') +
-               std::string(static_cast<size_t>(BarWidth - filled), '-') + "]";
-        std::snprintf(text, sizeof text, " %3.0f%%", done * 100.0);
-        line += text;
-    } else {
-        line = (terminal ? "\rrecording " : "recording ") + name + ":";
-        if (done >= 0.0) {
-            std::snprintf(text, sizeof text, " %.0f%%,", done * 100.0);
-            line += text;
-        }
-    }
-    line += " recorded " + clockTime(showSeconds);
-    if (lastPosition_ >= 0) {
-        std::snprintf(text, sizeof text, ", music position %" PRId32 " row %" PRId32, lastPosition_, lastRow_);
-        line += text;
-    }
-    if (wall > 0.1) {
-        std::snprintf(text, sizeof text, ", %.1fx real time", showSeconds / wall);
-        line += text;
-    }
-    if (!last && done > 0.01 && wall > 1.0) line += ", about " + clockTime(wall * (1.0 - done) / done) + " left";
-    line += terminal ? "\033[K" : "\n";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
+void Recorder::musicEnded(int32_t position, int32_t row) { progress_.musicEnded(position, row); }
 
 void Recorder::finish()
 {
@@ -1056,7 +1091,7 @@ void Recorder::finish()
     finished_ = true;
     if (failed_) return;
     if (!options_.quiet) {
-        progress(true);
+        progress_.show(refreshes_, true);
         std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames)\n", isatty(2) ? "\n" : "",
                      sys::printable(options_.path, 4000).c_str(), frames_);
     }

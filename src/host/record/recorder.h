@@ -2,8 +2,12 @@
 // file. One video frame per refresh at the native 125875/1796 Hz (or, at a
 // common rate such as 60 fps, the refresh a monitor would be showing at each
 // frame's instant), the audio sample-exact per refresh.
-//   .mp4  H.264 (yuv420p) + AAC 48 kHz, index at the front (faststart)
-//   .mkv  FFV1 (lossless RGB) + FLAC
+//   .mp4   H.264 (yuv420p) + AAC 48 kHz, index at the front (faststart)
+//   .webm  VP9 (yuv420p) + Opus 48 kHz
+//   .mkv   lossless + FLAC: ZMBV (the screen's indices and palette, blocks
+//          coded against the frame before) at 320x200 and whole multiples,
+//          FFV1 (RGB, each frame on its own) at other sizes
+// Every file is marked 4:3, the shape of the monitor's picture.
 // The file is written under a temporary name and renamed only when the
 // recording finished; a failed or interrupted recording leaves no file behind.
 #pragma once
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/record/record_progress.h"
 #include "platform/host.h"
 #include "system/output_file.h"
 
@@ -67,7 +72,17 @@ bool parseRecordFps(const char* text, int& fps);
 // --record-quality: a constant rate factor, 0 to 51.
 bool parseRecordQuality(const char* text, int& quality);
 
+// The default scale of a GIF: 640x400.
+inline constexpr int DefaultGifScale = 2;
+// The largest: 2560x1600.
+inline constexpr int GifScaleLimit = 8;
+// The whole factor of 320x200 that `width` x `height` names, or 0 when it is
+// none that a GIF takes.
+int gifScaleOf(int width, int height);
+
 inline constexpr int DefaultRecordQuality = 18;
+// VP9's constant quality level of a .webm by default (its scale runs to 63).
+inline constexpr int DefaultWebmQuality = 32;
 
 // How far a recording is, 0 to 1, for its progress bar: by the music key
 // towards `endKey` (from `startKey`, where its music began) and by refreshes
@@ -126,7 +141,6 @@ private:
     // The closing text's refreshes, as the window draws that screen.
     void holdClosingText();
     void fail(const std::string& message);
-    void progress(bool last);
 
     // The work after the show hands over a refresh runs on threads of its own
     // while the show goes on: a few converters scale frames to the file's size
@@ -179,15 +193,7 @@ private:
     bool failed_ = false;
     bool finished_ = false;
     bool succeeded_ = false;
-    std::chrono::steady_clock::time_point started_;
-    std::chrono::steady_clock::time_point lastProgress_;
-    bool progressShown_ = false;
-    uint32_t lastRefresh_ = 0;
-    int32_t lastPosition_ = -1;
-    int32_t lastRow_ = -1;
-    bool musicEnded_ = false;
-    int64_t startKey_ = -1;  // the music key of the first recorded refresh with music
-    int64_t firstRefresh_ = -1;  // the first recorded refresh
+    RecordProgress progress_{options_};
     struct Chapter {
         std::string title;
         uint64_t start;  // recorded refreshes before it

@@ -36,7 +36,8 @@ bool haveFfmpeg() { return std::system("ffprobe -version >/dev/null 2>&1 && ffmp
 std::map<std::string, std::string> probe(const fs::path& file)
 {
     const std::string text = run("ffprobe -v error -count_frames -show_entries "
-                                 "stream=codec_name,codec_type,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
+                                 "stream=codec_name,codec_type,pix_fmt,width,height,sample_aspect_ratio,display_aspect_ratio,"
+                                 "r_frame_rate,avg_frame_rate,"
                                  "nb_read_frames,sample_rate,channels,duration -of flat '" +
                                  file.string() + "'");
     std::map<std::string, std::string> values;
@@ -186,17 +187,26 @@ TEST(Recorder, Mp4HoldsH264AndAacAtTheNativeRate)
 }
 
 // The lossless file gives back exactly what the scaler made of each refresh,
-// and exactly the samples the show played, after the silent title.
+// and exactly the samples the show played, after the silent title: in true
+// colour at a 4:3 size, as the screen's indices and palette (changing every
+// refresh here) at whole multiples of it, each marked to be shown at 4:3.
 TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
 {
     if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
     x11_support::HeavyTestLock lock;
+    struct Case {
+        int w, h;
+        const char* codec;
+        const char* pixelShape;
+    };
+    for (const Case& c : {Case{720, 540, "ffv1", "1:1"}, Case{640, 400, "zmbv", "5:6"}, Case{320, 200, "zmbv", "5:6"}}) {
+    SCOPED_TRACE(c.codec + std::string(" ") + std::to_string(c.w));
     TempDir dir;
     const fs::path file = dir.path / "show.mkv";
     constexpr uint32_t Refreshes = 60;
     constexpr uint32_t Silent = 25;
-    constexpr int W = 720;
-    constexpr int H = 540;
+    const int W = c.w;
+    const int H = c.h;
     SyntheticShow show;
     {
         auto recorder = openRecorder(file, W, H);
@@ -208,7 +218,9 @@ TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
     }
 
     auto p = probe(file);
-    EXPECT_EQ(p["streams.stream.0.codec_name"], "ffv1");
+    EXPECT_EQ(p["streams.stream.0.codec_name"], c.codec);
+    EXPECT_EQ(p["streams.stream.0.sample_aspect_ratio"], c.pixelShape);
+    EXPECT_EQ(p["streams.stream.0.display_aspect_ratio"], "4:3");
     EXPECT_EQ(p["streams.stream.0.width"], std::to_string(W));
     EXPECT_EQ(p["streams.stream.0.height"], std::to_string(H));
     EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(Refreshes));
@@ -221,7 +233,7 @@ TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
     EXPECT_NEAR(double(num) / den, 1.0 / RefreshSeconds, 1e-4);
 
     const std::string frames = decode(file, "-map 0:v -f rawvideo -pix_fmt rgb24");
-    const size_t frameBytes = size_t{W} * H * 3;
+    const size_t frameBytes = size_t(W) * H * 3;
     ASSERT_EQ(frames.size(), frameBytes * Refreshes);
     host::Scaler scaler(W, H);
     SyntheticShow again;
@@ -247,6 +259,55 @@ TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
                 std::equal(show.sentAudio.begin(), show.sentAudio.begin() + n, samples.begin() + start * 2);
     }
     EXPECT_TRUE(found);
+    }
+}
+
+// The file for the web: VP9 and Opus at the sizes and rates the .mp4 takes,
+// decoded without an error, shown at 4:3 at any size.
+TEST(Recorder, WebmHoldsVp9AndOpusAndDecodesCleanly)
+{
+    if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
+    x11_support::HeavyTestLock lock;
+    for (const int fps : {0, 60}) {
+        SCOPED_TRACE(fps);
+        TempDir dir;
+        const fs::path file = dir.path / "show.webm";
+        constexpr uint32_t Refreshes = 80;
+        host::RecorderOptions options;
+        options.path = file.string();
+        options.width = 640;
+        options.height = 400;
+        options.fps = fps;
+        options.quiet = true;
+        std::string error;
+        {
+            auto recorder = host::Recorder::open(options, error);
+            ASSERT_TRUE(recorder) << error;
+            SyntheticShow show;
+            show.play(*recorder, Refreshes, 20);
+            recorder->finish();
+            ASSERT_TRUE(recorder->succeeded());
+        }
+        auto p = probe(file);
+        EXPECT_EQ(p["streams.stream.0.codec_name"], "vp9");
+        EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
+        EXPECT_EQ(p["streams.stream.0.width"], "640");
+        EXPECT_EQ(p["streams.stream.0.height"], "400");
+        // WebM gives the display size in whole pixels: 533x400 here.
+        int num = 0, den = 1;
+        ASSERT_EQ(std::sscanf(p["streams.stream.0.display_aspect_ratio"].c_str(), "%d:%d", &num, &den), 2);
+        EXPECT_NEAR(double(num) / den, 4.0 / 3.0, 0.002);
+        const uint64_t frames = fps ? (uint64_t{Refreshes} * 1796 * fps + 125875 - 1) / 125875 : Refreshes;
+        EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(frames));
+        EXPECT_EQ(p["streams.stream.1.codec_name"], "opus");
+        EXPECT_EQ(p["streams.stream.1.sample_rate"], "48000");
+        EXPECT_EQ(p["streams.stream.1.channels"], "2");
+        // Every packet decodes: FFmpeg prints nothing at its error level.
+        EXPECT_EQ(run("ffmpeg -v error -i '" + file.string() + "' -f null - 2>&1"), "");
+        const double audioSeconds = std::stod(run("ffprobe -v error -select_streams a -show_entries format=duration "
+                                                  "-of csv=p=0 '" + file.string() + "'"));
+        EXPECT_NEAR(audioSeconds, Refreshes * RefreshSeconds, 0.05);
+    }
 }
 
 // At a common frame rate each frame shows the refresh a 70.086 Hz monitor is
@@ -472,11 +533,11 @@ namespace {
 // Scenes marked as the show hands them over become the file's chapters, in
 // both containers; those marked before the first recorded refresh (a --from
 // run up to it) leave only the one the file starts in.
-TEST(Recorder, ChaptersMarkTheScenesInBothContainers)
+TEST(Recorder, ChaptersMarkTheScenesInEveryContainer)
 {
     if (!haveFfmpeg()) SKIP_OUTSIDE_CI("ffmpeg/ffprobe not installed");
     x11_support::HeavyTestLock lock;
-    for (const char* name : {"show.mp4", "show.mkv"}) {
+    for (const char* name : {"show.mp4", "show.mkv", "show.webm"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         const fs::path file = dir.path / name;

@@ -30,7 +30,10 @@ TEST(OptionRefusal, EachCaseGivesItsReasonAndStatus)
         {"--from soon", 2, "POSITION[:ROW], or a time"},
         {"--capture abc", 2, "refresh numbers from 0, separated by commas"},
         {"--capture 1,,2", 2, "refresh numbers from 0, separated by commas"},
-        {"--record x.avi", 2, "must end in .mp4 (H.264 + AAC) or .mkv"},
+        {"--record x.avi", 2, "must end in .mp4 (H.264 + AAC), .webm (VP9 + Opus), .mkv (lossless) or .gif"},
+        {"--record x.gif --record-size 640x480", 2, "a .gif takes 320x200 or a whole multiple of it"},
+        {"--record x.gif --record-fps 50", 2, "a .gif is exact, a frame each 2/100 s"},
+        {"--record x.mkv --record-quality 20", 2, "--record-quality goes with .mp4 and .webm"},
         // Past the end: the whole show runs, and then says where it ended.
         {"--to 250", 0, "the show ended at position 41:00 (5:19.5s), before --to 250"},
         // Within the title no key is read: it says where the show really ends.

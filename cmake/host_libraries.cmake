@@ -9,7 +9,8 @@ target_link_libraries(dadado_host PRIVATE PkgConfig::SDL2 PkgConfig::LIBAV)
 # beside the executable, loaded only when a run asks for one (host_modules.h).
 # The tests and benchmarks keep linking dadado_host, with everything in.
 set(DADADO_WINDOW_MODULE_SOURCES src/host/window/window_module.cpp src/host/window/window_host.cpp
-    src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp src/system/output_file.cpp src/system/terminal.cpp)
+    src/host/clock.cpp src/host/scaler.cpp src/host/png_writer.cpp src/system/output_file.cpp src/system/terminal.cpp
+    src/system/process.cpp)
 set(DADADO_RECORDER_MODULE_SOURCES src/host/record/recorder_module.cpp src/host/record/recorder.cpp src/host/record/encoder_plan.cpp
     src/host/record/record_progress.cpp
     src/host/scaler.cpp src/system/output_file.cpp src/system/terminal.cpp)

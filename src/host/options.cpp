@@ -195,6 +195,13 @@ const OptionEntry Table[] = {
          s.screenshotDir = v;
          return {};
      }},
+    {"clip-format", 0, OptionValue::Required, "gif|webm|mkv|mp4",
+     "what F9's clips are made as (default: the config file's, else gif)", "clip-format", Window, nullptr,
+     [](SettingValues& s, const std::string& v) -> std::string {
+         if (v != "gif" && v != "webm" && v != "mkv" && v != "mp4") return "gif, webm, mkv or mp4";
+         s.clipFormat = v;
+         return {};
+     }},
     {"volume", 0, OptionValue::Required, "N",
      "the window's own volume at the start, 0 to 100 percent (default: the config file's, else 100)", "volume",
      Window, nullptr,
@@ -597,6 +604,9 @@ std::string helpText()
             "Keys in the window:\n"
             "  Alt+Enter, F11             toggle desktop fullscreen\n"
             "  F12                        save a screenshot; its name goes to stderr\n"
+            "  F9                         mark the start of a clip; again to mark its end and\n"
+            "                             make it in the background (clip-format, GIF by\n"
+            "                             default) into the videos folder; its name goes to stderr\n"
             "  Pause, media play          pause picture, sound and clock; again to go on\n"
             "  volume up, down, mute      the program's own volume, in steps of 10 %\n"
             "  any other key, or close    end the show as the original did; on the closing\n"

@@ -73,6 +73,18 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     }
     out.push_back({"screenshot-dir", window.screenshotDir, origin});
 
+    window.clipFormat = pick(given.clipFormat, config.clipFormat, std::string("gif"), config, "clip-format", origin);
+    out.push_back({"clip-format", window.clipFormat, origin});
+    // Clips go to the videos folder, else where screenshots go.
+    if (const std::string videos = videosDir(env); !videos.empty()) {
+        window.clipDir = videos;
+        origin = "the videos folder";
+    } else {
+        window.clipDir = window.screenshotDir;
+        origin = "the screenshot folder";
+    }
+    out.push_back({"clip-dir", window.clipDir, origin});
+
     const std::string scaling =
         pick(given.windowScaling, config.windowScaling, std::string("auto"), config, "window-scaling", origin);
     window.scaling = scalingFrom(scaling);
@@ -91,6 +103,8 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
 
     const std::string card = pick(given.sound, config.sound, std::string("detect"), config, "sound", origin);
     sound.forcedDriver = card == "detect" ? -1 : platform::soundDriverFromOption(card);
+    // A clip's show is this one's: the same card.
+    if (card != "detect") window.clipArguments = {"--sound", card};
     out.push_back({"sound", card, origin});
     // In the option table's order, the one --help lists the keys in.
     const auto rank = [](const Setting& s) {

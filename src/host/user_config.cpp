@@ -193,14 +193,19 @@ UserConfig loadUserConfig(const std::string& path, const Environment& env, std::
     return parseUserConfig(text, path, env, warnings, rules);
 }
 
-std::string picturesDir(const Environment& env, FolderRules rules)
+namespace {
+
+// One of the desktop's own folders: `variable` of the user-dirs rules, or
+// `windowsName` in the profile folder on Windows.
+std::string desktopFolder(const Environment& env, FolderRules rules, const std::string& variableName,
+                          const char* windowsName)
 {
     if (rules == FolderRules::Windows) {
         const std::string home = homeDir(env, rules);
         if (home.empty()) return {};
-        const std::string pictures = (fs::path(home) / "Pictures").string();
+        const std::string folder = (fs::path(home) / windowsName).string();
         std::error_code ec;
-        return fs::is_directory(pictures, ec) ? pictures : std::string();
+        return fs::is_directory(folder, ec) ? folder : std::string();
     }
     const std::string home = variable(env, "HOME");
     auto usable = [&](const std::string& dir) {
@@ -208,7 +213,7 @@ std::string picturesDir(const Environment& env, FolderRules rules)
         // The user-dirs rules: a folder set to the home folder itself is switched off.
         return !dir.empty() && dir[0] == '/' && fs::path(dir) != fs::path(home) && fs::is_directory(dir, ec);
     };
-    const std::string fromEnv = variable(env, "XDG_PICTURES_DIR");
+    const std::string fromEnv = variable(env, variableName.c_str());
     if (!fromEnv.empty()) return usable(fromEnv) ? fromEnv : std::string();
 
     // ~/.config/user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures" (shell syntax,
@@ -220,7 +225,7 @@ std::string picturesDir(const Environment& env, FolderRules rules)
     std::string line, found;
     while (std::getline(in, line)) {
         line = trim(line);
-        const std::string key = "XDG_PICTURES_DIR=";
+        const std::string key = variableName + "=";
         if (line.compare(0, key.size(), key) != 0) continue;
         std::string value = line.substr(key.size());
         if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
@@ -232,6 +237,18 @@ std::string picturesDir(const Environment& env, FolderRules rules)
         found = value;
     }
     return usable(found) ? found : std::string();
+}
+
+}  // namespace
+
+std::string picturesDir(const Environment& env, FolderRules rules)
+{
+    return desktopFolder(env, rules, "XDG_PICTURES_DIR", "Pictures");
+}
+
+std::string videosDir(const Environment& env, FolderRules rules)
+{
+    return desktopFolder(env, rules, "XDG_VIDEOS_DIR", "Videos");
 }
 
 }  // namespace host

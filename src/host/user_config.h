@@ -31,6 +31,7 @@ struct SettingValues {
     std::string screenshotDir;  // empty: not set
     std::optional<int> volume;  // percent, 0 to 100
     std::optional<std::string> windowScaling;  // auto, cpu or renderer
+    std::optional<std::string> clipFormat;     // gif, webm, mkv or mp4
     std::optional<std::string> sound;          // a card as --sound names it, or detect
     std::optional<int> windowWidth;            // the window's size, with windowHeight
     std::optional<int> windowHeight;
@@ -67,6 +68,9 @@ UserConfig loadUserConfig(const std::string& path, const Environment& env, std::
 // ~/.config/user-dirs.dirs names; empty when neither names a folder that exists.
 // On Windows the profile's Pictures folder, where it exists.
 std::string picturesDir(const Environment& env, FolderRules rules = NativeFolders);
+// The videos folder by the same rules: $XDG_VIDEOS_DIR, user-dirs.dirs, or
+// the profile's Videos folder.
+std::string videosDir(const Environment& env, FolderRules rules = NativeFolders);
 
 // "yes"/"no" and their usual spellings; nullopt for anything else.
 std::optional<bool> parseYesNo(const std::string& text);

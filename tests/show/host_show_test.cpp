@@ -490,7 +490,7 @@ protected:
         std::atomic<bool> ended{false};
         std::thread program([&] {
             result = runProgram(dir.path(), Data + " --exit-at-end " + args, "",
-                                "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= " +
+                                "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= XDG_VIDEOS_DIR= " +
                                     "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
             ended = true;
         });
@@ -603,6 +603,67 @@ TEST_F(WindowShow, ScreenshotsGoToThePicturesFolderOrTheConfiguredOne)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pngsIn(dir.path() / "shots" / "dadado"), 1u) << run.err;
     EXPECT_EQ(pngsIn(dir.path() / "Pictures"), 1u);
+}
+
+// F9 twice: a clip of the stretch between, made in the background while the
+// show goes on, into the videos folder, as a GIF whose every 2/100 s is the
+// capture of the refresh on screen then.
+TEST_F(WindowShow, TheClipKeySavesAGifOfTheRefreshesBetweenItsPresses)
+{
+    TempDir dir;
+    const std::filesystem::path videos = dir.path() / "Videos";
+    std::filesystem::create_directories(videos);
+    std::filesystem::path clip;
+    auto findClip = [&] {
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(videos, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() == 24 && name.rfind("dadado-", 0) == 0 && it->path().extension() == ".gif") return it->path();
+        }
+        return std::filesystem::path();
+    };
+    const auto run = show(dir, [&](Driver& drive) {
+        // Into the show proper, past the title.
+        EXPECT_GT(drive.screenshotBetween(400, 1000000), 0);
+        EXPECT_TRUE(drive.keys("F9"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        EXPECT_TRUE(drive.keys("F9"));
+        const auto start = std::chrono::steady_clock::now();
+        while ((clip = findClip()).empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(90))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(drive.keys("space"));
+    }, "XDG_VIDEOS_DIR='" + videos.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(clip.empty()) << run.err;
+    EXPECT_NE(run.err.find("dadado: clip " + clip.string()), std::string::npos) << run.err;
+    const uint32_t first = static_cast<uint32_t>(std::stoul(clip.filename().string().substr(7, 6)));
+    const uint32_t last = static_cast<uint32_t>(std::stoul(clip.filename().string().substr(14, 6)));
+    ASSERT_GT(last, first + 20);
+
+    const std::vector<std::string> ticks = gifTicks(clip, 640, 400);
+    const size_t frames = ticks.size() / 2;
+    ASSERT_GT(frames, 0u);
+    EXPECT_LE(host::gifFrameRefresh(frames - 1), last - first);
+    EXPECT_GT(host::gifFrameRefresh(frames), last - first);
+    std::set<uint32_t> shown;
+    for (size_t k = 0; k < frames; ++k) shown.insert(first + static_cast<uint32_t>(host::gifFrameRefresh(k)));
+    std::string list;
+    for (uint32_t r : shown) list += (list.empty() ? "" : ",") + std::to_string(r);
+    TempDir captures;
+    const auto captured = runProgram(captures.path(), Data + " --headless --capture-dir '" +
+                                                          captures.path().string() + "' --capture " + list);
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    host::Scaler scaler(640, 400);
+    for (size_t k = 0; k < frames; ++k) {
+        const uint32_t r = first + static_cast<uint32_t>(host::gifFrameRefresh(k));
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", r);
+        const IndexedFrame capture = fromCapture(captures.path() / name);
+        ASSERT_TRUE(capture.ok) << name;
+        const std::vector<uint8_t> expected = scaler.scale(capture.screen.data(), capture.dac.data());
+        ASSERT_EQ(0, std::memcmp(ticks[2 * k].data(), expected.data(), expected.size())) << "frame " << k;
+    }
 }
 
 TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)

@@ -383,6 +383,7 @@ void WindowHost::retrace(const platform::ScanOut& shown)
     haveFrame_ = true;
     lastRefresh_ = shown.refresh;
     if (audioRunning_ && ++refreshesWithoutAudio_ > 8) audioRunning_ = false;
+    checkClip();
 
     pumpEvents();
     if (paused_) waitWhilePaused();
@@ -536,9 +537,12 @@ std::string WindowHost::overlayText() const
 }
 
 // Draws a line of text on a box of its own into a texture, at the font's size.
-static SDL_Texture* makeNoteTexture(SDL_Renderer* renderer, const std::string& text, uint32_t ink, uint32_t paper,
+static SDL_Texture* makeNoteTexture(SDL_Renderer* renderer, const std::string& note, uint32_t ink, uint32_t paper,
                              int& width, int& height)
 {
+    // The glyphs are code page 437's, which has no ellipsis: three dots.
+    std::string text = note;
+    for (size_t at; (at = text.find("\u2026")) != std::string::npos;) text.replace(at, 3, "...");
     constexpr int Pad = 4;
     width = static_cast<int>(text.size()) * 8 + 2 * Pad;
     height = TextCellHeight + 2 * Pad;
@@ -733,6 +737,10 @@ void WindowHost::onKey(int sym, int mod, bool repeat)
         if (!repeat) saveScreenshot();
         return;
     }
+    if (sym == SDLK_F9) {
+        if (!repeat) clipKey();
+        return;
+    }
     // Keys the original never saw are the host's: Pause (and the media
     // play key) pause the show, the volume keys set the host's own volume.
     if (sym == SDLK_PAUSE || sym == SDLK_AUDIOPLAY) {
@@ -793,6 +801,73 @@ void WindowHost::updatePointer()
     const bool hide = full || SteadyClock::now() - pointerMoved_ >= PointerIdle;
     if (hide != pointerHidden_) SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
     pointerHidden_ = hide;
+}
+
+namespace {
+
+// A refresh as a --from or --to time that names exactly it: the first
+// refresh starting at or after n * 1796/125875 s, in whole microseconds.
+std::string refreshTime(uint64_t refresh)
+{
+    const uint64_t micro = refresh * platform::RefreshRateDenominator * 1000000 / platform::RefreshRateNumerator;
+    char text[48];
+    std::snprintf(text, sizeof text, "%" PRIu64 ".%06" PRIu64 "s", micro / 1000000, micro % 1000000);
+    return text;
+}
+
+}  // namespace
+
+void WindowHost::clipKey()
+{
+    if (!clipPath_.empty()) {
+        note("Recording clip\u2026");
+        return;
+    }
+    if (clipStart_ < 0) {
+        clipStart_ = lastRefresh_;
+        note("Recording clip\u2026");
+        return;
+    }
+    const uint64_t first = static_cast<uint64_t>(clipStart_);
+    const uint64_t last = std::max<uint64_t>(first, lastRefresh_);
+    clipStart_ = -1;
+    std::error_code ignored;
+    std::filesystem::create_directories(options_.clipDir, ignored);
+    char base[64];
+    std::snprintf(base, sizeof base, "dadado-%06" PRIu64 "-%06" PRIu64, first, last);
+    const std::string ending = "." + options_.clipFormat;
+    std::string path = options_.clipDir + "/" + base + ending;
+    for (int n = 2; exists(path); ++n) path = options_.clipDir + "/" + base + "-" + std::to_string(n) + ending;
+    // The show run again, in lockstep, from the first refresh to the last: the
+    // clip holds exactly the frames the window showed, made while it goes on.
+    std::vector<std::string> args{sys::ownExecutable()};
+    args.insert(args.end(), options_.clipArguments.begin(), options_.clipArguments.end());
+    for (const std::string& a : {std::string("--quiet"), std::string("--record"), path, std::string("--from"),
+                                 refreshTime(first), std::string("--to"), refreshTime(last)})
+        args.push_back(a);
+    std::string error;
+    if (args[0].empty() || !clipMaker_.start(args, error)) {
+        std::fprintf(stderr, "dadado: clip failed: %s\n", error.empty() ? "no program to run" : error.c_str());
+        note("Clip failed");
+        return;
+    }
+    clipPath_ = path;
+    note("Recording clip\u2026");
+}
+
+void WindowHost::checkClip()
+{
+    int status = 0;
+    if (clipPath_.empty() || !clipMaker_.ended(status)) return;
+    const std::string name = std::filesystem::path(clipPath_).filename().string();
+    if (status == 0) {
+        std::fprintf(stderr, "dadado: clip %s\n", clipPath_.c_str());
+        note("Clip saved: " + name);
+    } else {
+        std::fprintf(stderr, "dadado: clip %s failed\n", clipPath_.c_str());
+        note("Clip failed");
+    }
+    clipPath_.clear();
 }
 
 std::string WindowHost::saveScreenshot()

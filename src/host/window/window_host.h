@@ -31,6 +31,7 @@
 #include "host/clock.h"
 #include "host/scaler.h"
 #include "platform/host.h"
+#include "system/process.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -51,6 +52,12 @@ struct WindowOptions {
     bool fullscreen = false;
     bool screenshotRaw = false;   // F12 saves 320x200 instead of 1600x1200
     std::string screenshotDir = ".";
+    // F9's clips: made by this program run again in the background, in this
+    // format ("gif", "webm", "mkv", "mp4"), into this folder; the arguments
+    // that make its show this one's (--sound) go after the program's name.
+    std::string clipFormat = "gif";
+    std::string clipDir = ".";
+    std::vector<std::string> clipArguments;
     std::string title = "dadado";
     // At the end: close at once, instead of waiting for a key on the closing
     // text; or play the whole show again, until a key during the show.
@@ -84,6 +91,11 @@ public:
     // Saves the frame now shown as a PNG in the screenshot folder; returns its
     // path, or an empty string (with a message on stderr) when that failed.
     std::string saveScreenshot();
+    // F9: the first press marks the refresh on screen as a clip's start, the
+    // second its end, and starts making the clip in the background.
+    void clipKey();
+    // The clip being made: its path, empty when none is.
+    const std::string& clipInTheMaking() const { return clipPath_; }
     // The X11 window id (0 elsewhere or before the window opens); tests look
     // for the window with it.
     unsigned long nativeWindowId() const;
@@ -126,8 +138,13 @@ private:
     void updatePointer();
     bool createRenderer();
     void followAudioDevice();
+    // Notes a clip made in the background once it is done.
+    void checkClip();
 
     WindowOptions options_;
+    int64_t clipStart_ = -1;  // the refresh F9 marked, or -1
+    sys::BackgroundProcess clipMaker_;
+    std::string clipPath_;
     RefreshClock clock_{RefreshClock::Mode::RealTime};
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -76,14 +76,8 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     window.clipFormat = pick(given.clipFormat, config.clipFormat, std::string("gif"), config, "clip-format", origin);
     out.push_back({"clip-format", window.clipFormat, origin});
     // Clips go to the videos folder, else where screenshots go.
-    if (const std::string videos = videosDir(env); !videos.empty()) {
-        window.clipDir = videos;
-        origin = "the videos folder";
-    } else {
-        window.clipDir = window.screenshotDir;
-        origin = "the screenshot folder";
-    }
-    out.push_back({"clip-dir", window.clipDir, origin});
+    const std::string videos = videosDir(env);
+    window.clipDir = videos.empty() ? window.screenshotDir : videos;
 
     const std::string scaling =
         pick(given.windowScaling, config.windowScaling, std::string("auto"), config, "window-scaling", origin);

@@ -184,8 +184,9 @@ TEST(OptionTable, EveryOptionInEveryKindOfRunIsTakenOrRefused)
     const std::map<std::string, std::string> values = {
         {"capture", "5"}, {"capture-dir", "d"}, {"frame-log", "f"}, {"key-at", "5"}, {"data", "d"},
         {"sound", "none"}, {"wav", "a.wav"}, {"screenshot-dir", "d"}, {"volume", "50"}, {"window-size", "800x600"},
-        {"window-scaling", "cpu"}, {"record", "b.mp4"}, {"record-size", "640x480"}, {"record-fps", "60"},
-        {"record-quality", "20"}, {"record-closing-text", "2.5"}, {"from", "3:00"}, {"to", "4:00"}, {"config", config}};
+        {"window-scaling", "cpu"}, {"clip-format", "webm"}, {"record", "b.mp4"}, {"record-size", "640x480"},
+        {"record-fps", "60"}, {"record-quality", "20"}, {"record-closing-text", "2.5"}, {"from", "3:00"},
+        {"to", "4:00"}, {"config", config}};
     const std::pair<host::RunMode, std::string> modes[] = {{host::RunMode::Window, ""},
                                                            {host::RunMode::Headless, "--headless"},
                                                            {host::RunMode::Record, "--record a.mp4"},
@@ -250,6 +251,7 @@ TEST(OptionTable, ConfigTextToSettingsAndTheirReport)
               "fullscreen = yes                # command line\n"
               "screenshot-raw = no             # default\n"
               "screenshot-dir = /home/u/shots  # my.conf:2\n"
+               "clip-format = gif               # default\n"
               "volume = 40                     # my.conf:3\n"
               "window-size = 1280x960          # default, or the largest 4:3 that fits\n"
               "window-scaling = renderer       # my.conf:1\n");

@@ -344,7 +344,8 @@ void VideoFile::configureVideo(Coding coding, AVCodecContext* video, AVDictionar
             // Constant quality with no rate cap. The "good" deadline took four
             // times the show's length at 1080 lines on many cores; the
             // realtime one at its fastest speed, rows coded in parallel, runs
-            // at three times real time, a third of the .mp4's size.
+            // at one and a half times real time, at three quarters of the
+            // .mp4's size.
             video->bit_rate = 0;
             av_dict_set(options, "crf", std::to_string(quality).c_str(), 0);
             av_dict_set(options, "deadline", "realtime", 0);

@@ -239,6 +239,41 @@ std::vector<std::string> gifTicks(const std::filesystem::path& gif, int width, i
     return ticks;
 }
 
+// Each 2/100 s of a GIF at twice the size against the --capture of the
+// refresh on screen at its instant, from refresh `first` on. The captures are
+// made in a folder of their own and decoded in one go.
+void expectCapturesEachTick(const std::vector<std::string>& ticks, uint32_t first)
+{
+    const size_t frames = ticks.size() / 2;
+    std::set<uint32_t> shown;
+    for (size_t k = 0; k < frames; ++k) shown.insert(first + static_cast<uint32_t>(host::gifFrameRefresh(k)));
+    std::string list;
+    for (uint32_t r : shown) list += (list.empty() ? "" : ",") + std::to_string(r);
+    TempDir captures;
+    const auto captured = runProgram(captures.path(), Data + " --headless --capture-dir '" +
+                                                          captures.path().string() + "' --capture " + list);
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    // In name order, which is refresh order.
+    const std::string rgb = x11_support::run("ffmpeg -v error -pattern_type glob -i '" + captures.path().string() +
+                                             "/frame-*.png' -f rawvideo -pix_fmt rgb24 -");
+    ASSERT_EQ(rgb.size(), shown.size() * 64000 * 3);
+    std::map<uint32_t, std::string> expected;
+    size_t n = 0;
+    for (uint32_t r : shown) {
+        // Twice the size, each pixel repeated.
+        std::string& big = expected[r];
+        big.resize(640 * 400 * 3);
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x)
+                std::memcpy(&big[(size_t(y) * 640 + x) * 3], &rgb[n * 192000 + (size_t(y / 2) * 320 + x / 2) * 3], 3);
+        ++n;
+    }
+    for (size_t t = 0; t < frames * 2; ++t) {
+        const uint32_t r = first + static_cast<uint32_t>(host::gifFrameRefresh(t / 2));
+        ASSERT_TRUE(ticks[t] == expected[r]) << "frame " << t / 2 << " (refresh " << r << ")";
+    }
+}
+
 // A GIF of a stretch of the show: each 2/100 s shows, exactly at twice the
 // size, the capture of the refresh on screen at that instant, unchanged frames
 // merged into longer ones.
@@ -278,28 +313,7 @@ TEST(HostShow, GifClipHoldsTheCaptureOfTheRefreshAtEachInstant)
                                                 "-of csv=p=0 '" + (dir.path() / "clip.gif").string() + "'");
     EXPECT_LT(std::stoul(stored), frames);
 
-    std::set<uint32_t> shown;
-    for (size_t k = 0; k < frames; ++k) shown.insert(first + static_cast<uint32_t>(host::gifFrameRefresh(k)));
-    std::string list;
-    for (uint32_t r : shown) list += (list.empty() ? "" : ",") + std::to_string(r);
-    const auto captured = runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() +
-                                                      "' --capture " + list + " --to rave");
-    ASSERT_EQ(captured.status, 0) << captured.err;
-    host::Scaler scaler(640, 400);
-    std::map<uint32_t, std::vector<uint8_t>> expected;
-    for (uint32_t r : shown) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06u.png", r);
-        const IndexedFrame capture = fromCapture(dir.path() / name);
-        ASSERT_TRUE(capture.ok) << name;
-        expected[r] = scaler.scale(capture.screen.data(), capture.dac.data());
-    }
-    for (size_t k = 0; k < frames; ++k) {
-        const uint32_t r = first + static_cast<uint32_t>(host::gifFrameRefresh(k));
-        for (size_t t = 2 * k; t < 2 * k + 2; ++t)
-            ASSERT_EQ(0, std::memcmp(ticks[t].data(), expected[r].data(), expected[r].size()))
-                << "frame " << k << " (refresh " << r << ")";
-    }
+    expectCapturesEachTick(ticks, first);
 }
 
 // The straight paths (YUV for the .mp4, 32-bit pixels for the .mkv and the
@@ -646,24 +660,7 @@ TEST_F(WindowShow, TheClipKeySavesAGifOfTheRefreshesBetweenItsPresses)
     ASSERT_GT(frames, 0u);
     EXPECT_LE(host::gifFrameRefresh(frames - 1), last - first);
     EXPECT_GT(host::gifFrameRefresh(frames), last - first);
-    std::set<uint32_t> shown;
-    for (size_t k = 0; k < frames; ++k) shown.insert(first + static_cast<uint32_t>(host::gifFrameRefresh(k)));
-    std::string list;
-    for (uint32_t r : shown) list += (list.empty() ? "" : ",") + std::to_string(r);
-    TempDir captures;
-    const auto captured = runProgram(captures.path(), Data + " --headless --capture-dir '" +
-                                                          captures.path().string() + "' --capture " + list);
-    ASSERT_EQ(captured.status, 0) << captured.err;
-    host::Scaler scaler(640, 400);
-    for (size_t k = 0; k < frames; ++k) {
-        const uint32_t r = first + static_cast<uint32_t>(host::gifFrameRefresh(k));
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06u.png", r);
-        const IndexedFrame capture = fromCapture(captures.path() / name);
-        ASSERT_TRUE(capture.ok) << name;
-        const std::vector<uint8_t> expected = scaler.scale(capture.screen.data(), capture.dac.data());
-        ASSERT_EQ(0, std::memcmp(ticks[2 * k].data(), expected.data(), expected.size())) << "frame " << k;
-    }
+    expectCapturesEachTick(ticks, first);
 }
 
 TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/png_writer.h"
@@ -855,10 +856,15 @@ void WindowHost::clipKey()
     note("Recording clip\u2026");
 }
 
-void WindowHost::checkClip()
+void WindowHost::checkClip(bool wait)
 {
     int status = 0;
-    if (clipPath_.empty() || !clipMaker_.ended(status)) return;
+    if (clipPath_.empty()) return;
+    if (wait) std::fprintf(stderr, "dadado: finishing the clip %s\n", clipPath_.c_str());
+    while (!clipMaker_.ended(status)) {
+        if (!wait) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const std::string name = std::filesystem::path(clipPath_).filename().string();
     if (status == 0) {
         std::fprintf(stderr, "dadado: clip %s\n", clipPath_.c_str());
@@ -981,6 +987,8 @@ void WindowHost::finish()
 {
     if (audioDevice_) SDL_PauseAudioDevice(audioDevice_, 1);
     audioRunning_ = false;
+    // A clip still in the making is waited for, so that its name is told.
+    checkClip(true);
     if (finished_) return;
     finished_ = true;
     // The closing text stays until the viewer has read it; a close button

@@ -138,8 +138,9 @@ private:
     void updatePointer();
     bool createRenderer();
     void followAudioDevice();
-    // Notes a clip made in the background once it is done.
-    void checkClip();
+    // Notes a clip made in the background once it is done; with `wait`,
+    // waits for it first.
+    void checkClip(bool wait = false);
 
     WindowOptions options_;
     int64_t clipStart_ = -1;  // the refresh F9 marked, or -1

@@ -192,6 +192,13 @@ for format in $formats; do
       fail "the .mkv's frames or sound differ from the native build's"
     rm -f "$work/native.mkv"
   fi
+  # The GIF writer is the program's own: the same bytes as the native build's.
+  if [ "$format" = gif ]; then
+    (cd "$native" && "$root/build/bin/dadado" --record "$work/native.gif" --record-size 320x200 --to 2 --quiet \
+       </dev/null >/dev/null 2>&1) || fail "the native build's .gif failed"
+    cmp -s "$work/clip.gif" "$work/native.gif" || fail "the .gif differs from the native build's"
+    rm -f "$work/native.gif"
+  fi
 done
 
 echo "ci-windows: a window with no display" >&2

@@ -302,12 +302,12 @@ TEST(HostShow, GifClipHoldsTheCaptureOfTheRefreshAtEachInstant)
     const auto recorded = runProgram(dir.path(), Data + " --quiet --record clip.gif --from river --to rave");
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     const std::vector<std::string> ticks = gifTicks(dir.path() / "clip.gif", 640, 400);
-    // Every 2/100 s whose instant lies within the stretch, the refresh where
-    // the rave begins the last shown.
+    // Every 2/100 s whose instant lies within the stretch, up to the refresh
+    // before the rave's.
     const size_t frames = ticks.size() / 2;
     ASSERT_GT(frames, 100u);
-    EXPECT_LE(host::gifFrameRefresh(frames - 1), end - first);
-    EXPECT_GT(host::gifFrameRefresh(frames), end - first);
+    EXPECT_LT(host::gifFrameRefresh(frames - 1), end - first);
+    EXPECT_GE(host::gifFrameRefresh(frames), end - first);
     // Fewer stored frames than 2/100 s steps: the still ones were merged.
     const std::string stored = x11_support::run("ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
                                                 "-of csv=p=0 '" + (dir.path() / "clip.gif").string() + "'");

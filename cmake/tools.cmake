@@ -65,3 +65,7 @@ if(DADADO_ASSETS)
   target_compile_definitions(dadado PRIVATE DADADO_DEFAULT_MUSIC_LEVEL)
   add_custom_target(assets ALL DEPENDS ${DADADO_DATA_DIR}/dadado ${DADADO_DATA_DIR}/module.xm ${DADADO_ICONS})
 endif()
+
+# The flash analyser: the show's frames measured against the three-flashes rule.
+add_executable(dadado-flashcheck tools/flashcheck/main.cpp)
+target_link_libraries(dadado-flashcheck PRIVATE dadado_host)

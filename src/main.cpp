@@ -172,7 +172,8 @@ int takeSettings(Options& options, const std::string& here)
         config = host::loadUserConfig(configFile, env, warnings);
         for (const std::string& w : warnings) sys::report("dadado", w);
     }
-    const auto settings = host::applySettings(options.given, config, env, here, options.window, options.sound);
+    const auto settings =
+        host::applySettings(options.given, config, env, here, options.window, options.sound, options.view);
     if (!options.printConfig) return -1;
     std::error_code ec;
     const bool haveFile = !configFile.empty() && std::filesystem::is_regular_file(configFile, ec);

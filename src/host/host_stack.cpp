@@ -7,6 +7,7 @@
 
 #include "core/timeline.h"
 #include "host/fast_forward.h"
+#include "host/gentle.h"
 #include "host/headless/null_host.h"
 #include "host/headless/output_tap.h"
 #include "host/headless/wav_writer.h"
@@ -55,6 +56,7 @@ struct HostStack::Parts {
     std::unique_ptr<GifRecorder> gif;
     std::unique_ptr<NullHost> nullHost;
     std::unique_ptr<platform::Host> window;
+    std::unique_ptr<GentleHost> gentle;
     std::unique_ptr<OutputTap> tap;
     std::unique_ptr<FastForward> from;
     std::unique_ptr<RunLimit> limit;
@@ -81,6 +83,15 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
     const bool outputs =
         !options.null.frameLog.empty() || !options.null.captures.empty() || !options.null.keyAt.empty();
     options.null.clock = RefreshClock::Mode::Lockstep;
+    // Gentle mode changes only what is shown or recorded: it sits right on
+    // the window or the recorder. The captures show it too; the frame log and
+    // the sound stay the show's.
+    options.null.gentle = options.view.gentle;
+    auto gentleOn = [&](platform::Host*& host) {
+        if (!options.view.gentle) return;
+        p.gentle = std::make_unique<GentleHost>(*host);
+        host = p.gentle.get();
+    };
     if (!options.record.path.empty()) {
         const core::TimelineEvent& end = core::Timeline[core::TimelineLength];
         options.record.endKey = platform::musicKey(end.order, end.row);
@@ -100,6 +111,7 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
             if (!p.recorder) return nullptr;
             chosen = &p.recorder->host();
         }
+        gentleOn(chosen);
     } else if (options.headless || outputs) {
         p.nullHost = std::make_unique<NullHost>(options.null);
         if (!p.nullHost->open(error)) return nullptr;
@@ -113,6 +125,7 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
             return nullptr;
         }
         chosen = p.window.get();
+        gentleOn(chosen);
         if (p.nullHost) {
             p.tap = std::make_unique<OutputTap>(*chosen, *p.nullHost);
             chosen = p.tap.get();
@@ -150,6 +163,7 @@ bool HostStack::showAgainClosingWindow()
 {
     if (!top_->showAgain()) return false;
     parts_->tap.reset();
+    parts_->gentle.reset();
     parts_->window.reset();
     return true;
 }

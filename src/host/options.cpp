@@ -11,6 +11,7 @@
 
 #include "core/scenes.h"
 #include "core/timeline.h"
+#include "host/flash_notice.h"
 #include "host/option_checks.h"
 #include "host/record/gif_recorder.h"
 #include "host/user_config.h"
@@ -184,6 +185,12 @@ const OptionEntry Table[] = {
     {"fullscreen", 0, OptionValue::Optional, "yes|no",
      "start the window in desktop fullscreen (default: off, or the config file's)", "fullscreen", Window, nullptr,
      [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::fullscreen, v); }},
+    {"gentle", 0, OptionValue::Optional, "yes|no",
+     "show and record the picture kept to the three-flashes rule: no second with more than three flashes, or red "
+     "flashes, over a quarter of the screen; the show and its sound are as ever; with --headless the captures show "
+     "it (default: off, or the config file's)",
+     "gentle", Shown, nullptr,
+     [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::gentle, v); }},
     {"screenshot-raw", 0, OptionValue::Optional, "yes|no",
      "F12 saves 320x200 instead of 1600x1200 (default: off, or the config file's)", "screenshot-raw", Window,
      nullptr, [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::screenshotRaw, v); }},
@@ -588,11 +595,13 @@ std::string helpText()
     std::string text =
         "Usage: dadado [OPTION]...\n"
         "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
-        "It reads the archive `dadado` and `module.xm` from the current directory.\n"
-        "Flashing lights: the show has full-screen white flashes and a picture that\n"
-        "pulses on the beat.\n"
-        "Content: its texts are of their time, the 1990s, and include crude jokes.\n"
-        "\n";
+        "It reads the archive `dadado` and `module.xm` from the current directory.
+" +
+        flashingNotice(79) +
+        "Content: its texts are of their time, the 1990s, and include crude jokes.
+"
+        "
+";
     for (const OptionEntry& entry : Table) text += helpEntry(entry);
     std::string keys;
     for (const OptionEntry& entry : Table)

@@ -50,6 +50,7 @@ struct Options {
     CommandLineSettings given;
     std::string configPath;
     bool printConfig = false;
+    ViewSettings view;
     // The options named, in the order given (once each).
     std::vector<const OptionEntry*> named;
 };

@@ -43,7 +43,7 @@ WindowOptions::Scaling scalingFrom(const std::string& name)
 
 std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
                                    const Environment& env, const std::string& here, WindowOptions& window,
-                                   platform::SoundkitSettings& sound)
+                                   platform::SoundkitSettings& sound, ViewSettings& view)
 {
     std::vector<Setting> out;
     std::string origin;
@@ -100,6 +100,8 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     // A clip's show is this one's: the same card.
     if (card != "detect") window.clipArguments = {"--sound", card};
     out.push_back({"sound", card, origin});
+    view.gentle = pick(given.gentle, config.gentle, false, config, "gentle", origin);
+    out.push_back({"gentle", yesNo(view.gentle), origin});
     // In the option table's order, the one --help lists the keys in.
     const auto rank = [](const Setting& s) {
         const OptionEntry* entry = findConfigKey(s.name);

@@ -23,11 +23,16 @@ struct Setting {
     std::string origin;  // "command line", "FILE:LINE", "default", ...
 };
 
-// Fills in the window's options and the sound kit's card; `here` is the
-// folder the program was started in.
+// What the settings decide beyond the window's and the sound kit's options.
+struct ViewSettings {
+    bool gentle = false;  // the picture kept to the three-flashes rule
+};
+
+// Fills in the window's options, the sound kit's card and the view; `here`
+// is the folder the program was started in.
 std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
                                    const Environment& env, const std::string& here, WindowOptions& window,
-                                   platform::SoundkitSettings& sound);
+                                   platform::SoundkitSettings& sound, ViewSettings& view);
 
 // One "name = value  # origin" line each.
 std::string formatSettings(const std::vector<Setting>& settings);

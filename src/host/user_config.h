@@ -35,6 +35,7 @@ struct SettingValues {
     std::optional<std::string> sound;          // a card as --sound names it, or detect
     std::optional<int> windowWidth;            // the window's size, with windowHeight
     std::optional<int> windowHeight;
+    std::optional<bool> gentle;                // the picture kept to the three-flashes rule
 };
 
 struct UserConfig : SettingValues {

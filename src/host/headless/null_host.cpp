@@ -86,11 +86,14 @@ void NullHost::retrace(const platform::ScanOut& shown)
         hasher_.push(shown);
         writeLogLines();
     }
+    // The gentle view follows every refresh, captured or not.
+    if (options_.gentle && !options_.captures.empty() && !gentle_) gentle_ = std::make_unique<GentleView>();
+    const platform::ScanOut seen = gentle_ ? gentle_->view(shown) : shown;
     if (options_.captures.count(shown.refresh)) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06" PRIu32 ".png", shown.refresh);
         std::string error;
-        if (!writeScreenPng(captureFolder_, name, shown.screen, shown.dac, error, options_.replace) && writeError_.empty())
+        if (!writeScreenPng(captureFolder_, name, seen.screen, seen.dac, error, options_.replace) && writeError_.empty())
             writeError_ = error;
     }
 }

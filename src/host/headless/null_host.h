@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/clock.h"
+#include "host/gentle.h"
 #include "host/headless/scan_hash.h"
 #include "platform/host.h"
 #include "system/output_file.h"
@@ -33,6 +35,7 @@ struct NullHostOptions {
     std::vector<uint32_t> keyAt;      // refreshes at which a key arrives
     bool audioOutput = true;          // a headless run always finds a card
     AudioSink* audioSink = nullptr;   // where the samples go, if anywhere
+    bool gentle = false;              // captures show the gentle view (the frame log stays the show's)
 };
 
 class NullHost final : public platform::Host {
@@ -71,6 +74,7 @@ private:
     uint32_t refreshes_ = 0;
     size_t nextKey_ = 0;
     std::string writeError_;
+    std::unique_ptr<GentleView> gentle_;
 };
 
 // The show in lockstep on a null host made from `options`, with nobody

@@ -29,7 +29,7 @@ target_compile_options(dadado_core PUBLIC -include "${CMAKE_SOURCE_DIR}/src/host
 # The hosts the web builds use: the browser's, and the null host for Node.
 add_library(dadado_web_host STATIC src/host/web/web_host.cpp src/host/headless/null_host.cpp src/host/headless/scan_hash.cpp src/host/clock.cpp
   src/host/web/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp src/host/scene_marks.cpp
-  src/host/web/web_seek.cpp src/host/option_checks.cpp)
+  src/host/web/web_seek.cpp src/host/option_checks.cpp src/host/gentle.cpp src/host/flash_meter.cpp)
 target_link_libraries(dadado_web_host PUBLIC dadado_core)
 
 # The player library never calls back into the show, so none of its functions

@@ -23,6 +23,7 @@
 #include "host/fast_forward.h"
 #include "host/option_checks.h"
 #include "host/forwarding_host.h"
+#include "host/gentle.h"
 #include "host/headless/null_host.h"
 #include "host/run_limit.h"
 #include "host/scene_marks.h"
@@ -44,7 +45,7 @@ namespace {
 {
     sys::report("dadado", message);
     std::fprintf(stderr,
-                 "usage: dadado [--from POINT | --from-refresh N | --scene NAME]    (in the page)\n"
+                 "usage: dadado [--from POINT | --from-refresh N | --scene NAME] [--gentle]  (in the page)\n"
                  "       dadado --survey                                        (beside the page)\n"
                  "       dadado --headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]\n");
     std::exit(2);
@@ -147,12 +148,17 @@ int runHeadless(int argc, char** argv)
 // The page's own arguments say where the show starts: --from POINT (the forms
 // of the native --from), --from-refresh N, or --scene NAME; and --level N, the
 // music's level as the survey of the same files measured it, saves measuring
-// it again.
+// it again; --gentle shows the picture kept to the three-flashes rule.
 int runPage(int argc, char** argv)
 {
     std::optional<host::ShowPoint> from;
+    bool gentleView = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--gentle") {
+            gentleView = true;
+            continue;
+        }
         if (arg != "--from" && arg != "--from-refresh" && arg != "--scene" && arg != "--level")
             usageError("unknown option '" + arg + "'");
         if (i + 1 >= argc) usageError("option '" + arg + "' needs a value");
@@ -188,11 +194,16 @@ int runPage(int argc, char** argv)
     // The stack is unwound at every wait: what the show's hosts are must
     // outlive any one frame of it.
     static host::WebHost page;
+    static std::optional<host::GentleHost> gentle;
     static std::optional<host::FastForward> ahead;
     static std::optional<host::WebSeek> seek;
     platform::Host* chosen = &page;
+    if (gentleView) {
+        gentle.emplace(page);
+        chosen = &*gentle;
+    }
     if (from) {
-        ahead.emplace(page, *from);
+        ahead.emplace(*chosen, *from);
         seek.emplace(*ahead);
         chosen = &*seek;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/scaler.h"
+#include "host/png_writer.h"
 #include "platform/host.h"
 
 namespace host {
@@ -41,7 +41,7 @@ FlashMeter::FlashMeter(FlashRule rule) : rule_(rule), pixels_(platform::ScreenBy
 FlashMeter::Colours FlashMeter::colours(const uint8_t* dac, const FlashRule& rule)
 {
     uint8_t rgb[platform::DacBytes];
-    dacToRgb(dac, rgb);
+    for (size_t i = 0; i < platform::DacBytes; ++i) rgb[i] = dacTo8(dac[i] & 0x3F);
     const auto& lin = linearTable();
     Colours c{};
     for (size_t i = 0; i < 256; ++i) {

@@ -32,6 +32,27 @@
   // not run it at the show's rate would (for tests).
   const params = new URLSearchParams(location.search);
   const outputRate = params.has('test-audio-rate') ? Number(params.get('test-audio-rate')) : RATE;
+  // Gentle mode: ?gentle, or the switch on the start screen, remembered in
+  // the page's own storage.
+  const GENTLE_KEY = 'dadado-gentle';
+  const gentleSwitch = document.getElementById('gentle');
+  let gentle = params.has('gentle') && params.get('gentle') !== 'no';
+  if (!params.has('gentle')) {
+    try {
+      gentle = localStorage.getItem(GENTLE_KEY) === 'yes';
+    } catch {
+      // no storage here: off
+    }
+  }
+  gentleSwitch.checked = gentle;
+  gentleSwitch.addEventListener('change', () => {
+    gentle = gentleSwitch.checked;
+    try {
+      localStorage.setItem(GENTLE_KEY, gentle ? 'yes' : 'no');
+    } catch {
+      // it holds for this visit only
+    }
+  });
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
@@ -634,7 +655,7 @@
     // The program reads the page's own copies of the files.
     for (const [name, data] of files) module.FS.writeFile(name, data, { canOwn: true });
     if (!seeking) message = null;
-    args = args.concat(knownLevel());
+    args = args.concat(knownLevel(), gentle ? ['--gentle'] : []);
     // The program returns from main through the end of the show; with the
     // stack unwound at every wait, callMain comes back at the first one.
     try {
@@ -779,7 +800,7 @@
       return;
     }
     if (browserKey(e)) return;
-    if (e.target instanceof Element && e.target.closest('#bar') && controlKeys.has(e.key)) return;
+    if (e.target instanceof Element && e.target.closest('#bar, #gentle-row') && controlKeys.has(e.key)) return;
     if (running) {
       e.preventDefault();
       current.key(dosKey(e));
@@ -814,7 +835,7 @@
   });
   // Before the first show, a click anywhere on the stage starts it too.
   stage.addEventListener('click', (e) => {
-    if (!current && !(e.target instanceof Element && e.target.closest('a, button, input, select'))) startFromLink();
+    if (!current && !(e.target instanceof Element && e.target.closest('a, button, input, select, label'))) startFromLink();
   });
   // Sound the browser held back starts with the first gesture it accepts
   // (a key or a click on the picture also ends the show, as it should), but

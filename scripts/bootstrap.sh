@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core console-setup-linux openbox x11-utils
   desktop-file-utils man-db groff-base
   time bc
+  python3-numpy
   debhelper dpkg-dev fakeroot lintian
 )
 

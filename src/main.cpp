@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -159,30 +160,90 @@ std::string startFolder()
     return dir;
 }
 
+// How the window is left, kept for the next run in the state file.
+struct WindowMemory {
+    std::string stateFile;
+    host::WindowState leftAt;
+    void keep() const
+    {
+        std::string error;
+        if (leftAt.known && !stateFile.empty() && !host::saveWindowState(stateFile, leftAt, error))
+            sys::report("dadado", "cannot keep the window's state: " + error);
+    }
+};
+
+// --list-audio-devices: SDL's names, one a line.
+int listAudioDevices()
+{
+    std::string error;
+    const auto devices = host::moduleAudioDevices(error);
+    if (!devices) {
+        sys::report("dadado", "no audio output (" + error + ")");
+        return 1;
+    }
+    if (devices->empty()) sys::report("dadado", "SDL lists no audio output device by name");
+    for (const std::string& name : *devices) std::printf("%s\n", name.c_str());
+    return 0;
+}
+
+// A device named on the command line must be there; one the configuration
+// file names may be unplugged today, and the default device plays instead.
+int checkAudioDevice(const Options& options)
+{
+    if (!options.given.audioDevice || options.given.audioDevice->empty()) return -1;
+    std::string error;
+    const auto devices = host::moduleAudioDevices(error);
+    const std::string& asked = *options.given.audioDevice;
+    if (!devices || std::find(devices->begin(), devices->end(), asked) != devices->end()) return -1;
+    std::string names;
+    for (const std::string& name : *devices)
+        names += (names.empty() ? "\"" : ", \"") + sys::printable(name, 200) + "\"";
+    sys::report("dadado", "no audio device '" + sys::printable(asked, 200) + "' (" +
+                              (names.empty() ? std::string("SDL lists none by name") : "the devices: " + names) +
+                              ") (try --list-audio-devices)");
+    return 2;
+}
+
 // The window's and the sound's settings: the configuration file (which runs
-// without a window leave alone), then the command line. With --print-config
-// they are printed and the program ends: the status to end with, else -1.
-int takeSettings(Options& options, const std::string& here)
+// without a window leave alone), then the command line, then how the window
+// was left last time. With --print-config they are printed and the program
+// ends, as it does for --list-audio-devices and a device that is not there:
+// the status to end with, else -1.
+int takeSettings(Options& options, const std::string& here, WindowMemory& memory)
 {
     const host::Environment env = [](const char* name) -> const char* { return std::getenv(name); };
+    if (options.listAudioDevices) return listAudioDevices();
     host::UserConfig config;
+    host::RememberedWindow remembered;
     const std::string configFile = options.configPath.empty() ? host::configPath(env) : options.configPath;
+    memory.stateFile = host::statePath(env);
+    const bool windowRun = host::runMode(options) == host::RunMode::Window;
     if (options.printConfig || (options.record.path.empty() && !options.headless)) {
         std::vector<std::string> warnings;
         config = host::loadUserConfig(configFile, env, warnings);
         for (const std::string& w : warnings) sys::report("dadado", w);
     }
-    const auto settings =
-        host::applySettings(options.given, config, env, here, options.window, options.sound, options.view);
-    if (!options.printConfig) return -1;
+    if (options.printConfig || windowRun) {
+        std::string warning;
+        remembered = host::loadWindowState(memory.stateFile, warning);
+        if (!warning.empty()) sys::report("dadado", warning);
+    }
+    const auto settings = host::applySettings(options.given, config, remembered, env, here, options.window,
+                                              options.sound, options.view);
+    if (!options.printConfig) {
+        options.window.leftAt = &memory.leftAt;
+        return windowRun ? checkAudioDevice(options) : -1;
+    }
     std::error_code ec;
     const bool haveFile = !configFile.empty() && std::filesystem::is_regular_file(configFile, ec);
     const std::string shown = sys::printable(configFile, 4000);
-    const std::string source = haveFile            ? "from " + shown + ", the command line and the defaults"
-                               : configFile.empty() ? std::string("no configuration file: the command line and the defaults")
-                                                    : "no configuration file at " + shown +
-                                                          ": the command line and the defaults";
-    std::printf("# The settings in force (%s)\n%s", source.c_str(), host::formatSettings(settings).c_str());
+    const std::string source = haveFile            ? "from " + shown + ", the command line, "
+                               : configFile.empty() ? std::string("no configuration file: the command line, ")
+                                                    : "no configuration file at " + shown + ": the command line, ";
+    const std::string state =
+        memory.stateFile.empty() ? std::string("no state file") : sys::printable(memory.stateFile, 4000);
+    std::printf("# The settings in force (%sthe window as it was left (%s) and the defaults)\n%s", source.c_str(),
+                state.c_str(), host::formatSettings(settings).c_str());
     return 0;
 }
 
@@ -263,7 +324,8 @@ int main(int argc, char** argv)
     Options options = parseCommandLine(argc, argv);
     const std::string startDir = startFolder();
     const std::string here = startDir.empty() ? std::string(".") : startDir;
-    if (const int status = takeSettings(options, here); status >= 0) return status;
+    static WindowMemory memory;
+    if (const int status = takeSettings(options, here, memory); status >= 0) return status;
     if (!enterDataFolder(options, programStart, here)) return 1;
     if (options.listScenes) return listScenes(options);
     setUpSound(options);
@@ -287,8 +349,11 @@ int main(int argc, char** argv)
     if (status == 0 && hosts->showAgainClosingWindow()) {
         // The whole program once more, from a fresh start, so that the show
         // runs exactly as the first time.
+        memory.keep();
         return host::startAgain(startDir, argv);
     }
+    hosts->closeWindow();
+    memory.keep();
     if (status == 1 && !data::archiveIsOpen()) reportMissingArchive();
     return hosts->exitStatus(status, startWall);
 }

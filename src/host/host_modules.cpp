@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 namespace host {
 
@@ -43,6 +44,22 @@ std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, s
     auto open = reinterpret_cast<OpenWindowEntry>(entry(WindowModuleName, OpenWindowSymbol, error));
     if (!open) return nullptr;
     return std::unique_ptr<platform::Host>(open(options, error));
+}
+
+std::optional<std::vector<std::string>> moduleAudioDevices(std::string& error)
+{
+    auto devices = reinterpret_cast<AudioDevicesEntry>(entry(WindowModuleName, AudioDevicesSymbol, error));
+    if (!devices) return std::nullopt;
+    const char* text = devices(error);
+    if (!text) return std::nullopt;
+    std::vector<std::string> names;
+    for (const char* at = text; *at;) {
+        const char* end = std::strchr(at, '\n');
+        if (!end) end = at + std::strlen(at);
+        names.emplace_back(at, end);
+        at = *end ? end + 1 : end;
+    }
+    return names;
 }
 
 bool moduleInstalled(const char* moduleName)

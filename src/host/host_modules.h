@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/record/recorder.h"
 #include "host/window/window_host.h"
@@ -23,11 +25,19 @@ inline constexpr const char* RecorderSucceededSymbol = "dadadoRecorderSucceeded"
 // Both modules: the versions of the libraries they run on, as one line.
 using LibraryVersionsEntry = const char* (*)();
 inline constexpr const char* LibraryVersionsSymbol = "dadadoLibraryVersions";
+// The window module: SDL's audio output devices, one name a line; null with
+// `error` set when SDL's audio cannot start.
+using AudioDevicesEntry = const char* (*)(std::string& error);
+inline constexpr const char* AudioDevicesSymbol = "dadadoAudioDevices";
 inline constexpr const char* WindowModuleName = "dadado-window.so";
 inline constexpr const char* RecorderModuleName = "dadado-recorder.so";
 
 // Null with `error` set when the module cannot be loaded or the host not opened.
 std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, std::string& error);
+
+// SDL's audio output devices by name, asked of the window module; nullopt
+// with `error` set when it cannot be loaded or SDL's audio cannot start.
+std::optional<std::vector<std::string>> moduleAudioDevices(std::string& error);
 
 // Whether the module's file is there beside the executable.
 bool moduleInstalled(const char* moduleName);

@@ -159,6 +159,14 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
 
 void HostStack::finish() { top_->finish(); }
 
+void HostStack::closeWindow()
+{
+    if (!parts_->window) return;
+    parts_->tap.reset();
+    parts_->gentle.reset();
+    parts_->window.reset();
+}
+
 bool HostStack::showAgainClosingWindow()
 {
     if (!top_->showAgain()) return false;

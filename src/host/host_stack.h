@@ -28,6 +28,8 @@ public:
     // Whether the window asks for the whole program again (--loop); the
     // window is closed first.
     bool showAgainClosingWindow();
+    // Closes the window, if there is one (it then says how it was left).
+    void closeWindow();
     // The show's status as the outputs leave it: an output that could not be
     // written, a recording that failed or a --from never reached makes a run
     // that succeeded fail. Prints what went wrong, and --benchmark's report.

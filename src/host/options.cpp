@@ -191,6 +191,22 @@ const OptionEntry Table[] = {
      "it (default: off, or the config file's)",
      "gentle", Shown, nullptr,
      [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::gentle, v); }},
+    {"audio-device", 0, OptionValue::Required, "NAME",
+     "play the sound on this device, as --list-audio-devices names it, or default (default: the config file's, "
+     "else the system's; should it go away during the show, the default device plays, or none)",
+     "audio-device", Window, nullptr,
+     [](SettingValues& s, const std::string& v) -> std::string {
+         if (v.empty() || v.size() > 500) return "a device's name";
+         s.audioDevice = v == "default" ? std::string() : v;
+         return {};
+     }},
+    {"list-audio-devices", 0, OptionValue::None, "", "list the audio output devices by name, and exit", nullptr,
+     Window,
+     [](Options& o, const char*) -> std::string {
+         o.listAudioDevices = true;
+         return {};
+     },
+     nullptr},
     {"screenshot-raw", 0, OptionValue::Optional, "yes|no",
      "F12 saves 320x200 instead of 1600x1200 (default: off, or the config file's)", "screenshot-raw", Window,
      nullptr, [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::screenshotRaw, v); }},

@@ -51,6 +51,7 @@ struct Options {
     std::string configPath;
     bool printConfig = false;
     ViewSettings view;
+    bool listAudioDevices = false;
     // The options named, in the order given (once each).
     std::vector<const OptionEntry*> named;
 };

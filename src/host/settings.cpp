@@ -32,6 +32,20 @@ T pick(const std::optional<T>& given, const std::optional<T>& configured, const 
     return fallback;
 }
 
+// The same with how the window was left between the file and the default.
+template <typename T>
+T pickRemembered(const std::optional<T>& given, const std::optional<T>& configured,
+                 const std::optional<T>& remembered, const T& fallback, const UserConfig& config,
+                 const RememberedWindow& state, const char* name, std::string& origin)
+{
+    if (!given && !configured && remembered) {
+        const auto at = state.origin.find(name);
+        origin = "remembered, " + (at == state.origin.end() ? std::string("state file") : at->second);
+        return *remembered;
+    }
+    return pick(given, configured, fallback, config, name, origin);
+}
+
 WindowOptions::Scaling scalingFrom(const std::string& name)
 {
     if (name == "cpu") return WindowOptions::Scaling::Cpu;
@@ -42,13 +56,15 @@ WindowOptions::Scaling scalingFrom(const std::string& name)
 }  // namespace
 
 std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
-                                   const Environment& env, const std::string& here, WindowOptions& window,
+                                   const RememberedWindow& remembered, const Environment& env,
+                                   const std::string& here, WindowOptions& window,
                                    platform::SoundkitSettings& sound, ViewSettings& view)
 {
     std::vector<Setting> out;
     std::string origin;
 
-    window.fullscreen = pick(given.fullscreen, config.fullscreen, false, config, "fullscreen", origin);
+    window.fullscreen = pickRemembered(given.fullscreen, config.fullscreen, remembered.fullscreen, false, config,
+                                       remembered, "fullscreen", origin);
     out.push_back({"fullscreen", yesNo(window.fullscreen), origin});
     window.screenshotRaw = pick(given.screenshotRaw, config.screenshotRaw, false, config, "screenshot-raw", origin);
     out.push_back({"screenshot-raw", yesNo(window.screenshotRaw), origin});
@@ -84,16 +100,38 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     window.scaling = scalingFrom(scaling);
     out.push_back({"window-scaling", scaling, origin});
 
-    window.volume = pick(given.volume, config.volume, 100, config, "volume", origin);
+    window.volume =
+        pickRemembered(given.volume, config.volume, remembered.volume, 100, config, remembered, "volume", origin);
     out.push_back({"volume", std::to_string(window.volume), origin});
+    const std::optional<bool> noMute;
+    window.muted = pickRemembered(noMute, noMute, remembered.muted, false, config, remembered, "muted", origin);
+    out.push_back({"muted", yesNo(window.muted), origin, true});
 
+    // A size asked for anew stands as asked, and opens centred; the place is
+    // only ever remembered.
+    const bool sizeAsked = given.windowWidth || config.windowWidth;
     const SettingValues& sized = given.windowWidth ? given : static_cast<const SettingValues&>(config);
-    window.width = pick(given.windowWidth, config.windowWidth, 0, config, "window-size", origin);
-    window.height = sized.windowHeight.value_or(0);
+    window.width = pickRemembered(given.windowWidth, config.windowWidth, remembered.width, 0, config, remembered,
+                                  "window-size", origin);
+    window.height = sizeAsked ? sized.windowHeight.value_or(0) : remembered.height.value_or(0);
     out.push_back({"window-size",
                    window.width ? std::to_string(window.width) + "x" + std::to_string(window.height)
                                 : std::string("1280x960"),
                    window.width ? origin : std::string("default, or the largest 4:3 that fits")});
+    window.placed = remembered.x && remembered.y && !sizeAsked;
+    if (window.placed) {
+        window.x = *remembered.x;
+        window.y = *remembered.y;
+        const auto at = remembered.origin.find("window-position");
+        out.push_back({"window-position", std::to_string(window.x) + "," + std::to_string(window.y),
+                       "remembered, " + (at == remembered.origin.end() ? std::string("state file") : at->second),
+                       true});
+    } else {
+        out.push_back({"window-position", "centred", Default, true});
+    }
+
+    window.audioDevice = pick(given.audioDevice, config.audioDevice, std::string(), config, "audio-device", origin);
+    out.push_back({"audio-device", window.audioDevice.empty() ? std::string("default") : window.audioDevice, origin});
 
     const std::string card = pick(given.sound, config.sound, std::string("detect"), config, "sound", origin);
     sound.forcedDriver = card == "detect" ? -1 : platform::soundDriverFromOption(card);
@@ -116,10 +154,11 @@ std::string formatSettings(const std::vector<Setting>& settings)
     // Values and origins may hold anything a path or a file can: never raw.
     const auto shown = [](const std::string& text) { return sys::printable(text, 4000); };
     size_t width = 0;
-    for (const Setting& s : settings) width = std::max(width, s.name.size() + 3 + shown(s.value).size());
+    auto lineOf = [&](const Setting& s) { return (s.remembered ? "# " : "") + s.name + " = " + shown(s.value); };
+    for (const Setting& s : settings) width = std::max(width, lineOf(s).size());
     std::string text;
     for (const Setting& s : settings) {
-        std::string line = s.name + " = " + shown(s.value);
+        std::string line = lineOf(s);
         line.append(width + 2 - line.size(), ' ');
         text += line + "# " + shown(s.origin) + "\n";
     }

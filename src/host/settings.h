@@ -9,6 +9,7 @@
 
 #include "host/user_config.h"
 #include "host/window/window_host.h"
+#include "host/window_state.h"
 #include "platform/soundkit/soundkit.h"
 
 namespace host {
@@ -21,6 +22,9 @@ struct Setting {
     std::string name;
     std::string value;
     std::string origin;  // "command line", "FILE:LINE", "default", ...
+    // Only the state file holds it: no configuration key, so the report
+    // shows it as a comment.
+    bool remembered = false;
 };
 
 // What the settings decide beyond the window's and the sound kit's options.
@@ -29,9 +33,11 @@ struct ViewSettings {
 };
 
 // Fills in the window's options, the sound kit's card and the view; `here`
-// is the folder the program was started in.
+// is the folder the program was started in. How the window was left last
+// (`remembered`) comes after the command line and the configuration file.
 std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
-                                   const Environment& env, const std::string& here, WindowOptions& window,
+                                   const RememberedWindow& remembered, const Environment& env,
+                                   const std::string& here, WindowOptions& window,
                                    platform::SoundkitSettings& sound, ViewSettings& view);
 
 // One "name = value  # origin" line each.

@@ -36,6 +36,7 @@ struct SettingValues {
     std::optional<int> windowWidth;            // the window's size, with windowHeight
     std::optional<int> windowHeight;
     std::optional<bool> gentle;                // the picture kept to the three-flashes rule
+    std::optional<std::string> audioDevice;    // SDL's name of an audio output device; empty: the default
 };
 
 struct UserConfig : SettingValues {

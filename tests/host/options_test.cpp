@@ -184,6 +184,7 @@ TEST(OptionTable, EveryOptionInEveryKindOfRunIsTakenOrRefused)
     const std::map<std::string, std::string> values = {
         {"capture", "5"}, {"capture-dir", "d"}, {"frame-log", "f"}, {"key-at", "5"}, {"data", "d"},
         {"sound", "none"}, {"wav", "a.wav"}, {"screenshot-dir", "d"}, {"volume", "50"}, {"window-size", "800x600"},
+        {"audio-device", "default"},
         {"window-scaling", "cpu"}, {"clip-format", "webm"}, {"record", "b.mp4"}, {"record-size", "640x480"},
         {"record-fps", "60"}, {"record-quality", "20"}, {"record-closing-text", "2.5"}, {"from", "3:00"},
         {"to", "4:00"}, {"config", config}};
@@ -240,7 +241,8 @@ TEST(OptionTable, ConfigTextToSettingsAndTheirReport)
     given.fullscreen = true;
     host::WindowOptions window;
     platform::SoundkitSettings sound;
-    const auto settings = host::applySettings(given, config, env, "/work", window, sound);
+    host::ViewSettings view;
+    const auto settings = host::applySettings(given, config, {}, env, "/work", window, sound, view);
     EXPECT_EQ(window.scaling, host::WindowOptions::Scaling::Renderer);
     EXPECT_EQ(window.screenshotDir, "/home/u/shots");
     EXPECT_EQ(window.volume, 40);
@@ -253,19 +255,23 @@ TEST(OptionTable, ConfigTextToSettingsAndTheirReport)
               "screenshot-dir = /home/u/shots  # my.conf:2\n"
                "clip-format = gif               # default\n"
               "volume = 40                     # my.conf:3\n"
+              "# muted = no                    # default\n"
               "window-size = 1280x960          # default, or the largest 4:3 that fits\n"
-              "window-scaling = renderer       # my.conf:1\n");
-    // Every key of the table is reported, in the table's order.
+              "window-scaling = renderer       # my.conf:1
+");
+    // Every key of the table is reported, in the table's order; what only
+    // the window's state holds comes as comments.
     std::vector<std::string> keys, reported;
     for (const host::OptionEntry& entry : host::optionTable())
         if (entry.configKey) keys.push_back(entry.configKey);
-    for (const host::Setting& s : settings) reported.push_back(s.name);
+    for (const host::Setting& s : settings)
+        if (!s.remembered) reported.push_back(s.name);
     EXPECT_EQ(reported, keys);
 
     // From the command line a relative folder is the starting folder's.
     given.screenshotDir = "here";
     given.windowScaling = "cpu";
-    host::applySettings(given, config, env, "/work", window, sound);
+    host::applySettings(given, config, {}, env, "/work", window, sound, view);
     EXPECT_EQ(window.screenshotDir, "/work/here");
     EXPECT_EQ(window.scaling, host::WindowOptions::Scaling::Cpu);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -34,7 +35,8 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
     for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
                                "--sound", "--no-refresh-sync", "--wav", "--help", "--version", "--screenshot-dir", "-h,",
                                "-V,", "--record-fps", "--record-quality", "--window-scaling",
-                               "--exit-at-end", "--loop", "Flashing lights", "crude jokes"})
+                               "--exit-at-end", "--loop", "Flashing lights", "crude jokes", "--gentle",
+                               "--audio-device", "--list-audio-devices"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find("default"), std::string::npos);
 }
@@ -58,7 +60,8 @@ TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
     for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray",
                              "--fullscreen=maybe", "-x", "--record x.mp4 --record-fps 0",
                              "--record x.mp4 --record-quality 52", "--window-scaling fast",
-                             "-headless", "-fullscreen", "--headless --loop"}) {
+                             "-headless", "-fullscreen", "--headless --loop", "--gentle=maybe",
+                             "--audio-device no-such-device"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;
@@ -194,4 +197,41 @@ TEST(Cli, BenchmarkReportsTheRefreshesShown)
         << measured.err;
     for (const char* figure : {"wall ", "CPU ", "x real time", "first refresh ", "peak memory "})
         EXPECT_NE(measured.err.find(figure), std::string::npos) << figure;
+}
+
+// SDL's dummy driver has one device by name: it is listed, and a name that is
+// not there is refused with the names that are.
+TEST(Cli, AudioDevicesAreListedAndAWrongOneNamesThem)
+{
+    TempDir dir;
+    const auto list = runProgram(dir.path(), "--list-audio-devices", "", "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "System audio output device\n");
+    const auto wrong = runProgram(dir.path(), "--audio-device Speakers", "", "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("no audio device 'Speakers' (the devices: \"System audio output device\")"),
+              std::string::npos)
+        << wrong.err;
+}
+
+// Gentle mode changes only what is shown: the same refreshes, frame log and
+// sound, and a capture in a flash that differs.
+TEST(Cli, GentleModeKeepsTheShowsRefreshesAndSoundAndChangesOnlyTheCaptures)
+{
+    TempDir dir;
+    const std::string out = dir.path().string();
+    // 6334 lies in a white flash of the tunnel the gentle view holds back.
+    for (const char* mode : {"plain", "gentle"}) {
+        const std::string args = std::string(std::strcmp(mode, "gentle") ? "" : "--gentle ") +
+                                 "--headless --to 91s --capture 6334 --capture-dir '" + out + "/" + mode +
+                                 "' --wav '" + out + "/" + mode + ".wav' --frame-log '" + out + "/" + mode + ".log'";
+        const auto run = runProgram(DADADO_DATA_DIR, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const auto read = [&](const std::string& name) { return testing_support::readAll(dir.path() / name); };
+    EXPECT_FALSE(read("plain.wav").empty());
+    EXPECT_EQ(read("plain.wav"), read("gentle.wav"));
+    EXPECT_FALSE(read("plain.log").empty());
+    EXPECT_EQ(read("plain.log"), read("gentle.log"));
+    EXPECT_NE(read("plain/frame-006334.png"), read("gentle/frame-006334.png"));
 }

@@ -195,6 +195,22 @@ int noteScale(int outH) { return std::max(1, outH / 480); }
 WindowHost::WindowHost(const WindowOptions& options)
     : options_(options), volume_(std::clamp(options.volume, 0, 100))
 {
+    if (options.muted && volume_ > 0) std::swap(volume_, mutedVolume_);
+}
+
+std::optional<std::vector<std::string>> listAudioDevices(std::string& error)
+{
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
 }
 
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error)
@@ -239,6 +255,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
 
 WindowHost::~WindowHost()
 {
+    noteState();
     if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
     if (windowTexture_) SDL_DestroyTexture(windowTexture_);
     if (prescaled_) SDL_DestroyTexture(prescaled_);
@@ -251,17 +268,86 @@ WindowHost::~WindowHost()
 
 void WindowHost::openAudio()
 {
-    QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{};
-    want.freq = SampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = DeviceBufferFrames;
-    SDL_AudioSpec have{};
-    // SDL converts if the device wants something else; the show always mixes
-    // 48 kHz stereo.
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    std::string missed;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{};
+        want.freq = SampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = DeviceBufferFrames;
+        SDL_AudioSpec have{};
+        // SDL converts if the device wants something else; the show always
+        // mixes 48 kHz stereo. A device asked for by name that is not there
+        // (unplugged since) leaves the default device to play.
+        if (!options_.audioDevice.empty()) {
+            audioDevice_ = SDL_OpenAudioDevice(options_.audioDevice.c_str(), 0, &want, &have, 0);
+            if (!audioDevice_) missed = SDL_GetError();
+        }
+        if (!audioDevice_) audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (!options_.audioDevice.empty() && !missed.empty())
+        std::fprintf(stderr, "dadado: cannot open the audio device \"%s\" (%s); playing %s\n",
+                     options_.audioDevice.c_str(), missed.c_str(), audioDevice_ ? "on the default device" : "without sound");
+}
+
+void WindowHost::audioDeviceRemoved(uint32_t which, bool capture)
+{
+    if (!capture && audioDevice_ && which == audioDevice_) audioDeviceLost();
+}
+
+void WindowHost::audioDeviceLost()
+{
+    SDL_CloseAudioDevice(audioDevice_);
+    audioDevice_ = 0;
+    audioRunning_ = false;
+    {
+        QuietStderr quiet;
+        SDL_AudioSpec want{};
+        want.freq = SampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = DeviceBufferFrames;
+        SDL_AudioSpec have{};
+        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    // The show goes on either way; the next refresh's samples start the new
+    // device as music starting does.
+    const char* what = audioDevice_ ? "Sound device gone: playing on the default device"
+                                    : "Sound device gone: playing without sound";
+    std::fprintf(stderr, "dadado: %s\n", what);
+    note(what);
+}
+
+void WindowHost::noteState()
+{
+    if (!options_.leftAt || !window_) return;
+    WindowState& state = *options_.leftAt;
+    state.known = true;
+    const bool full = coversDisplay_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    state.fullscreen = full;
+    if (coversDisplay_) {
+        state.width = windowed_.w;
+        state.height = windowed_.h;
+        state.placed = true;
+        state.x = windowed_.x;
+        state.y = windowed_.y;
+    } else if (!full) {
+        SDL_GetWindowSize(window_, &state.width, &state.height);
+        SDL_GetWindowPosition(window_, &state.x, &state.y);
+        state.placed = true;
+    } else {
+        // Fullscreen under a window manager: the size it had is not told;
+        // the size asked for at the start stands.
+        state.width = options_.width;
+        state.height = options_.height;
+        state.placed = options_.placed;
+        state.x = options_.x;
+        state.y = options_.y;
+    }
+    state.muted = volume_ == 0 && mutedVolume_ > 0;
+    state.volume = state.muted ? mutedVolume_ : volume_;
 }
 
 bool WindowHost::openWindow()
@@ -283,8 +369,9 @@ bool WindowHost::openWindow()
     // (how depends on whether a window manager runs), so that its very first
     // frame already covers the display.
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               flags);
+    const int x = options_.placed ? options_.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = options_.placed ? options_.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    window_ = SDL_CreateWindow(options_.title.c_str(), x, y, width, height, flags);
     if (!window_) {
         std::fprintf(stderr, "dadado: cannot open a window: %s\n", SDL_GetError());
         return false;
@@ -679,6 +766,9 @@ void WindowHost::handleEvent(const SDL_Event& event)
     case SDL_MOUSEMOTION:
         pointerMoved_ = SteadyClock::now();
         updatePointer();
+        break;
+    case SDL_AUDIODEVICEREMOVED:
+        audioDeviceRemoved(event.adevice.which, event.adevice.iscapture != 0);
         break;
     default:
         break;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ struct SDL_Texture;
 struct SDL_Rect;
 
 namespace host {
+
+// How the window was left, for the next run to open as it.
+struct WindowState {
+    bool known = false;          // the window opened and these were read from it
+    int width = 0, height = 0;   // the window's size when not fullscreen
+    bool placed = false;         // the position below is known
+    int x = 0, y = 0;
+    bool fullscreen = false;
+    int volume = 100;            // percent, the level a mute goes back to
+    bool muted = false;
+};
 
 struct WindowOptions {
     // How the picture reaches the window's size: by the renderer, in two
@@ -67,7 +79,19 @@ struct WindowOptions {
     // The window's size; 0: 1280x960, or the largest 4:3 that fits.
     int width = 0;
     int height = 0;
+    // Where it opens; unplaced: centred.
+    bool placed = false;
+    int x = 0, y = 0;
+    bool muted = false;
+    // The audio device by SDL's name for it; empty: the system's default.
+    std::string audioDevice;
+    // Filled in when the window closes, if set.
+    WindowState* leftAt = nullptr;
 };
+
+// The names of the audio output devices SDL lists, or nullopt with `error`
+// when its audio cannot be started at all.
+std::optional<std::vector<std::string>> listAudioDevices(std::string& error);
 
 class WindowHost final : public platform::Host {
 public:
@@ -80,6 +104,12 @@ public:
     void showText(const platform::TextScreen& text) override;
     void retrace(const platform::ScanOut& shown) override;
     bool hasAudioOutput() const override { return audioDevice_ != 0; }
+    // The SDL id of the audio device in use (0: none).
+    uint32_t audioDeviceId() const { return audioDevice_; }
+    // SDL tells that an audio device went away (its id, and whether it
+    // records): the one in use is replaced by the default device, or by
+    // silence, and the show goes on.
+    void audioDeviceRemoved(uint32_t which, bool capture);
     int audioRate() const override { return SampleRate; }
     void audio(const int16_t* stereo, size_t frames) override;
     bool nextKey(int& key) override;
@@ -119,6 +149,10 @@ private:
     void openAudio();
     void pumpEvents();
     void handleEvent(const SDL_Event& event);
+    // The device in use went away: the default device, else silence.
+    void audioDeviceLost();
+    // How the window is now, into options_.leftAt.
+    void noteState();
     void waitWhilePaused();
     void changeVolume(int step);
     void tellVolume(bool muted);

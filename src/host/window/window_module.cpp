@@ -11,6 +11,18 @@ extern "C" __attribute__((visibility("default"))) platform::Host* dadadoOpenWind
     return host::WindowHost::open(options, error).release();
 }
 
+extern "C" __attribute__((visibility("default"))) const char* dadadoAudioDevices(std::string& error)
+{
+    static std::string text;
+    const auto names = host::listAudioDevices(error);
+    if (!names) return nullptr;
+    text.clear();
+    // A name with a line end in it could not be told apart; SDL's have none.
+    for (const std::string& name : *names)
+        if (name.find('\n') == std::string::npos) text += name + "\n";
+    return text.c_str();
+}
+
 extern "C" __attribute__((visibility("default"))) const char* dadadoLibraryVersions()
 {
     static std::string text;

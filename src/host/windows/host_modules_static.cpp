@@ -20,6 +20,8 @@ std::unique_ptr<platform::Host> openWindowModule(const WindowOptions& options, s
     return WindowHost::open(options, error);
 }
 
+std::optional<std::vector<std::string>> moduleAudioDevices(std::string& error) { return listAudioDevices(error); }
+
 // Nothing is loaded from beside the exe.
 bool moduleInstalled(const char*) { return false; }
 

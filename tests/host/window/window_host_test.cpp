@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "host/scaler.h"
+#include "host/settings.h"
+#include "host/window_state.h"
 #include "platform/pc.h"
 #include "support/ci.h"
 // Last, for Xlib's macros.
@@ -428,3 +430,62 @@ TEST_F(WindowHostTest, RealTimeRefreshesKeepTheNativeRate)
 }
 
 }  // namespace
+
+// The window kept as it was left, through the state file and the settings,
+// opens again so; and its sound device going away leaves the show going.
+TEST_F(WindowHostTest, ReopensAsItWasLeftAndGoesOnWhenItsSoundDeviceGoes)
+{
+    TestFrame frame;
+    host::WindowState left;
+    {
+        host::WindowOptions options;
+        options.screenshotDir = shots_.string();
+        options.width = 800;
+        options.height = 600;
+        options.volume = 40;
+        options.muted = true;
+        options.leftAt = &left;
+        std::string error;
+        auto window = host::WindowHost::open(options, error);
+        ASSERT_TRUE(window) << error;
+        ASSERT_TRUE(window->hasAudioOutput());
+        window->setVideoMode(0x13);
+        uint32_t refresh = 0;
+        refreshes(*window, frame, refresh, 3);
+        ::testing::internal::CaptureStderr();
+        window->audioDeviceRemoved(window->audioDeviceId() + 1, false);  // another device: nothing
+        EXPECT_EQ(window->overlayText(), "");
+        window->audioDeviceRemoved(window->audioDeviceId(), false);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Sound device gone: playing on the default device"), std::string::npos) << said;
+        EXPECT_EQ(window->overlayText(), "Sound device gone: playing on the default device");
+        EXPECT_TRUE(window->hasAudioOutput());
+        std::vector<int16_t> samples(2 * 685, 1000);
+        window->audio(samples.data(), 685);
+        refreshes(*window, frame, refresh, 3);
+    }
+    ASSERT_TRUE(left.known);
+    EXPECT_EQ(left.width, 800);
+    EXPECT_EQ(left.height, 600);
+    EXPECT_FALSE(left.fullscreen);
+    EXPECT_EQ(left.volume, 40);
+    EXPECT_TRUE(left.muted);
+
+    const std::string path = (shots_ / "state" / "dadado" / "state").string();
+    std::string error, warning;
+    ASSERT_TRUE(host::saveWindowState(path, left, error)) << error;
+    const host::RememberedWindow remembered = host::loadWindowState(path, warning);
+    EXPECT_EQ(warning, "");
+    host::WindowOptions again;
+    platform::SoundkitSettings sound;
+    host::ViewSettings view;
+    host::applySettings({}, {}, remembered, [](const char*) -> const char* { return nullptr; }, shots_.string(), again,
+                        sound, view);
+    EXPECT_EQ(again.width, 800);
+    EXPECT_EQ(again.height, 600);
+    EXPECT_EQ(again.volume, 40);
+    EXPECT_TRUE(again.muted);
+    EXPECT_TRUE(again.placed);
+    EXPECT_EQ(again.x, left.x);
+    EXPECT_EQ(again.y, left.y);
+}

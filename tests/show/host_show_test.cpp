@@ -17,6 +17,7 @@
 #include "host/record/gif_recorder.h"
 #include "host/png_writer.h"
 #include "host/scaler.h"
+#include "host/window_state.h"
 #include "platform/soundkit/soundkit.h"
 #include "show/run_program.h"
 #include "support/ci.h"
@@ -493,8 +494,8 @@ protected:
     };
 
     // Runs the show in the window while `drive` acts on it. The home is the
-    // run's own folder, so no pictures folder or config file of the machine's
-    // user takes part unless `env` brings one. Screenshots are looked for in
+    // run's own folder, so no pictures folder, config file or window state of
+    // the machine's user takes part unless `env` brings one. Screenshots are looked for in
     // `shots` (the run's folder unless given).
     testing_support::ProgramRun show(const TempDir& dir, const std::function<void(Driver&)>& drive,
                                      const std::string& env = "", const std::string& args = "",
@@ -502,9 +503,12 @@ protected:
     {
         testing_support::ProgramRun result;
         std::atomic<bool> ended{false};
+        // The window's state goes to a folder of its own, out of the shots' way.
+        const TempDir state;
         std::thread program([&] {
             result = runProgram(dir.path(), Data + " --exit-at-end " + args, "",
                                 "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= XDG_VIDEOS_DIR= " +
+                                    "XDG_STATE_HOME='" + state.path().string() + "' " +
                                     "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
             ended = true;
         });
@@ -676,6 +680,46 @@ TEST_F(WindowShow, TheCloseButtonEndsItLikeAKey)
         "", "--screenshot-raw");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
+}
+
+// A damaged state file does no harm: the window opens as by default, says so,
+// and leaves a good file. Left at a size and volume, it opens so again.
+TEST_F(WindowShow, ReopensAsItWasLeftAndADamagedStateDoesNoHarm)
+{
+    TempDir dir, state;
+    const std::filesystem::path file = state.path() / "dadado" / "state";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string env = "XDG_STATE_HOME='" + state.path().string() + "'";
+    auto end = [](Driver& drive) {
+        EXPECT_GT(drive.screenshotBetween(327, 1000000), 326);
+        EXPECT_TRUE(drive.keys("space"));
+    };
+    {
+        std::ofstream out(file);
+        out << "window-size = 1280x960\nvolume = \x01\x02 loud\n";
+    }
+    const auto damaged = show(dir, end, env, "--screenshot-raw");
+    EXPECT_EQ(damaged.status, 0) << damaged.err;
+    EXPECT_NE(damaged.err.find("state:2 cannot be read"), std::string::npos) << damaged.err;
+    EXPECT_EQ(damaged.err.find('\x01'), std::string::npos) << "the file's bytes reach the terminal";
+    std::string warning;
+    const host::RememberedWindow after = host::loadWindowState(file.string(), warning);
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(after.volume, 100);
+
+    {
+        std::ofstream out(file);
+        out << "window-size = 800x600\nvolume = 30\nmuted = no\n";
+    }
+    const auto again = show(dir, end, env, "--screenshot-raw");
+    EXPECT_EQ(again.status, 0) << again.err;
+    const host::RememberedWindow left = host::loadWindowState(file.string(), warning);
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(left.width, 800);
+    EXPECT_EQ(left.height, 600);
+    EXPECT_EQ(left.volume, 30);
+    EXPECT_EQ(left.muted, false);
+    EXPECT_TRUE(left.x.has_value());
 }
 
 }  // namespace

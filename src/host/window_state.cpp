@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "data/input_file.h"
-#include "data/output_file.h"
-#include "data/terminal.h"
+#include "system/input_file.h"
+#include "system/output_file.h"
+#include "system/terminal.h"
 
 namespace host {
 namespace {
@@ -93,7 +93,7 @@ RememberedWindow parseWindowState(const std::string& text, const std::string& fi
             ok = false;
         }
         if (!ok) {
-            warning = "the window's state in " + data::printable(where, 1000) +
+            warning = "the window's state in " + sys::printable(where, 1000) +
                       " cannot be read; the file is left out and made anew when the window closes";
             return {};
         }
@@ -108,8 +108,8 @@ RememberedWindow loadWindowState(const std::string& path, std::string& warning)
     if (path.empty() || !std::filesystem::exists(path, ec)) return {};
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!data::readWholeFile(path, bytes, StateSizeLimit, error)) {
-        warning = "the window's state " + data::printable(path, 1000) + " cannot be read (" + error + "); left out";
+    if (!sys::readWholeFile(path, bytes, StateSizeLimit, error)) {
+        warning = "the window's state " + sys::printable(path, 1000) + " cannot be read (" + error + "); left out";
         return {};
     }
     return parseWindowState(std::string(bytes.begin(), bytes.end()), path, warning);
@@ -137,7 +137,7 @@ bool saveWindowState(const std::string& path, const WindowState& state, std::str
         error = "cannot make " + parent.string() + ": " + ec.message();
         return false;
     }
-    data::OutputFile out;
+    sys::OutputFile out;
     if (!out.open(path, true, error)) return false;
     const std::string text = formatWindowState(state);
     out.write(text.data(), text.size());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/user_config.h"
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 
 namespace host {
 

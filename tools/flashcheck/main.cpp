@@ -19,7 +19,7 @@
 #include "host/flash_meter.h"
 #include "host/forwarding_host.h"
 #include "host/gentle.h"
-#include "host/null_host.h"
+#include "host/headless/null_host.h"
 #include "platform/pc.h"
 #include "platform/soundkit/soundkit.h"
 

@@ -240,6 +240,31 @@ test('a link to 2:00 with ?hold holds at that refresh with the golden frame', as
   await page.close();
 });
 
+// Gentle mode changes the picture where the rave strobes (as the native
+// program's captures do from the same point) and nothing of the show's
+// timing; the switch is remembered by the page.
+test('gentle mode holds back the rave\'s strobing, and the page remembers the switch', async () => {
+  const start = Math.ceil((18 * RATE_NUMERATOR) / RATE_DENOMINATOR);
+  const hold = 1389;
+  const page = await open(`?t=18s&hold=${hold}&gentle&autostart`);
+  await at(page, hold);
+  assert.notEqual((await state(page)).hash, golden[hold].hash);
+  assert.equal(await page.evaluate(() => window.dadado.lastSeek.refresh), start);
+  assert.equal(await page.evaluate(() => document.getElementById('gentle').checked), true);
+  await page.close();
+
+  // Off by default; the switch turned on holds for the next visit.
+  const first = await open('');
+  assert.equal(await first.evaluate(() => document.getElementById('gentle').checked), false);
+  await first.click('#gentle');
+  assert.equal(await first.evaluate(() => window.dadado.state()), 'idle', 'the switch started the show');
+  await first.close();
+  const next = await open('');
+  assert.equal(await next.evaluate(() => document.getElementById('gentle').checked), true);
+  await next.click('#gentle');
+  await next.close();
+});
+
 test('a link to this moment opens on the same refresh', async () => {
   const context = browser.defaultBrowserContext();
   await context.overridePermissions(`http://127.0.0.1:${port}`, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);

@@ -15,6 +15,7 @@ function(dadado_harness_extras target harness)
     # without the hosts around them.
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/host/user_config.cpp
                    ${CMAKE_SOURCE_DIR}/src/host/options.cpp ${CMAKE_SOURCE_DIR}/src/host/option_checks.cpp
+                   ${CMAKE_SOURCE_DIR}/src/host/flash_notice.cpp
                    ${CMAKE_SOURCE_DIR}/src/host/record/record_size.cpp ${CMAKE_SOURCE_DIR}/src/host/fast_forward.cpp)
   endif()
 endfunction()

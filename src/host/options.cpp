@@ -29,12 +29,14 @@ constexpr RunModes Shown = Window | Headless | Record;
 // Where the configuration file is looked for, as the help names it.
 #if defined(_WIN32)
 constexpr const char* ConfigFileShown = "%APPDATA%\\dadado\\dadado.conf";
+constexpr const char* StateFileShown = "%LOCALAPPDATA%\\dadado\\state";
 constexpr const char* ConfigFileDocs = "see README.md";
 // No H.264 encoder in this build (x264 is GPL, the zip static).
 constexpr const char* RecordHelp = "render headless into FILE: .webm (VP9 + Opus), .mkv (lossless) or .gif (a clip: a "
                                    "frame each 2/100 s, no sound) (default: none; .mp4 in the Linux build only)";
 #else
 constexpr const char* ConfigFileShown = "$XDG_CONFIG_HOME/dadado/dadado.conf";
+constexpr const char* StateFileShown = "$XDG_STATE_HOME/dadado/state";
 constexpr const char* ConfigFileDocs = "see dadado(6)";
 constexpr const char* RecordHelp =
     "render headless into FILE: .mp4 (H.264 + AAC), .webm (VP9 + Opus), .mkv (lossless) or .gif (a clip: a frame "
@@ -625,6 +627,9 @@ std::string helpText()
     text += "\n" + wrapped("", "Window and sound defaults (" + keys + ") come from " + ConfigFileShown + " (" +
                                      ConfigFileDocs + ").",
                         0) +
+            wrapped("", std::string("The window's size and place, fullscreen, volume and mute are remembered in ") +
+                            StateFileShown + " for the next window.",
+                    0) +
             "\n"
             "Keys in the window:\n"
             "  Alt+Enter, F11             toggle desktop fullscreen\n"

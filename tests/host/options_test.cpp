@@ -251,14 +251,16 @@ TEST(OptionTable, ConfigTextToSettingsAndTheirReport)
     EXPECT_EQ(host::formatSettings(settings),
               "sound = sb                      # my.conf:4\n"
               "fullscreen = yes                # command line\n"
+              "gentle = no                     # default\n"
+              "audio-device = default          # default\n"
               "screenshot-raw = no             # default\n"
               "screenshot-dir = /home/u/shots  # my.conf:2\n"
                "clip-format = gif               # default\n"
               "volume = 40                     # my.conf:3\n"
-              "# muted = no                    # default\n"
               "window-size = 1280x960          # default, or the largest 4:3 that fits\n"
-              "window-scaling = renderer       # my.conf:1
-");
+              "window-scaling = renderer       # my.conf:1\n"
+              "# muted = no                    # default\n"
+              "# window-position = centred     # default\n");
     // Every key of the table is reported, in the table's order; what only
     // the window's state holds comes as comments.
     std::vector<std::string> keys, reported;

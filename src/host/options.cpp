@@ -613,13 +613,10 @@ std::string helpText()
     std::string text =
         "Usage: dadado [OPTION]...\n"
         "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
-        "It reads the archive `dadado` and `module.xm` from the current directory.
-" +
+        "It reads the archive `dadado` and `module.xm` from the current directory.\n" +
         flashingNotice(79) +
-        "Content: its texts are of their time, the 1990s, and include crude jokes.
-"
-        "
-";
+        "Content: its texts are of their time, the 1990s, and include crude jokes.\n"
+        "\n";
     for (const OptionEntry& entry : Table) text += helpEntry(entry);
     std::string keys;
     for (const OptionEntry& entry : Table)

@@ -87,7 +87,8 @@ TEST(OptionRefusal, PrintConfigNamesWhereEachSettingCameFrom)
     const auto none = runProgram(dir.path(), "--print-config", "", env);
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(none.out.rfind("# The settings in force (no configuration file at " + dir.path().string() +
-                                 "/.config/dadado/dadado.conf: the command line and the defaults)\n", 0), 0u)
+                                 "/.config/dadado/dadado.conf: the command line, the window as it was left (" +
+                                 dir.path().string() + "/.local/state/dadado/state) and the defaults)\n", 0), 0u)
         << none.out;
 
     const auto missing = runProgram(dir.path(), "--config nowhere.conf");

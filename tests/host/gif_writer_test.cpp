@@ -131,10 +131,12 @@ TEST(GifWriter, DecodesToEveryFrameForItsTicks)
             const std::string want = expectedRgb(frames[n], scale);
             ASSERT_LE(t + frames[n].ticks, ticks.size()) << "frame " << n;
             // Each picture compared once for all the ticks that show it.
-            for (uint32_t k = 0; k < frames[n].ticks; ++k, ++t)
-                if (k == 0 || ticks[t] != ticks[t - 1])
+            for (uint32_t k = 0; k < frames[n].ticks; ++k, ++t) {
+                if (k == 0 || ticks[t] != ticks[t - 1]) {
                     ASSERT_EQ(0, decoded.compare(ticks[t] * want.size(), want.size(), want))
                         << "frame " << n << " tick " << k;
+                }
+            }
         }
         EXPECT_EQ(t, ticks.size());
     }

@@ -249,7 +249,10 @@ void expectCapturesEachTick(const std::vector<std::string>& ticks, uint32_t firs
     std::set<uint32_t> shown;
     for (size_t k = 0; k < frames; ++k) shown.insert(first + static_cast<uint32_t>(host::gifFrameRefresh(k)));
     std::string list;
-    for (uint32_t r : shown) list += (list.empty() ? "" : ",") + std::to_string(r);
+    for (uint32_t r : shown) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(r);
+    }
     TempDir captures;
     const auto captured = runProgram(captures.path(), Data + " --headless --capture-dir '" +
                                                           captures.path().string() + "' --capture " + list);

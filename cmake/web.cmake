@@ -26,10 +26,13 @@ target_include_directories(dadado_core PUBLIC src)
 target_link_libraries(dadado_core PUBLIC xmp_wasm)
 target_compile_options(dadado_core PUBLIC -include "${CMAKE_SOURCE_DIR}/src/host/web/libcxx_compat.h")
 
-# The hosts the web builds use: the browser's, and the null host for Node.
+# The hosts the web builds use: the browser's, the null host for Node, and the
+# GIF recorder the page's clips are made with.
 add_library(dadado_web_host STATIC src/host/web/web_host.cpp src/host/headless/null_host.cpp src/host/headless/scan_hash.cpp src/host/clock.cpp
   src/host/web/web_png.cpp src/host/run_limit.cpp src/host/fast_forward.cpp src/host/scene_marks.cpp
-  src/host/web/web_seek.cpp src/host/option_checks.cpp src/host/gentle.cpp src/host/flash_meter.cpp)
+  src/host/web/web_seek.cpp src/host/option_checks.cpp src/host/gentle.cpp src/host/flash_meter.cpp
+  src/host/gif_writer.cpp src/host/record/gif_recorder.cpp src/host/record/record_progress.cpp
+  src/host/record/record_size.cpp)
 target_link_libraries(dadado_web_host PUBLIC dadado_core)
 
 # The player library never calls back into the show, so none of its functions
@@ -65,7 +68,7 @@ set_target_properties(dadado_libm_check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_D
 # The scripts behind the page's sound, picture and dropped files.
 set(DADADO_PAGE_ENGINE_FILES resampler.js picture.js dropped-files.js)
 # The page's own files and the default assets beside the program.
-set(DADADO_PAGE_FILES page.js page.css audio-worklet.js links.js controls.js survey-worker.js
+set(DADADO_PAGE_FILES page.js page.css audio-worklet.js links.js controls.js survey-worker.js clip-worker.js
   manifest.webmanifest)
 # The page names the version it plays.
 configure_file(${CMAKE_SOURCE_DIR}/src/host/web/index.html ${CMAKE_BINARY_DIR}/site/index.html @ONLY)

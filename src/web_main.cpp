@@ -18,13 +18,14 @@
 #include <optional>
 #include <string>
 
-#include "core/startup.h"
 #include "core/scenes.h"
+#include "core/startup.h"
 #include "host/fast_forward.h"
 #include "host/option_checks.h"
 #include "host/forwarding_host.h"
 #include "host/gentle.h"
 #include "host/headless/null_host.h"
+#include "host/record/gif_recorder.h"
 #include "host/run_limit.h"
 #include "host/scene_marks.h"
 #include "host/web/web_host.h"
@@ -37,6 +38,7 @@
 extern "C" {
 void dadado_web_scene(const char* name, uint32_t refresh);
 void dadado_web_survey_end(uint32_t refreshes, int level);
+void dadado_web_clip_progress(uint32_t refresh);
 }
 
 namespace {
@@ -47,6 +49,7 @@ namespace {
     std::fprintf(stderr,
                  "usage: dadado [--from POINT | --from-refresh N | --scene NAME] [--gentle]  (in the page)\n"
                  "       dadado --survey                                        (beside the page)\n"
+                 "       dadado --clip FILE.gif [--from POINT] [--to POINT] [--level N] (beside the page)\n"
                  "       dadado --headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]\n");
     std::exit(2);
 }
@@ -233,6 +236,78 @@ int runSurvey()
     });
 }
 
+// The refresh on screen, told to the page now and then while a clip is made,
+// the run ahead included.
+class ClipProgress final : public host::ForwardingHost {
+public:
+    explicit ClipProgress(platform::Host& inner) : ForwardingHost(inner) {}
+    void retrace(const platform::ScanOut& shown) override
+    {
+        inner_.retrace(shown);
+        if (shown.refresh % 35 == 0) dadado_web_clip_progress(shown.refresh);
+    }
+};
+
+// --clip FILE.gif [--from POINT] [--to POINT]: the hosts of the native
+// `--record FILE.gif --from POINT --to POINT`, in the same order and with the
+// same points: the GIF at its default size, the run ahead to --from, the end
+// at --to or where the module ends. The file is replaced if it is there.
+int runClip(int argc, char** argv)
+{
+    host::RecorderOptions record;
+    record.width = host::DefaultGifScale * platform::ScreenWidth;
+    record.height = host::DefaultGifScale * platform::ScreenHeight;
+    record.force = true;
+    record.quiet = true;
+    host::RunLimitOptions limit;
+    limit.endWithMusic = true;
+    limit.titleRefreshes = core::TitleRefreshes;
+    std::optional<host::ShowPoint> from;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--clip" && arg != "--from" && arg != "--to" && arg != "--level")
+            usageError("unknown option '" + arg + "'");
+        if (i + 1 >= argc) usageError("option '" + arg + "' needs a value");
+        const char* text = argv[++i];
+        if (arg == "--clip") {
+            record.path = text;
+            if (host::recordFormatOf(record.path) != host::RecordFormat::Gif)
+                usageError(std::string("a clip is a .gif, not '") + text + "'");
+        } else if (arg == "--level") {
+            char* end = nullptr;
+            const long level = std::strtol(text, &end, 10);
+            if (end == text || *end || level <= 0 || level > 1000000) usageError(std::string("bad level '") + text + "'");
+            platform::soundKnowLevel(static_cast<int>(level));
+        } else {
+            host::ShowPoint point;
+            if (!host::parseShowPointOrScene(text, point)) linkError(host::showPointOrSceneProblem(text));
+            if (arg == "--from") {
+                from = point;
+            } else {
+                limit.hasTo = true;
+                limit.to = point;
+            }
+        }
+    }
+    if (from && limit.hasTo) {
+        if (const std::string problem = host::showPointOrderProblem(*from, limit.to); !problem.empty())
+            linkError(problem);
+    }
+    if (limit.hasTo && limit.to.isTime) record.endRefresh = limit.to.refresh;
+    std::string error;
+    const std::unique_ptr<host::GifRecorder> gif = host::GifRecorder::open(record, error);
+    if (!gif) linkError(error);
+    std::optional<host::FastForward> ahead;
+    platform::Host* chosen = gif.get();
+    if (from) chosen = &ahead.emplace(*chosen, *from);
+    host::RunLimit limited(*chosen, limit);
+    ClipProgress told(limited);
+    int status = runOn(told);
+    if (ahead && !ahead->reached() && status == 0) status = 1;
+    if (!gif->succeeded() && status == 0) status = 1;
+    return status;
+}
+
 }  // namespace
 
 // The page's check of its address before the show starts: the text at
@@ -258,5 +333,6 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--headless") == 0) std::exit(runHeadless(argc, argv));
     if (argc == 2 && std::strcmp(argv[1], "--survey") == 0) std::exit(runSurvey());
+    if (argc > 1 && std::strcmp(argv[1], "--clip") == 0) std::exit(runClip(argc, argv));
     std::exit(runPage(argc, argv));
 }

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "core/scenes.h"
+#include "core/timeline.h"
+
 namespace host {
 namespace {
 
@@ -82,6 +85,36 @@ std::string recordNameProblem(const std::string& path)
     if (format != RecordFormat::None) return {};
     return "the name must end in .mp4 (H.264 + AAC), .webm (VP9 + Opus), .mkv (lossless) or .gif (a clip)";
 #endif
+}
+
+// A music position, a time, or a scene's name.
+bool parseShowPointOrScene(const char* text, ShowPoint& point)
+{
+    if (parseShowPoint(text, point)) return true;
+    const core::Scene* scene = core::findScene(text);
+    if (!scene) return false;
+    point = ShowPoint{};
+    point.text = text;
+    if (scene->firstEvent < 0) {
+        point.isTime = true;  // the title: the show's first refresh
+        return true;
+    }
+    const uint32_t key = core::sceneKey(*scene);
+    point.position = static_cast<int32_t>(key / 64);
+    point.row = static_cast<int32_t>(key % 64);
+    point.event = scene->firstEvent;
+    point.eventsStarted = &core::nextEvent;
+    return true;
+}
+
+// A time or a position that is wrong says what is wrong with it; anything
+// else may have been meant as a scene.
+std::string showPointOrSceneProblem(const char* text)
+{
+    const std::string problem = showPointProblem(text);
+    const bool general = problem.rfind("POSITION", 0) == 0;
+    return std::string("bad music position, time or scene '") + text + "' (" + problem +
+           (general ? std::string("; or a scene: ") + core::sceneNameList() : std::string()) + ")";
 }
 
 }  // namespace host

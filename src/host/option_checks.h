@@ -12,6 +12,12 @@ namespace host {
 // Why `text` is no music position or time for --from or --to.
 std::string showPointProblem(const std::string& text);
 
+// --from and --to: a music position, a time, or a scene's name ("river", the
+// scene's first refresh); false for anything else.
+bool parseShowPointOrScene(const char* text, ShowPoint& point);
+// Why `text` is none of those.
+std::string showPointOrSceneProblem(const char* text);
+
 // Why --from cannot come before --to (both times, or both music positions;
 // a time and a position cannot be compared before the show runs).
 std::string showPointOrderProblem(const ShowPoint& from, const ShowPoint& to);

@@ -69,36 +69,6 @@ bool parseList(const char* text, std::set<uint32_t>& out)
     return true;
 }
 
-// A music position, a time, or a scene's name.
-bool parsePoint(const char* text, ShowPoint& point)
-{
-    if (parseShowPoint(text, point)) return true;
-    const core::Scene* scene = core::findScene(text);
-    if (!scene) return false;
-    point = ShowPoint{};
-    point.text = text;
-    if (scene->firstEvent < 0) {
-        point.isTime = true;  // the title: the show's first refresh
-        return true;
-    }
-    const uint32_t key = core::sceneKey(*scene);
-    point.position = static_cast<int32_t>(key / 64);
-    point.row = static_cast<int32_t>(key % 64);
-    point.event = scene->firstEvent;
-    point.eventsStarted = &core::nextEvent;
-    return true;
-}
-
-// A time or a position that is wrong says what is wrong with it; anything
-// else may have been meant as a scene.
-std::string pointProblem(const char* text)
-{
-    const std::string problem = showPointProblem(text);
-    const bool general = problem.rfind("POSITION", 0) == 0;
-    return std::string("bad music position, time or scene '") + text + "' (" + problem +
-           (general ? std::string("; or a scene: ") + core::sceneNameList() : std::string()) + ")";
-}
-
 std::string yesNo(SettingValues& values, std::optional<bool> SettingValues::*field, const std::string& text)
 {
     const std::optional<bool> on = parseYesNo(text);
@@ -333,7 +303,7 @@ const OptionEntry Table[] = {
      "scene's first refresh: {scenes}",
      nullptr, Shown,
      [](Options& o, const char* v) -> std::string {
-         if (!parsePoint(v, o.fromPoint)) return pointProblem(v);
+         if (!parseShowPointOrScene(v, o.fromPoint)) return showPointOrSceneProblem(v);
          o.from = true;
          return {};
      },
@@ -343,7 +313,7 @@ const OptionEntry Table[] = {
      "loops)",
      nullptr, Shown,
      [](Options& o, const char* v) -> std::string {
-         if (!parsePoint(v, o.limit.to)) return pointProblem(v);
+         if (!parseShowPointOrScene(v, o.limit.to)) return showPointOrSceneProblem(v);
          o.limit.hasTo = true;
          return {};
      },

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/pc.h"
+#include "system/terminal.h"
 
 namespace host {
 
@@ -97,7 +98,7 @@ void GifRecorder::finish()
         progress_.show(refreshes_, true);
         std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames of 2/100 s, %" PRIu64 " stored, %" PRIu64
                      " bytes)\n",
-                     isatty(2) ? "\n" : "", options_.path.c_str(), frames_, gif_.framesStored(), gif_.bytesMade());
+                     sys::isTerminal(2) ? "\n" : "", options_.path.c_str(), frames_, gif_.framesStored(), gif_.bytesMade());
     }
     succeeded_ = true;
 }

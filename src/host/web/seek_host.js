@@ -1,5 +1,5 @@
 // The page's side of seeking (host/web/web_seek.cpp) and of the run that finds
-// the scenes (web_main.cpp --survey).
+// the scenes (web_main.cpp --survey) and of the one that makes a clip (--clip).
 mergeInto(LibraryManager.library, {
   dadado_web_seeking: function (refresh) {
     return Asyncify.handleSleep(function (wakeUp) {
@@ -11,5 +11,8 @@ mergeInto(LibraryManager.library, {
   },
   dadado_web_survey_end: function (refreshes, level) {
     Module['dadadoSurvey'].end(refreshes >>> 0, level);
+  },
+  dadado_web_clip_progress: function (refresh) {
+    if (Module['dadadoClip']) Module['dadadoClip'].progress(refresh >>> 0);
   },
 });

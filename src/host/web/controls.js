@@ -1,6 +1,7 @@
 // The controls bar: play and pause, the seek bar with the scenes marked and
-// named, the show time, volume and mute, a link to this moment, fullscreen and
-// "End the show". Under the stage while there is room for it; over the stage
+// named, the show time, volume and mute, a link to this moment, a clip of the
+// scene or of a stretch between two marks as a GIF, fullscreen and "End the
+// show". Under the stage while there is room for it; over the stage
 // in fullscreen and on short landscape screens, where it shows on a pointer
 // move or a tap and hides after 2 s.
 //
@@ -8,6 +9,8 @@
 //   refresh()           the refresh on the screen, -1 before the show
 //   state()             'idle' (not started), 'seeking', 'playing', 'paused' or 'ended'
 //   togglePause(), seek(refresh), end(), toggleFullscreen()
+//   makeClip(args, progress)  a GIF of the stretch --from/--to `args` name,
+//                       made beside the page; resolves to its bytes
 'use strict';
 
 const DadadoControls = (() => {
@@ -29,6 +32,8 @@ const DadadoControls = (() => {
   const linkButton = $('copy-link');
   const fullscreenButton = $('fullscreen');
   const endButton = $('end');
+  const clipButton = $('clip');
+  const clipMarkButton = $('clip-mark');
   const status = $('status');
   const pauseMark = $('pause-mark');
 
@@ -284,6 +289,105 @@ const DadadoControls = (() => {
   }
   linkButton.addEventListener('click', copyLink);
 
+  // ---- clips --------------------------------------------------------------------
+
+  // "Save a clip" makes the scene on the screen into a GIF; the mark button
+  // (or F9, as in the window) marks where a clip starts, and a second press,
+  // or "Save a clip", where it ends. The show plays on while the clip is made
+  // beside it, from the show's start in lockstep, so the clip holds exactly
+  // the frames the show has at those refreshes.
+  let clipStart = null; // the marked refresh
+  let clipMaking = false;
+
+  const pad6 = (n) => String(n).padStart(6, '0');
+
+  // Called at every frame: the page changes only what differs.
+  function drawClipButtons(progressText) {
+    const set = (element, key, value) => {
+      if (element[key] !== value) element[key] = value;
+    };
+    set(clipButton, 'textContent', progressText || 'Save a clip');
+    set(clipButton, 'disabled', clipMaking || !host || host.refresh() < 0 || (clipStart === null && !marks.length));
+    set(clipMarkButton, 'disabled', clipMaking || !host || host.refresh() < 0);
+    if (clipMarkButton.classList.contains('marked') !== (clipStart !== null)) clipMarkButton.classList.toggle('marked');
+    const markTitle = clipStart === null
+      ? 'Mark where a clip starts (F9)'
+      : `Mark where the clip from ${DadadoLinks.clock(clipStart)} ends, and save it (F9)`;
+    set(clipMarkButton, 'title', markTitle);
+    if (clipMarkButton.getAttribute('aria-label') !== markTitle) clipMarkButton.setAttribute('aria-label', markTitle);
+    set(clipButton, 'title', clipStart === null
+      ? 'Save this scene as a GIF'
+      : `Save the clip from ${DadadoLinks.clock(clipStart)} to here as a GIF`);
+  }
+
+  // Makes the clip `args` name and hands it over as a download of `name`;
+  // `last` is its last refresh, for the progress.
+  async function saveClip(args, name, last) {
+    clipMaking = true;
+    const progress = (refresh) => {
+      const percent = Math.min(99, Math.floor((100 * refresh) / Math.max(1, last)));
+      drawClipButtons(`Making… ${percent} %`);
+      say(`making the clip ${name}… ${percent} %`, 3000);
+    };
+    progress(0);
+    try {
+      const gif = await host.makeClip(args, progress);
+      const url = URL.createObjectURL(new Blob([gif], { type: 'image/gif' }));
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      say(`clip saved: ${name} (${(gif.byteLength / 1e6).toFixed(1)} MB)`, 5000);
+    } catch (e) {
+      console.warn('dadado: the clip could not be made:', e);
+      say(`the clip could not be made: ${e.message || e}`, 8000);
+    } finally {
+      clipMaking = false;
+      drawClipButtons();
+    }
+  }
+
+  // The stretch from the mark to the refresh on screen (in either order).
+  function saveMarkedClip() {
+    const now = Math.max(0, host.refresh());
+    const first = Math.min(clipStart, now);
+    const last = Math.max(clipStart, now);
+    clipStart = null;
+    saveClip(['--from', DadadoLinks.timeOf(first), '--to', DadadoLinks.timeOf(last)],
+      `dadado-${pad6(first)}-${pad6(last)}.gif`, last);
+  }
+
+  function saveSceneClip() {
+    const at = sceneAt(Math.max(0, host.refresh()));
+    if (at < 0) return;
+    const next = at + 1 < marks.length ? marks[at + 1] : null;
+    const first = marks[at].refresh;
+    const last = (next ? next.refresh : length) - 1;
+    saveClip(['--from', marks[at].name, ...(next ? ['--to', next.name] : [])],
+      `dadado-${pad6(first)}-${pad6(Math.max(first, last))}.gif`, last);
+  }
+
+  function markClip() {
+    if (clipMarkButton.disabled) return;
+    if (clipStart === null) {
+      clipStart = Math.max(0, host.refresh());
+      say(`clip from ${DadadoLinks.clock(clipStart)}: mark its end, or Save a clip`, 4000);
+      drawClipButtons();
+      return;
+    }
+    saveMarkedClip();
+  }
+
+  clipButton.addEventListener('click', () => {
+    if (clipButton.disabled) return;
+    if (clipStart !== null) saveMarkedClip();
+    else saveSceneClip();
+  });
+  clipMarkButton.addEventListener('click', markClip);
+
   // Any move over the player, a tap or a key in the bar shows the bar.
   player.addEventListener('pointermove', (e) => {
     if (e.pointerType !== 'touch') show();
@@ -328,6 +432,7 @@ const DadadoControls = (() => {
     shownState = state;
     shownRefresh = refresh;
     linkButton.disabled = refresh < 0;
+    if (!clipMaking) drawClipButtons();
     if (dragging) return;
     if (state !== 'seeking') pendingTarget = null;
     const at = Math.max(0, refresh);
@@ -352,5 +457,5 @@ const DadadoControls = (() => {
     update(true);
   }
 
-  return { attach, update, show, shown, setScenes, outputFor, setVolume, toggleMute, say, overlaid, gainValue };
+  return { attach, update, show, shown, setScenes, outputFor, setVolume, toggleMute, say, overlaid, gainValue, markClip };
 })();

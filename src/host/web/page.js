@@ -746,6 +746,7 @@
       if (current && !current.stopped && !hook.ended) current.key(27);
     },
     toggleFullscreen,
+    makeClip,
   };
 
   const modifiers = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'OS']);
@@ -797,6 +798,12 @@
     if (e.key === 'AudioVolumeMute') {
       e.preventDefault();
       DadadoControls.toggleMute();
+      return;
+    }
+    if (e.key === 'F9') {
+      // A clip's start, then its end, as in the window.
+      e.preventDefault();
+      DadadoControls.markClip();
       return;
     }
     if (browserKey(e)) return;
@@ -1002,6 +1009,38 @@
       if (e.data.refreshes > 0) lengthText.textContent = DadadoLinks.clock(e.data.refreshes);
     };
     compiled.then((module) => worker.postMessage({ module, files: set.map(([name, bytes]) => [name, bytes.slice()]) }));
+  }
+
+  // A GIF of the stretch of the show that `args` name (--from, --to), made by
+  // the program in a worker beside the page with the files now loaded, as
+  // the native --record FILE.gif does (clip-worker.js): `progress` hears the
+  // refresh it has got to. Resolves to the file's bytes.
+  function makeClip(args, progress) {
+    const set = [...files.entries()];
+    const level = knownLevel();
+    return new Promise((resolve, reject) => {
+      const worker = new Worker('clip-worker.js');
+      worker.onmessage = (e) => {
+        if ('progress' in e.data) {
+          progress(e.data.progress);
+          return;
+        }
+        worker.terminate();
+        if (e.data.error) reject(new Error(e.data.error));
+        else resolve(e.data.gif);
+      };
+      worker.onerror = (e) => {
+        worker.terminate();
+        reject(new Error(e.message || 'the worker stopped'));
+      };
+      compiled.then(
+        (module) => worker.postMessage({ module, files: set.map(([name, bytes]) => [name, bytes.slice()]), args: args.concat(level) }),
+        (e) => {
+          worker.terminate();
+          reject(e);
+        },
+      );
+    });
   }
 
   // The site kept for offline play (sw.js). A new build waits until no page

@@ -39,6 +39,7 @@ extern "C" {
 void dadado_web_scene(const char* name, uint32_t refresh);
 void dadado_web_survey_end(uint32_t refreshes, int level);
 void dadado_web_clip_progress(uint32_t refresh);
+void dadado_web_clip_bytes(const uint8_t* bytes, size_t size);
 }
 
 namespace {
@@ -251,7 +252,10 @@ public:
 // --clip FILE.gif [--from POINT] [--to POINT]: the hosts of the native
 // `--record FILE.gif --from POINT --to POINT`, in the same order and with the
 // same points: the GIF at its default size, the run ahead to --from, the end
-// at --to or where the module ends. The file is replaced if it is there.
+// at --to or where the module ends. The file is replaced if it is there;
+// `--clip page` hands the bytes to the page as they are made instead (a
+// clip of a long stretch runs to hundreds of megabytes, which the program's
+// memory need not hold).
 int runClip(int argc, char** argv)
 {
     host::RecorderOptions record;
@@ -271,7 +275,7 @@ int runClip(int argc, char** argv)
         const char* text = argv[++i];
         if (arg == "--clip") {
             record.path = text;
-            if (host::recordFormatOf(record.path) != host::RecordFormat::Gif)
+            if (record.path != "page" && host::recordFormatOf(record.path) != host::RecordFormat::Gif)
                 usageError(std::string("a clip is a .gif, not '") + text + "'");
         } else if (arg == "--level") {
             char* end = nullptr;
@@ -295,7 +299,16 @@ int runClip(int argc, char** argv)
     }
     if (limit.hasTo && limit.to.isTime) record.endRefresh = limit.to.refresh;
     std::string error;
-    const std::unique_ptr<host::GifRecorder> gif = host::GifRecorder::open(record, error);
+    const bool toPage = record.path == "page";
+    if (toPage) record.path = "the clip";
+    const std::unique_ptr<host::GifRecorder> gif =
+        toPage ? host::GifRecorder::toSink(record,
+                                           [](const uint8_t* bytes, size_t size) {
+                                               dadado_web_clip_bytes(bytes, size);
+                                               return true;
+                                           },
+                                           error)
+               : host::GifRecorder::open(record, error);
     if (!gif) linkError(error);
     std::optional<host::FastForward> ahead;
     platform::Host* chosen = gif.get();

@@ -17,16 +17,35 @@ uint64_t gifFrameRefresh(uint64_t frame)
            (uint64_t{GifWriter::TicksPerSecond} * platform::RefreshRateDenominator);
 }
 
-std::unique_ptr<GifRecorder> GifRecorder::open(const RecorderOptions& options, std::string& error)
+namespace {
+
+// The scale of a GIF of that size, or 0 with `error` set.
+int gifScale(const RecorderOptions& options, std::string& error)
 {
     const int scale = gifScaleOf(options.width, options.height);
-    if (scale == 0) {
+    if (scale == 0)
         error = options.path + ": a GIF takes 320x200 or a whole multiple of it up to " +
                 std::to_string(GifScaleLimit * platform::ScreenWidth) + "x" +
                 std::to_string(GifScaleLimit * platform::ScreenHeight) + ", not " +
                 std::to_string(options.width) + "x" + std::to_string(options.height);
-        return nullptr;
-    }
+    return scale;
+}
+
+}  // namespace
+
+std::unique_ptr<GifRecorder> GifRecorder::toSink(const RecorderOptions& options, ByteSink sink, std::string& error)
+{
+    const int scale = gifScale(options, error);
+    if (scale == 0) return nullptr;
+    std::unique_ptr<GifRecorder> recorder(new GifRecorder(options, scale));
+    recorder->sink_ = std::move(sink);
+    return recorder;
+}
+
+std::unique_ptr<GifRecorder> GifRecorder::open(const RecorderOptions& options, std::string& error)
+{
+    const int scale = gifScale(options, error);
+    if (scale == 0) return nullptr;
     std::unique_ptr<GifRecorder> recorder(new GifRecorder(options, scale));
     if (!recorder->out_.open(options.path, options.force, error)) {
         recorder->finished_ = true;
@@ -37,13 +56,19 @@ std::unique_ptr<GifRecorder> GifRecorder::open(const RecorderOptions& options, s
 
 GifRecorder::~GifRecorder()
 {
-    if (!finished_) out_.discard();
+    if (!finished_ && !sink_) out_.discard();
 }
 
 bool GifRecorder::flush()
 {
     const std::vector<uint8_t> bytes = gif_.takeBytes();
-    if (bytes.empty() || out_.write(bytes.data(), bytes.size())) return true;
+    if (bytes.empty()) return true;
+    if (sink_) {
+        if (sink_(bytes.data(), bytes.size())) return true;
+        fail("the bytes were not taken");
+        return false;
+    }
+    if (out_.write(bytes.data(), bytes.size())) return true;
     std::string error;
     if (out_.commit(error)) error = "writing failed";  // commit reports the failure kept
     fail(error);
@@ -56,7 +81,7 @@ void GifRecorder::fail(const std::string& message)
     failed_ = true;
     std::fprintf(stderr, "%sdadado: recording %s failed: %s\n", progress_.breakLine(), options_.path.c_str(),
                  message.c_str());
-    out_.discard();
+    if (!sink_) out_.discard();
 }
 
 void GifRecorder::retrace(const platform::ScanOut& shown)
@@ -88,7 +113,7 @@ void GifRecorder::finish()
         finished_ = true;
         return;
     }
-    if (!out_.commit(error)) {
+    if (!sink_ && !out_.commit(error)) {
         fail(error);
         finished_ = true;
         return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,11 @@ public:
     // Null with `error` set, as Recorder::open. The frame size must be a
     // whole multiple of 320x200.
     static std::unique_ptr<GifRecorder> open(const RecorderOptions& options, std::string& error);
+    // The file's bytes handed to `sink` as they are made, in place of a
+    // file (the page takes them from its worker); `options.path` names the
+    // clip in messages. The sink says whether it took them.
+    using ByteSink = std::function<bool(const uint8_t* bytes, size_t size)>;
+    static std::unique_ptr<GifRecorder> toSink(const RecorderOptions& options, ByteSink sink, std::string& error);
     ~GifRecorder() override;
 
     void setVideoMode(int) override {}
@@ -49,6 +55,7 @@ private:
 
     RecorderOptions options_;
     sys::OutputFile out_;
+    ByteSink sink_;  // set: the bytes go here, not to out_
     GifWriter gif_;
     RecordProgress progress_{options_};
     uint64_t refreshes_ = 0;

@@ -10,7 +10,7 @@
 //   state()             'idle' (not started), 'seeking', 'playing', 'paused' or 'ended'
 //   togglePause(), seek(refresh), end(), toggleFullscreen()
 //   makeClip(args, progress)  a GIF of the stretch --from/--to `args` name,
-//                       made beside the page; resolves to its bytes
+//                       made beside the page; resolves to a Blob of it
 'use strict';
 
 const DadadoControls = (() => {
@@ -332,7 +332,7 @@ const DadadoControls = (() => {
     progress(0);
     try {
       const gif = await host.makeClip(args, progress);
-      const url = URL.createObjectURL(new Blob([gif], { type: 'image/gif' }));
+      const url = URL.createObjectURL(gif);
       const link = document.createElement('a');
       link.href = url;
       link.download = name;
@@ -340,7 +340,7 @@ const DadadoControls = (() => {
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(url), 60000);
-      say(`clip saved: ${name} (${(gif.byteLength / 1e6).toFixed(1)} MB)`, 5000);
+      say(`clip saved: ${name} (${(gif.size / 1e6).toFixed(1)} MB)`, 5000);
     } catch (e) {
       console.warn('dadado: the clip could not be made:', e);
       say(`the clip could not be made: ${e.message || e}`, 8000);
@@ -374,7 +374,7 @@ const DadadoControls = (() => {
     if (clipMarkButton.disabled) return;
     if (clipStart === null) {
       clipStart = Math.max(0, host.refresh());
-      say(`clip from ${DadadoLinks.clock(clipStart)}: mark its end, or Save a clip`, 4000);
+      say(`clip from ${DadadoLinks.clock(clipStart)}: mark its end (F9), or Save a clip`, 4000);
       drawClipButtons();
       return;
     }

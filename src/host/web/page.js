@@ -1014,20 +1014,21 @@
   // A GIF of the stretch of the show that `args` name (--from, --to), made by
   // the program in a worker beside the page with the files now loaded, as
   // the native --record FILE.gif does (clip-worker.js): `progress` hears the
-  // refresh it has got to. Resolves to the file's bytes.
+  // refresh it has got to. Resolves to a Blob of the file.
   function makeClip(args, progress) {
     const set = [...files.entries()];
     const level = knownLevel();
     return new Promise((resolve, reject) => {
       const worker = new Worker('clip-worker.js');
+      const parts = [];
       worker.onmessage = (e) => {
-        if ('progress' in e.data) {
-          progress(e.data.progress);
-          return;
+        if ('progress' in e.data) progress(e.data.progress);
+        else if (e.data.bytes) parts.push(e.data.bytes);
+        else {
+          worker.terminate();
+          if (e.data.error) reject(new Error(e.data.error));
+          else resolve(new Blob(parts, { type: 'image/gif' }));
         }
-        worker.terminate();
-        if (e.data.error) reject(new Error(e.data.error));
-        else resolve(e.data.gif);
       };
       worker.onerror = (e) => {
         worker.terminate();

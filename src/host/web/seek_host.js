@@ -15,4 +15,7 @@ mergeInto(LibraryManager.library, {
   dadado_web_clip_progress: function (refresh) {
     if (Module['dadadoClip']) Module['dadadoClip'].progress(refresh >>> 0);
   },
+  dadado_web_clip_bytes: function (bytes, size) {
+    Module['dadadoClip'].bytes(HEAPU8.subarray(bytes, bytes + size));
+  },
 });

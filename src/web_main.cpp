@@ -50,7 +50,7 @@ namespace {
     std::fprintf(stderr,
                  "usage: dadado [--from POINT | --from-refresh N | --scene NAME] [--gentle]  (in the page)\n"
                  "       dadado --survey                                        (beside the page)\n"
-                 "       dadado --clip FILE.gif [--from POINT] [--to POINT] [--level N] (beside the page)\n"
+                 "       dadado --clip FILE.gif|page [--from POINT] [--to POINT] [--gentle] [--level N]  (beside the page)\n"
                  "       dadado --headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]\n");
     std::exit(2);
 }
@@ -252,7 +252,8 @@ public:
 // --clip FILE.gif [--from POINT] [--to POINT]: the hosts of the native
 // `--record FILE.gif --from POINT --to POINT`, in the same order and with the
 // same points: the GIF at its default size, the run ahead to --from, the end
-// at --to or where the module ends. The file is replaced if it is there;
+// at --to or where the module ends; --gentle as the native --gentle, right on
+// the recorder. The file is replaced if it is there;
 // `--clip page` hands the bytes to the page as they are made instead (a
 // clip of a long stretch runs to hundreds of megabytes, which the program's
 // memory need not hold).
@@ -267,8 +268,13 @@ int runClip(int argc, char** argv)
     limit.endWithMusic = true;
     limit.titleRefreshes = core::TitleRefreshes;
     std::optional<host::ShowPoint> from;
+    bool gentleView = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--gentle") {
+            gentleView = true;
+            continue;
+        }
         if (arg != "--clip" && arg != "--from" && arg != "--to" && arg != "--level")
             usageError("unknown option '" + arg + "'");
         if (i + 1 >= argc) usageError("option '" + arg + "' needs a value");
@@ -310,8 +316,10 @@ int runClip(int argc, char** argv)
                                            error)
                : host::GifRecorder::open(record, error);
     if (!gif) linkError(error);
+    std::optional<host::GentleHost> gentle;
     std::optional<host::FastForward> ahead;
     platform::Host* chosen = gif.get();
+    if (gentleView) chosen = &gentle.emplace(*chosen);
     if (from) chosen = &ahead.emplace(*chosen, *from);
     host::RunLimit limited(*chosen, limit);
     ClipProgress told(limited);

@@ -94,7 +94,7 @@ test('Save a clip downloads the scene on the screen and a marked stretch, as the
   // The scene: named as the native clip names its stretch, first and last refresh.
   let seen = new Set(readdirSync(downloads));
   await page.click('#clip');
-  await page.waitForFunction(() => /Making/.test(document.getElementById('clip').textContent), { timeout: 10000 });
+  assert.match(await page.evaluate(() => document.getElementById('clip').title), /^Making the clip/);
   const scene = await nextDownload(seen);
   const madeAt = await page.evaluate(() => ({ refresh: window.dadado.refresh, state: window.dadado.state() }));
   assert.equal(scene.name, `dadado-${String(RIVER).padStart(6, '0')}-${String(RAVE - 1).padStart(6, '0')}.gif`);

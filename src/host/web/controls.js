@@ -302,22 +302,26 @@ const DadadoControls = (() => {
   const pad6 = (n) => String(n).padStart(6, '0');
 
   // Called at every frame: the page changes only what differs.
-  function drawClipButtons(progressText) {
+  function drawClipButtons(percent = null) {
     const set = (element, key, value) => {
       if (element[key] !== value) element[key] = value;
     };
-    set(clipButton, 'textContent', progressText || 'Save a clip');
+    const label = (element, text) => {
+      set(element, 'title', text);
+      if (element.getAttribute('aria-label') !== text) element.setAttribute('aria-label', text);
+    };
     set(clipButton, 'disabled', clipMaking || !host || host.refresh() < 0 || (clipStart === null && !marks.length));
     set(clipMarkButton, 'disabled', clipMaking || !host || host.refresh() < 0);
     if (clipMarkButton.classList.contains('marked') !== (clipStart !== null)) clipMarkButton.classList.toggle('marked');
-    const markTitle = clipStart === null
+    if (clipButton.classList.contains('making') !== clipMaking) clipButton.classList.toggle('making');
+    if (percent !== null) clipButton.style.setProperty('--made', `${percent}%`);
+    label(clipMarkButton, clipStart === null
       ? 'Mark where a clip starts (F9)'
-      : `Mark where the clip from ${DadadoLinks.clock(clipStart)} ends, and save it (F9)`;
-    set(clipMarkButton, 'title', markTitle);
-    if (clipMarkButton.getAttribute('aria-label') !== markTitle) clipMarkButton.setAttribute('aria-label', markTitle);
-    set(clipButton, 'title', clipStart === null
-      ? 'Save this scene as a GIF'
-      : `Save the clip from ${DadadoLinks.clock(clipStart)} to here as a GIF`);
+      : `Mark where the clip from ${DadadoLinks.clock(clipStart)} ends, and save it (F9)`);
+    if (clipMaking) label(clipButton, `Making the clip… ${percent ?? 0} %`);
+    else label(clipButton, clipStart === null
+      ? 'Save a clip: this scene as a GIF'
+      : `Save a clip: from ${DadadoLinks.clock(clipStart)} to here as a GIF`);
   }
 
   // Makes the clip `args` name and hands it over as a download of `name`;
@@ -326,7 +330,7 @@ const DadadoControls = (() => {
     clipMaking = true;
     const progress = (refresh) => {
       const percent = Math.min(99, Math.floor((100 * refresh) / Math.max(1, last)));
-      drawClipButtons(`Making… ${percent} %`);
+      drawClipButtons(percent);
       say(`making the clip ${name}… ${percent} %`, 3000);
     };
     progress(0);

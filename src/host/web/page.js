@@ -1014,10 +1014,11 @@
   // A GIF of the stretch of the show that `args` name (--from, --to), made by
   // the program in a worker beside the page with the files now loaded, as
   // the native --record FILE.gif does (clip-worker.js): `progress` hears the
-  // refresh it has got to. Resolves to a Blob of the file.
+  // refresh it has got to. Gentle mode's clips are gentle too. Resolves to a
+  // Blob of the file.
   function makeClip(args, progress) {
     const set = [...files.entries()];
-    const level = knownLevel();
+    const level = knownLevel().concat(gentle ? ['--gentle'] : []);
     return new Promise((resolve, reject) => {
       const worker = new Worker('clip-worker.js');
       const parts = [];

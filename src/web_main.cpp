@@ -307,14 +307,12 @@ int runClip(int argc, char** argv)
     std::string error;
     const bool toPage = record.path == "page";
     if (toPage) record.path = "the clip";
+    const auto toWorker = [](const uint8_t* bytes, size_t size) {
+        dadado_web_clip_bytes(bytes, size);
+        return true;
+    };
     const std::unique_ptr<host::GifRecorder> gif =
-        toPage ? host::GifRecorder::toSink(record,
-                                           [](const uint8_t* bytes, size_t size) {
-                                               dadado_web_clip_bytes(bytes, size);
-                                               return true;
-                                           },
-                                           error)
-               : host::GifRecorder::open(record, error);
+        toPage ? host::GifRecorder::toSink(record, toWorker, error) : host::GifRecorder::open(record, error);
     if (!gif) linkError(error);
     std::optional<host::GentleHost> gentle;
     std::optional<host::FastForward> ahead;

@@ -121,3 +121,24 @@ test('Save a clip downloads the scene on the screen and a marked stretch, as the
     `the page's clip of refreshes ${first} to ${last} equals the native one`);
   await page.close();
 });
+
+test('In gentle mode the clip is gentle, as the native --gentle records it', async () => {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e));
+  // The rave strobes from 18 s on: within the next two seconds gentle mode's
+  // frames differ from the show's.
+  await page.goto(`http://127.0.0.1:${port}/index.html?t=17s&gentle&autostart`);
+  await page.waitForFunction(() => window.dadado.survey && !document.getElementById('clip-mark').disabled, { timeout: 120000 });
+  await page.waitForFunction((n) => window.dadado.refresh >= n, { timeout: 120000, polling: 20 }, Math.round(17.2 * RATE_NUMERATOR / RATE_DENOMINATOR));
+  const seen = new Set(readdirSync(downloads));
+  await page.keyboard.press('F9');
+  const marked = await page.evaluate(() => window.dadado.refresh);
+  await page.waitForFunction((n) => window.dadado.refresh >= n, { timeout: 20000, polling: 20 }, marked + 190);
+  await page.click('#clip');
+  const clip = await nextDownload(seen);
+  const [, first, last] = /^dadado-(\d{6})-(\d{6})\.gif$/.exec(clip.name).map(Number);
+  const stretch = ['--from', timeOf(first), '--to', timeOf(last)];
+  assert.ok(nativeClip('gentle.gif', ['--gentle', ...stretch]).equals(clip.bytes), `refreshes ${first} to ${last}, gentle`);
+  assert.ok(!nativeClip('plain.gif', stretch).equals(clip.bytes), 'the stretch differs without gentle mode');
+  await page.close();
+});

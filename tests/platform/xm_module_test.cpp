@@ -225,6 +225,24 @@ TEST(XmModule, ChangedCellsArePackedAnewAndTheRestStaysAsItWas)
     EXPECT_EQ(platform::xmSoundingChannels(back), 2u);
 }
 
+TEST(XmModule, EveryByteACellCanHoldReadsBackAsItWasWritten)
+{
+    Layout l;
+    l.patternData = {packedRows(4, 4)};
+    l.rows = {4};
+    const std::vector<uint8_t> file = build(l);
+    XmModule xm;
+    ASSERT_EQ(platform::readXmModule(file, xm), XmReadResult::Ok);
+    // A packed file can hold a note of 0x80 or more; written unflagged, a full
+    // cell's first byte would read back as a flag byte.
+    const XmCell cells[] = {{0x80, 1, 2, 3, 4}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x7F, 1, 1, 1, 1}, {0x81, 0, 0, 0, 0}};
+    for (unsigned channel = 0; channel < 4; ++channel) xm.cell(0, 2, channel) = cells[channel];
+    const std::vector<uint8_t> written = platform::writeXmModule(xm);
+    XmModule back;
+    ASSERT_EQ(platform::readXmModule(written, back), XmReadResult::Ok);
+    EXPECT_EQ(back.patterns[0].cells, xm.patterns[0].cells);
+}
+
 TEST(XmModule, DamageIsNamedAndNothingIsReadPastTheFile)
 {
     Layout l;

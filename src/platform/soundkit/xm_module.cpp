@@ -234,7 +234,9 @@ std::vector<uint8_t> packXmCells(std::span<const XmCell> cells)
     for (const XmCell& c : cells) {
         const uint8_t fields = static_cast<uint8_t>((c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) |
                                                     (c.effect ? 8 : 0) | (c.param ? 16 : 0));
-        if (fields == 0x1F) {
+        // A cell of all five fields goes unflagged, unless its note has the
+        // top bit, which would read as a flag byte.
+        if (fields == 0x1F && !(c.note & 0x80)) {
             packed.insert(packed.end(), {c.note, c.instrument, c.volume, c.effect, c.param});
             continue;
         }

@@ -22,6 +22,7 @@
 #include "platform/soundkit/xm_sync.h"
 #include "system/input_file.h"
 #include "system/terminal.h"
+#include "system/threads.h"
 
 namespace platform {
 
@@ -293,6 +294,13 @@ int readModuleFile(const char* fileName, std::vector<uint8_t>& bytes)
     std::FILE* file = sys::openRegularFile(fileName);
     if (!file) return errno == ENOENT ? SoundErrorFileNotFound : SoundErrorFileRead;
     int result = SoundOk;
+    // Room for the whole file at once: grown a chunk at a time, the buffer
+    // would double past the file's size and be copied on the way.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) bytes.reserve(std::min(static_cast<size_t>(size), MaxModuleBytes + 1));
+        std::rewind(file);
+    }
     uint8_t chunk[65536];
     while (true) {
         const size_t got = std::fread(chunk, 1, sizeof chunk, file);
@@ -479,7 +487,22 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
             std::fprintf(stderr, "dadado: %s is %s\n", fileName, xmDamage(problem).c_str());
             return SoundErrorCorruptModule;
         }
-        switch (loaded->player.load(loaded->file)) {
+        // A build without threads scans the level in place and walks the song
+        // on the player itself: it lets the bytes go before the library loads
+        // the module from the file, so that its heap, which never shrinks,
+        // holds the module once (the page's build).
+        const bool keepBytes = sys::HasThreads;
+        const bool levelled = kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio();
+        const int fileLevel = levelled && kit.knownLevel <= 0 ? fileLevelOf(loaded->file) : 0;
+        XmLoadResult result;
+        if (keepBytes) {
+            result = loaded->player.load(loaded->file);
+        } else {
+            const int sounding = XmPlayer::soundingChannels(loaded->file);
+            std::vector<uint8_t>().swap(loaded->file);
+            result = loaded->player.loadPath(fileName, sounding);
+        }
+        switch (result) {
         case XmLoadResult::Ok: break;
         case XmLoadResult::NotXm: return SoundErrorNotXm;
         case XmLoadResult::Corrupt:
@@ -490,11 +513,11 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         // Heard through a card, the module plays at the loudest level at which
         // it does not clip. The measurement plays the whole song, so it runs
         // aside while the title fades in and out; playing waits for its level.
-        if (kit.initialised && kit.card.driver != SoundDriverNone && pcHost().wantsAudio()) {
+        if (levelled) {
             if (kit.knownLevel > 0)
                 loaded->player.useLevel(kit.knownLevel);
-            else if (const int gain = fileLevelOf(loaded->file); gain > 0)
-                loaded->player.useLevel(gain);
+            else if (fileLevel > 0)
+                loaded->player.useLevel(fileLevel);
             else
                 loaded->player.measureLevelAside(loaded->file);
         }
@@ -645,6 +668,12 @@ std::vector<SoundRow> soundModuleWalk(SoundModule* module)
     // On a copy of its own, so that the player the show hears is left as
     // loaded (and its level scan undisturbed).
     if (!module) return {};
+    if (module->file.empty()) {
+        // No bytes kept for a copy (a build without threads): the player
+        // itself plays the song through before it is heard.
+        if (module->player.playing()) return {};
+        return module->player.playedRows();
+    }
     XmPlayer copy;
     if (copy.load(module->file) != XmLoadResult::Ok) return {};
     return copy.playedRows();

@@ -111,7 +111,7 @@ unsigned XmModule::highestOrder() const
     return highest;
 }
 
-XmReadResult readXmModule(std::span<const uint8_t> file, XmModule& module, std::string* problem)
+XmReadResult readXmModule(std::span<const uint8_t> file, XmModule& module, std::string* problem, bool withRest)
 {
     module = XmModule{};
     const Reader in(file);
@@ -178,7 +178,7 @@ XmReadResult readXmModule(std::span<const uint8_t> file, XmModule& module, std::
         offset += patternHeaderSize + packedSize;
     }
     const auto rest = in.slice(offset, file.size() - offset);
-    module.rest.assign(rest.begin(), rest.end());
+    if (withRest) module.rest.assign(rest.begin(), rest.end());
 
     return XmReadResult::Ok;
 }

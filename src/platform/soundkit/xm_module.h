@@ -88,7 +88,10 @@ enum class XmReadResult { Ok, NotXm, Corrupt };
 // is Corrupt. The order list may name patterns past the file's last one:
 // the player library plays the first such number as 64 empty rows and skips
 // the others, openmpt skips them all.
-XmReadResult readXmModule(std::span<const uint8_t> file, XmModule& module, std::string* problem = nullptr);
+// With `withRest` false, what comes after the patterns is left out of the module
+// (for readers that need only the song: the sample data is most of a file).
+XmReadResult readXmModule(std::span<const uint8_t> file, XmModule& module, std::string* problem = nullptr,
+                          bool withRest = true);
 
 // How every part of the program names a damaged module, after "X is":
 // "damaged (PROBLEM) and cannot be played".

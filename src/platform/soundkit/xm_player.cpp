@@ -102,7 +102,25 @@ XmLoadResult XmPlayer::load(std::span<const uint8_t> file)
 {
     if (!context_) context_ = xmp_create_context();
     if (!context_) return XmLoadResult::OutOfMemory;
-    const int result = xmp_load_module_from_memory(ctx(context_), file.data(), static_cast<long>(file.size()));
+    return loaded(xmp_load_module_from_memory(ctx(context_), file.data(), static_cast<long>(file.size())),
+                  soundingChannels(file));
+}
+
+XmLoadResult XmPlayer::loadPath(const char* path, int sounding)
+{
+    if (!context_) context_ = xmp_create_context();
+    if (!context_) return XmLoadResult::OutOfMemory;
+    return loaded(xmp_load_module(ctx(context_), path), sounding);
+}
+
+int XmPlayer::soundingChannels(std::span<const uint8_t> file)
+{
+    XmModule xm;
+    return readXmModule(file, xm, nullptr, false) == XmReadResult::Ok ? std::max(1, static_cast<int>(xmSoundingChannels(xm))) : 0;
+}
+
+XmLoadResult XmPlayer::loaded(int result, int sounding)
+{
     switch (result) {
     case 0: break;
     case -XMP_ERROR_FORMAT: return XmLoadResult::NotXm;
@@ -115,9 +133,7 @@ XmLoadResult XmPlayer::load(std::span<const uint8_t> file)
     channels_ = info.mod ? info.mod->chn : 0;
     // The worst case counts only the channels that play: a channel that holds
     // nothing, or nothing but sync commands, adds nothing to the mix.
-    levelChannels_ = channels_;
-    if (XmModule xm; readXmModule(file, xm) == XmReadResult::Ok)
-        levelChannels_ = std::max(1, static_cast<int>(xmSoundingChannels(xm)));
+    levelChannels_ = sounding > 0 ? sounding : channels_;
     return XmLoadResult::Ok;
 }
 

@@ -59,6 +59,13 @@ public:
     ~XmPlayer();
 
     XmLoadResult load(std::span<const uint8_t> file);
+    // The same module read by the library itself from the file at `path`,
+    // which holds the bytes `soundingChannels` was counted from (0: not an XM
+    // file): the caller need not keep those bytes while the library loads.
+    XmLoadResult loadPath(const char* path, int soundingChannels);
+    // The channels of an XM file that play something, for the worst-case
+    // level; 0 for a file that is not XM.
+    static int soundingChannels(std::span<const uint8_t> file);
     // Plays the song through once, unheard, and sets the mix level that brings
     // its loudest sample just under full scale. Without it the level is the one
     // at which every channel at full scale fits, whatever the module plays.
@@ -88,6 +95,7 @@ public:
     int channels() const { return channels_; }
 
 private:
+    XmLoadResult loaded(int result, int soundingChannels);
     // Takes the result of a scan begun by measureLevelAside.
     void awaitScan();
 

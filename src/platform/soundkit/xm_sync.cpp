@@ -5,7 +5,7 @@ namespace platform {
 XmReadResult XmSyncTable::read(std::span<const uint8_t> file, std::string* problem)
 {
     XmModule module;
-    const XmReadResult result = readXmModule(file, module, problem);
+    const XmReadResult result = readXmModule(file, module, problem, false);
     take(result == XmReadResult::Ok ? module : XmModule{});
     return result;
 }

@@ -31,5 +31,5 @@ echo "ci-web: the site is $((gzipped / 1024)) KiB gzip-compressed (budget 4096 K
 [ "$gzipped" -le $((4 * 1024 * 1024)) ] || fail "the site is over its budget"
 
 echo "ci-web: the page in headless Chromium" >&2
-(cd tests/web && node --test resampler.test.mjs dropped-files.test.mjs browser.test.mjs player.test.mjs clip.test.mjs)
+(cd tests/web && node --test resampler.test.mjs dropped-files.test.mjs browser.test.mjs player.test.mjs clip.test.mjs memory.test.mjs)
 echo "ci-web: done in $(($(date +%s) - start)) s" >&2

@@ -1008,7 +1008,12 @@
       DadadoControls.setScenes(e.data.scenes, e.data.refreshes);
       if (e.data.refreshes > 0) lengthText.textContent = DadadoLinks.clock(e.data.refreshes);
     };
-    compiled.then((module) => worker.postMessage({ module, files: set.map(([name, bytes]) => [name, bytes.slice()]) }));
+    // A copy of each file, handed over to the worker rather than cloned
+    // again on the way.
+    compiled.then((module) => {
+      const copies = set.map(([name, bytes]) => [name, bytes.slice()]);
+      worker.postMessage({ module, files: copies }, copies.map(([, bytes]) => bytes.buffer));
+    });
   }
 
   // A GIF of the stretch of the show that `args` name (--from, --to), made by

@@ -30,7 +30,9 @@ onmessage = async (e) => {
       },
     });
     program.FS.chdir('/home/web_user');
-    for (const [name, bytes] of e.data.files) program.FS.writeFile(name, bytes);
+    // The page's copies are this worker's own now (handed over, not cloned):
+    // the program reads them as they are.
+    for (const [name, bytes] of e.data.files) program.FS.writeFile(name, bytes, { canOwn: true });
     try {
       program.callMain(['--survey']);
     } catch (x) {

@@ -92,7 +92,7 @@ async function peakOf(name, extra, query, act) {
     // from the same point.
     await page.waitForFunction(() => window.dadado.survey !== null, { timeout: 120000, polling: 100 });
     await act(page);
-    await page.waitForFunction(() => window.dadado.state() === 'playing' && window.dadado.survey !== null, {
+    await page.waitForFunction(() => window.dadado.state() === 'playing' && window.dadado.survey?.refreshes > 0, {
       timeout: 120000,
       polling: 100,
     });

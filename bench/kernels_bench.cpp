@@ -74,11 +74,14 @@ void BM_ZoomFromCentre(benchmark::State& state)
     if (!needPicture(state, rave, 64000)) return;
     Frame frame;
     uint32_t age = 0;
-    timed(state, [&] {
-        gfx::zoomFromCentre(rave.pixels.data(), 0x10000 - (16 - age) * 1024, frame.pixels.data());
-        age = (age + 1) & 15;
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            gfx::zoomFromCentre(rave.pixels.data(), 0x10000 - (16 - age) * 1024, frame.pixels.data());
+            age = (age + 1) & 15;
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_ZoomFromCentre);
 
@@ -96,12 +99,15 @@ void BM_SpanScaledBlend(benchmark::State& state)
     const int32_t w = sprite.width;
     const int32_t h = static_cast<int32_t>(sprite.pixels.size() / static_cast<size_t>(w));
     const uint32_t step = static_cast<uint32_t>(static_cast<int64_t>(w) * 65536 / 320);
-    timed(state, [&] {
-        for (int y = 0; y < 200; ++y)
-            gfx::spanScaledBlend(frame.pixels.data() + y * 320, 320, sprite.pixels.data() + (y * h / 200) * w, step,
-                                 effects::GlowRemap, blend, 0);
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            for (int y = 0; y < 200; ++y)
+                gfx::spanScaledBlend(frame.pixels.data() + y * 320, 320, sprite.pixels.data() + (y * h / 200) * w, step,
+                                     effects::GlowRemap, blend, 0);
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_SpanScaledBlend);
 
@@ -114,11 +120,15 @@ void BM_SpanScaledKeyed(benchmark::State& state)
     const int32_t w = fighter.width;
     const int32_t h = static_cast<int32_t>(fighter.pixels.size() / static_cast<size_t>(w));
     const uint32_t step = static_cast<uint32_t>(static_cast<int64_t>(w) * 65536 / 320);
-    timed(state, [&] {
-        for (int y = 0; y < 200; ++y)
-            gfx::spanScaledKeyed(frame.pixels.data() + y * 320, 320, fighter.pixels.data() + (y * h / 200) * w, step, 0);
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            for (int y = 0; y < 200; ++y)
+                gfx::spanScaledKeyed(frame.pixels.data() + y * 320, 320, fighter.pixels.data() + (y * h / 200) * w,
+                                     step, 0);
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_SpanScaledKeyed);
 
@@ -134,11 +144,14 @@ void BM_PureGather(benchmark::State& state)
     const uint8_t* byteMap = core::RadiusMap.data();
     const uint16_t* wordMap = core::AngleMap.data();
     const uint8_t* texels = texture.pixels.data();
-    timed(state, [&] {
-        uint8_t* out = frame.pixels.data();
-        for (int p = 0; p < 64000; ++p) out[p] = texels[uint32_t{byteMap[p]} << 8 | wordMap[p] >> 8];
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            uint8_t* out = frame.pixels.data();
+            for (int p = 0; p < 64000; ++p) out[p] = texels[uint32_t{byteMap[p]} << 8 | wordMap[p] >> 8];
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_PureGather);
 
@@ -151,11 +164,14 @@ void BM_FillMapped(benchmark::State& state)
     if (!needPicture(state, texture, gfx::TextureBytes)) return;
     Frame frame;
     uint32_t t = 0;
-    timed(state, [&] {
-        effects::texturedShiftTable(t++);
-        gfx::fillMapped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(), texture.pixels.data());
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            effects::texturedShiftTable(t++);
+            gfx::fillMapped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(), texture.pixels.data());
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_FillMapped);
 
@@ -168,11 +184,14 @@ void BM_FillMappedWarped(benchmark::State& state)
     // The tables of one warp frame; building them is BM_BuildWarpTables.
     effects::buildWarpTables(1234, 321);
     uint32_t k = 0;
-    timed(state, [&] {
-        gfx::fillMappedWarped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(),
-                              texture.pixels.data(), k++);
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            gfx::fillMappedWarped(frame.pixels.data(), core::RadiusMap.data(), core::AngleMap.data(),
+                                  texture.pixels.data(), k++);
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_FillMappedWarped);
 
@@ -183,13 +202,16 @@ void BM_FillMappedShaded(benchmark::State& state)
     if (!needPicture(state, texture, gfx::TextureBytes)) return;
     Frame frame;
     uint32_t t = 0;
-    timed(state, [&] {
-        const uint32_t packed = static_cast<uint32_t>(effects::analtextSway(t)) * 65536u + t;
-        ++t;
-        gfx::fillMappedShaded(frame.pixels.data(), core::DepthMap.data(), core::AngleMap4.data(),
-                              texture.pixels.data(), packed, core::ShadeLevelMap.data(), effects::ShadeTable);
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            const uint32_t packed = static_cast<uint32_t>(effects::analtextSway(t)) * 65536u + t;
+            ++t;
+            gfx::fillMappedShaded(frame.pixels.data(), core::DepthMap.data(), core::AngleMap4.data(),
+                                  texture.pixels.data(), packed, core::ShadeLevelMap.data(), effects::ShadeTable);
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_FillMappedShaded);
 
@@ -200,10 +222,13 @@ void BM_BlitOpaque(benchmark::State& state)
     const data::Picture& background = picture("graffa\\fight.scx");
     if (!needPicture(state, background, 64000)) return;
     Frame frame;
-    timed(state, [&] {
-        gfx::blitOpaque(-3, 1, 320, 200, background.pixels.data());
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            gfx::blitOpaque(-3, 1, 320, 200, background.pixels.data());
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_BlitOpaque);
 
@@ -215,10 +240,13 @@ void BM_BlitKeyed(benchmark::State& state)
     Frame frame;
     const int32_t w = fighter.width;
     const int32_t h = static_cast<int32_t>(fighter.pixels.size() / static_cast<size_t>(w));
-    timed(state, [&] {
-        gfx::blitKeyed(100 - w / 2, 180 - h, w, h, fighter.pixels.data());
-        frame.touch();
-    }, static_cast<double>(w) * h);
+    timed(
+        state,
+        [&] {
+            gfx::blitKeyed(100 - w / 2, 180 - h, w, h, fighter.pixels.data());
+            frame.touch();
+        },
+        static_cast<double>(w) * h);
 }
 BENCHMARK(BM_BlitKeyed);
 
@@ -228,10 +256,13 @@ void BM_DrawPicture(benchmark::State& state)
     const data::Picture& still = picture("graffa\\kivo.scx");
     if (!needPicture(state, still, 64000)) return;
     Frame frame;
-    timed(state, [&] {
-        data::drawPicture(still);
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            data::drawPicture(still);
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_DrawPicture);
 
@@ -240,10 +271,13 @@ void BM_PresentFrame(benchmark::State& state)
     if (!needAssets(state)) return;
     Frame frame;
     data::drawPicture(picture("graffa\\river.scx"));
-    timed(state, [&] {
-        gfx::presentFrame();
-        frame.touch();
-    }, FullScreen);
+    timed(
+        state,
+        [&] {
+            gfx::presentFrame();
+            frame.touch();
+        },
+        FullScreen);
 }
 BENCHMARK(BM_PresentFrame);
 

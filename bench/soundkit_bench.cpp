@@ -78,4 +78,3 @@ void kitRefresh(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(kitRefresh)->Arg(0)->Arg(1)->ArgName("listening");
-

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     FUZZ_CHECK(sync.read(result.module) == platform::XmReadResult::Ok);
     FUZZ_CHECK(sync.channels() == static_cast<unsigned>(result.channels));
     platform::XmPlayer original, cued;
-    if (original.load(in) == platform::XmLoadResult::Ok) FUZZ_CHECK(cued.load(result.module) == platform::XmLoadResult::Ok);
+    if (original.load(in) == platform::XmLoadResult::Ok)
+        FUZZ_CHECK(cued.load(result.module) == platform::XmLoadResult::Ok);
     return 0;
 }

@@ -25,10 +25,9 @@ inline const std::string& tempFile()
     static const std::string path = [] {
         std::error_code ec;
         const std::filesystem::path shm = "/dev/shm";
-        const std::filesystem::path dir =
-            std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0
-                ? shm
-                : std::filesystem::temp_directory_path();
+        const std::filesystem::path dir = std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0
+                                              ? shm
+                                              : std::filesystem::temp_directory_path();
         const std::filesystem::path file = dir / ("dadado-fuzz-" + std::to_string(getpid()));
         std::atexit([] { std::remove(tempFile().c_str()); });
         return file.string();
@@ -95,7 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-#define FUZZ_CHECK(condition) \
-    do { \
-        if (!(condition)) ::fuzzing::contractBroken(#condition, __FILE__, __LINE__); \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) ::fuzzing::contractBroken(#condition, __FILE__, __LINE__);                                   \
     } while (0)

@@ -33,7 +33,8 @@ void checkLoaded(const data::Picture& picture, const std::vector<uint8_t>& file,
     FUZZ_CHECK(pixelCount >= 0 && pixelCount <= data::PicturePixelLimit);
     FUZZ_CHECK(picture.pixels.size() == static_cast<size_t>(pixelCount));
     FUZZ_CHECK(picture.palette.size() == data::ScxPaletteBytes);
-    FUZZ_CHECK(fileBytesThenZeros(picture.palette.data(), data::ScxPaletteBytes, file, memberAt + data::ScxHeaderBytes));
+    FUZZ_CHECK(
+        fileBytesThenZeros(picture.palette.data(), data::ScxPaletteBytes, file, memberAt + data::ScxHeaderBytes));
     FUZZ_CHECK(fileBytesThenZeros(picture.pixels.data(), picture.pixels.size(), file, memberAt + PixelStart));
 }
 

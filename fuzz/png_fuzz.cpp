@@ -14,7 +14,8 @@ namespace {
 void fixChecksums(std::vector<uint8_t>& png)
 {
     for (size_t at = 8; at + 12 <= png.size();) {
-        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 |
+                              png[at + 3];
         if (length > png.size() - at - 12) break;
         const uLong crc = crc32(0, png.data() + at + 4, static_cast<uInt>(length + 4));
         for (int i = 0; i < 4; ++i) png[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));

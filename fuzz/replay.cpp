@@ -31,7 +31,8 @@ std::vector<fs::path> inputsOf(const std::string& argument)
 {
     fs::path dir = argument;
     std::string suffix;
-    if (const size_t star = argument.rfind("/*"); star != std::string::npos && argument.find('/', star + 1) == std::string::npos) {
+    if (const size_t star = argument.rfind("/*");
+        star != std::string::npos && argument.find('/', star + 1) == std::string::npos) {
         dir = argument.substr(0, star);
         suffix = argument.substr(star + 2);
     } else if (fs::is_regular_file(dir)) {
@@ -40,7 +41,8 @@ std::vector<fs::path> inputsOf(const std::string& argument)
     std::vector<fs::path> files;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && endsWith(entry.path().filename().string(), suffix)) files.push_back(entry.path());
+        if (entry.is_regular_file() && endsWith(entry.path().filename().string(), suffix))
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -30,10 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         // Face indices are kept as read, whatever the vertex count: touching
         // them here proves they are plain numbers, never pointers into memory.
         for (const scene3d::Face& face : mesh.faces)
-            FUZZ_CHECK(face.a >= -32768 && face.a <= 32767 && face.b >= -32768 && face.b <= 32767 &&
-                       face.c >= -32768 && face.c <= 32767);
-        for (int row = 0; row < 4; ++row)
-            FUZZ_CHECK(mesh.orientation.m[3][row] == (row == 3 ? 1.0f : 0.0f));
+            FUZZ_CHECK(face.a >= -32768 && face.a <= 32767 && face.b >= -32768 && face.b <= 32767 && face.c >= -32768 &&
+                       face.c <= 32767);
+        for (int row = 0; row < 4; ++row) FUZZ_CHECK(mesh.orientation.m[3][row] == (row == 3 ? 1.0f : 0.0f));
     }
     scene3d::sceneReset();
     return 0;

@@ -47,11 +47,12 @@ void printVersion()
     std::printf("dadado %s\n", Version);
     std::printf("libxmp %s\n", platform::xmLibraryVersion());
     const std::pair<const char*, const char*> modules[] = {{"SDL", host::WindowModuleName},
-                                                          {"FFmpeg", host::RecorderModuleName}};
+                                                           {"FFmpeg", host::RecorderModuleName}};
     for (const auto& [library, module] : modules) {
         std::string error;
         std::string versions;
-        if (module == host::RecorderModuleName && host::moduleInstalled(module)) versions = host::ffmpegVersionsUnloaded();
+        if (module == host::RecorderModuleName && host::moduleInstalled(module))
+            versions = host::ffmpegVersionsUnloaded();
         if (versions.empty()) versions = host::moduleLibraryVersions(module, error);
         if (versions.empty()) std::printf("%s: not available (%s)\n", library, error.c_str());
         else std::printf("%s\n", versions.c_str());
@@ -83,9 +84,7 @@ Options parseCommandLine(int argc, char** argv)
     switch (parsed.outcome) {
     case host::ParsedOptions::Outcome::Help: std::fputs(host::helpText().c_str(), stdout); std::exit(0);
     case host::ParsedOptions::Outcome::Version: printVersion(); std::exit(0);
-    case host::ParsedOptions::Outcome::Wrong:
-        sys::report("dadado", parsed.message);
-        std::exit(2);
+    case host::ParsedOptions::Outcome::Wrong: sys::report("dadado", parsed.message); std::exit(2);
     case host::ParsedOptions::Outcome::Run: break;
     }
     return std::move(parsed.options);
@@ -237,11 +236,11 @@ int takeSettings(Options& options, const std::string& here, WindowMemory& memory
     std::error_code ec;
     const bool haveFile = !configFile.empty() && std::filesystem::is_regular_file(configFile, ec);
     const std::string shown = sys::printable(configFile, 4000);
-    const std::string source = haveFile            ? "from " + shown + ", the command line, "
+    const std::string source = haveFile             ? "from " + shown + ", the command line, "
                                : configFile.empty() ? std::string("no configuration file: the command line, ")
                                                     : "no configuration file at " + shown + ": the command line, ";
-    const std::string state =
-        memory.stateFile.empty() ? std::string("no state file") : sys::printable(memory.stateFile, 4000);
+    const std::string state = memory.stateFile.empty() ? std::string("no state file")
+                                                       : sys::printable(memory.stateFile, 4000);
     std::printf("# The settings in force (%sthe window as it was left (%s) and the defaults)\n%s", source.c_str(),
                 state.c_str(), host::formatSettings(settings).c_str());
     return 0;
@@ -287,7 +286,8 @@ bool enterDataFolder(Options& options, const host::ProgramStart& programStart, c
         options.record.path = (std::filesystem::path(here) / options.record.path).string();
     for (std::string* path : {&options.null.frameLog, &options.null.captureDir, &options.wavPath})
         if (!path->empty()) *path = std::filesystem::absolute(*path).string();
-    refuseSharedOutputs({{"--record", options.record.path}, {"--frame-log", options.null.frameLog}, {"--wav", options.wavPath}});
+    refuseSharedOutputs(
+        {{"--record", options.record.path}, {"--frame-log", options.null.frameLog}, {"--wav", options.wavPath}});
     if (std::string folderError; options.dataDir.empty() && !host::enterProgramFolder(programStart, folderError)) {
         sys::report("dadado", folderError);
         return false;

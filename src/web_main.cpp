@@ -47,11 +47,12 @@ namespace {
 [[noreturn]] void usageError(const std::string& message)
 {
     sys::report("dadado", message);
-    std::fprintf(stderr,
-                 "usage: dadado [--from POINT | --from-refresh N | --scene NAME] [--gentle]  (in the page)\n"
-                 "       dadado --survey                                        (beside the page)\n"
-                 "       dadado --clip FILE.gif|page [--from POINT] [--to POINT] [--gentle] [--level N]  (beside the page)\n"
-                 "       dadado --headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: dadado [--from POINT | --from-refresh N | --scene NAME] [--gentle]  (in the page)\n"
+        "       dadado --survey                                        (beside the page)\n"
+        "       dadado --clip FILE.gif|page [--from POINT] [--to POINT] [--gentle] [--level N]  (beside the page)\n"
+        "       dadado --headless [--frame-log FILE] [--force] [--key-at N]... [--data DIR]\n");
     std::exit(2);
 }
 
@@ -171,7 +172,8 @@ int runPage(int argc, char** argv)
         if (arg == "--level") {
             char* end = nullptr;
             const long level = std::strtol(text, &end, 10);
-            if (end == text || *end || level <= 0 || level > 1000000) usageError(std::string("bad level '") + text + "'");
+            if (end == text || *end || level <= 0 || level > 1000000)
+                usageError(std::string("bad level '") + text + "'");
             platform::soundKnowLevel(static_cast<int>(level));
             continue;
         }
@@ -286,7 +288,8 @@ int runClip(int argc, char** argv)
         } else if (arg == "--level") {
             char* end = nullptr;
             const long level = std::strtol(text, &end, 10);
-            if (end == text || *end || level <= 0 || level > 1000000) usageError(std::string("bad level '") + text + "'");
+            if (end == text || *end || level <= 0 || level > 1000000)
+                usageError(std::string("bad level '") + text + "'");
             platform::soundKnowLevel(static_cast<int>(level));
         } else {
             host::ShowPoint point;
@@ -311,8 +314,8 @@ int runClip(int argc, char** argv)
         dadado_web_clip_bytes(bytes, size);
         return true;
     };
-    const std::unique_ptr<host::GifRecorder> gif =
-        toPage ? host::GifRecorder::toSink(record, toWorker, error) : host::GifRecorder::open(record, error);
+    const std::unique_ptr<host::GifRecorder> gif = toPage ? host::GifRecorder::toSink(record, toWorker, error)
+                                                          : host::GifRecorder::open(record, error);
     if (!gif) linkError(error);
     std::optional<host::GentleHost> gentle;
     std::optional<host::FastForward> ahead;

@@ -90,7 +90,8 @@ void reportMissingCues(platform::SoundModule* module, const char* fileName)
     // somewhere is played through to see which scenes it really reaches.
     if (scenesMissingCues(sync, {}).empty()) return;
     const std::vector<const Scene*> missing = scenesMissingCues(sync, platform::soundModuleWalk(module));
-    const std::string notice = missingCuesNotice(missing, fileName, sync != nullptr, platform::soundModuleFormat(module));
+    const std::string notice = missingCuesNotice(missing, fileName, sync != nullptr,
+                                                 platform::soundModuleFormat(module));
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 }
 

@@ -14,12 +14,11 @@ namespace {
 
 constexpr int KeyEsc = 27;
 
-constexpr char RefreshWarning[] =
-    "Warning! Unable to synchronize to display refresh!\n"
-    "This can lead to problems in music output and flickering.\n"
-    "This usually happens only when running under Windows 95 - please consider\n"
-    "running DOS programs in DOS instead.\n"
-    "Press Esc to quit or any other key to continue\n";
+constexpr char RefreshWarning[] = "Warning! Unable to synchronize to display refresh!\n"
+                                  "This can lead to problems in music output and flickering.\n"
+                                  "This usually happens only when running under Windows 95 - please consider\n"
+                                  "running DOS programs in DOS instead.\n"
+                                  "Press Esc to quit or any other key to continue\n";
 
 int refreshPeriod = 0;
 platform::SoundModule* module = nullptr;

@@ -34,7 +34,8 @@ void precalcTables()
 
             // The centre's quotient is infinite and stores 0.
             DepthMap[index] = rf == 0.0f ? 0
-                : static_cast<uint8_t>(static_cast<int32_t>(200.0 / static_cast<double>(rf) * 50.0) & 0xFF);
+                                         : static_cast<uint8_t>(
+                                               static_cast<int32_t>(200.0 / static_cast<double>(rf) * 50.0) & 0xFF);
 
             const double a = std::atan2(static_cast<double>(dx), static_cast<double>(dy));
             const double t = a * 0.15915494309189535 * 65536.0;

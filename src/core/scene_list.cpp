@@ -14,8 +14,8 @@ std::string showTime(uint32_t refresh)
 {
     // Hundredths, rounded down: a refresh lasts longer than a hundredth, so
     // --from given this time lands on this very refresh.
-    const uint64_t hundredths =
-        uint64_t{refresh} * platform::RefreshRateDenominator * 100 / platform::RefreshRateNumerator;
+    const uint64_t hundredths = uint64_t{refresh} * platform::RefreshRateDenominator * 100 /
+                                platform::RefreshRateNumerator;
     char text[32];
     std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ".%02" PRIu64 "s", hundredths / 6000,
                   hundredths / 100 % 60, hundredths % 100);
@@ -39,10 +39,8 @@ std::string cuesColumn(const Scene& scene, const platform::XmSyncTable* sync)
     const SceneCues cues = sceneCues(scene, sync);
     if (cues.have == 0) return "none";
     char text[32];
-    if (cues.have > cues.want)
-        std::snprintf(text, sizeof text, "%u own", cues.have);
-    else
-        std::snprintf(text, sizeof text, "%u of %u", cues.have, cues.want);
+    if (cues.have > cues.want) std::snprintf(text, sizeof text, "%u own", cues.have);
+    else std::snprintf(text, sizeof text, "%u of %u", cues.have, cues.want);
     return text;
 }
 
@@ -60,10 +58,8 @@ std::string formatSceneList(const SceneRun& run, const platform::XmSyncTable* sy
         const Scene& scene = Scenes[i];
         const uint32_t key = sceneKey(scene);
         char start[16];
-        if (scene.firstEvent < 0)
-            std::snprintf(start, sizeof start, "-");
-        else
-            std::snprintf(start, sizeof start, "%u:%02u", key / 64, key % 64);
+        if (scene.firstEvent < 0) std::snprintf(start, sizeof start, "-");
+        else std::snprintf(start, sizeof start, "%u:%02u", key / 64, key % 64);
         const std::string cues = cuesColumn(scene, sync);
         std::string members;
         for (const char* member : sceneMembers(scene)) {

@@ -15,15 +15,15 @@ namespace core {
 struct SceneRun {
     struct Seen {
         bool reached = false;
-        uint32_t refresh = 0;  // its first refresh
-        uint32_t position = 0; // the music's position and row then, as a tracker shows them
+        uint32_t refresh = 0;   // its first refresh
+        uint32_t position = 0;  // the music's position and row then, as a tracker shows them
         uint32_t row = 0;
     };
-    std::vector<Seen> scenes;   // one for each of Scenes, in order
-    bool musicEnded = false;    // the module ended or looped before the show did
-    int32_t endPosition = 0;    // where it did
+    std::vector<Seen> scenes;  // one for each of Scenes, in order
+    bool musicEnded = false;   // the module ended or looped before the show did
+    int32_t endPosition = 0;   // where it did
     int32_t endRow = 0;
-    uint32_t lastRefresh = 0;   // the last refresh of the run
+    uint32_t lastRefresh = 0;  // the last refresh of the run
 };
 
 // "1:23.45s": a refresh's start in show time, as --from and --to take it.

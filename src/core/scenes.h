@@ -20,11 +20,11 @@ struct KeyRange {
 };
 
 struct Scene {
-    const char* name;     // what --from, --to and --list-scenes call it
-    const char* what;     // in words
-    int firstEvent;       // the Timeline event that starts it; -1 for the title, shown before the music
+    const char* name;                   // what --from, --to and --list-scenes call it
+    const char* what;                   // in words
+    int firstEvent;                     // the Timeline event that starts it; -1 for the title, shown before the music
     std::span<const KeyRange> listens;  // where its sync hook is installed
-    const char* cue;      // what a sync command does there; null where it does not listen
+    const char* cue;                    // what a sync command does there; null where it does not listen
 };
 
 extern const std::span<const Scene> Scenes;

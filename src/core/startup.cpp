@@ -36,35 +36,25 @@ constexpr const char* SceneName = data::member::Scene3d;
 }  // namespace
 
 // Code page 437: \x84 is a-umlaut, \x94 o-umlaut.
-const std::string_view ClosingText =
-    "\n"
-    "Q: What was that?\n"
-    "A: Dadado. A short film about a river, a mushroom and a stone that smiles.\n"
-    "Q: Why does everything pulse and flash?\n"
-    "A: The music told it to. We only count the rows and do as we are told.\n"
-    "Q: Is the stone all right?\n"
-    "A: The stone is fine. It has been fine for a very long time.\n"
-    "Q: Who made the pictures, the tune and this text?\n"
-    "A: A few friends, one tracker, too much coffee and a love of 320x200.\n"
-    "Q: So where did the rave go?\n"
-    "A: Off to bed, like you.\n"
-    "Q: Can I watch it again?\n"
-    "A: Of course. Type dadado and press nothing this time. Hyv\x84\x84 y\x94t\x84!\n"
-    "\n";
+const std::string_view ClosingText = "\n"
+                                     "Q: What was that?\n"
+                                     "A: Dadado. A short film about a river, a mushroom and a stone that smiles.\n"
+                                     "Q: Why does everything pulse and flash?\n"
+                                     "A: The music told it to. We only count the rows and do as we are told.\n"
+                                     "Q: Is the stone all right?\n"
+                                     "A: The stone is fine. It has been fine for a very long time.\n"
+                                     "Q: Who made the pictures, the tune and this text?\n"
+                                     "A: A few friends, one tracker, too much coffee and a love of 320x200.\n"
+                                     "Q: So where did the rave go?\n"
+                                     "A: Off to bed, like you.\n"
+                                     "Q: Can I watch it again?\n"
+                                     "A: Of course. Type dadado and press nothing this time. Hyv\x84\x84 y\x94t\x84!\n"
+                                     "\n";
 
 const Loader LoaderList[] = {
-    effects::glowLoad,
-    effects::raveLoad,
-    effects::texturedLoad,
-    effects::analtextLoad,
-    effects::figureLoad,
-    effects::creditsLoad,
-    effects::fightLoad,
-    effects::adviceLoad,
-    effects::coolLoad,
-    effects::stillLoad,
-    effects::slidesLoad,
-    nullptr,
+    effects::glowLoad,   effects::raveLoad,    effects::texturedLoad, effects::analtextLoad,
+    effects::figureLoad, effects::creditsLoad, effects::fightLoad,    effects::adviceLoad,
+    effects::coolLoad,   effects::stillLoad,   effects::slidesLoad,   nullptr,
 };
 
 int runShow()

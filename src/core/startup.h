@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-
 namespace core {
 
 // The closing text, code page 437.

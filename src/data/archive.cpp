@@ -135,15 +135,15 @@ int seekMember(MemberHandle* handle, int32_t offset, int origin)
         handle->position = offset;
         break;
     case 1:
-        handle->position = static_cast<int32_t>(static_cast<uint32_t>(handle->position) + static_cast<uint32_t>(offset));
+        handle->position = static_cast<int32_t>(static_cast<uint32_t>(handle->position) +
+                                                static_cast<uint32_t>(offset));
         target = static_cast<long long>(handle->start) + handle->position;
         break;
     case 2:
         target = static_cast<long long>(handle->end) + offset;
         handle->position = static_cast<int32_t>(handle->size + static_cast<uint32_t>(offset));
         break;
-    default:
-        return 1;
+    default: return 1;
     }
     // A position before the file cannot be sought; the stream stays where it was.
     if (target >= 0) std::fseek(handle->stream, static_cast<long>(target), SEEK_SET);
@@ -259,7 +259,8 @@ bool parseArchive(const std::vector<uint8_t>& image, std::vector<ArchiveMember>&
     members.clear();
     std::vector<ArchiveMemberView> views;
     if (!parseArchiveView(image, views, error)) return false;
-    for (const ArchiveMemberView& v : views) members.push_back({v.name, std::vector<uint8_t>(v.bytes.begin(), v.bytes.end())});
+    for (const ArchiveMemberView& v : views)
+        members.push_back({v.name, std::vector<uint8_t>(v.bytes.begin(), v.bytes.end())});
     return true;
 }
 

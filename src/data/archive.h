@@ -61,7 +61,10 @@ void watchMemberLookups(MemberLookupWatch watch);
 class MemberScope {
 public:
     explicit MemberScope(MemberHandle* handle) : handle_(handle) {}
-    ~MemberScope() { if (handle_) closeMember(handle_); }
+    ~MemberScope()
+    {
+        if (handle_) closeMember(handle_);
+    }
     MemberScope(const MemberScope&) = delete;
     MemberScope& operator=(const MemberScope&) = delete;
     MemberHandle* get() const { return handle_; }

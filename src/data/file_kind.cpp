@@ -38,7 +38,9 @@ constexpr Signature StrongSignatures[] = {
     {"\x1A\x45\xDF\xA3", 0, "a Matroska video"},
     {"PK\x03\x04", 0, "a ZIP archive"},
     {"%PDF", 0, "a PDF document"},
-    {"\x7F" "ELF", 0, "a program (ELF)"},
+    {"\x7F"
+     "ELF",
+     0, "a program (ELF)"},
 };
 // Short or late ones, which a module's free-text title could begin with:
 // tried only once the player has said it is no module.
@@ -112,16 +114,14 @@ FileIdentity identifyFile(std::span<const uint8_t> bytes)
     if (std::string format; platform::xmTestModule(bytes, format)) {
         identity.kind = FileKind::Module;
         identity.format = format;
-        identity.what = (format.empty() ? std::string("a") : (std::strchr("AEIOU", format[0]) ? "an " : "a ") + format) +
+        identity.what = (format.empty() ? std::string("a")
+                                        : (std::strchr("AEIOU", format[0]) ? "an " : "a ") + format) +
                         " module";
         return identity;
     }
-    if (const char* what = matchSignature(bytes, WeakSignatures))
-        identity.what = what;
-    else if (looksLikeText(bytes))
-        identity.what = "a text file";
-    else
-        identity.what = "a file of no kind the show knows";
+    if (const char* what = matchSignature(bytes, WeakSignatures)) identity.what = what;
+    else if (looksLikeText(bytes)) identity.what = "a text file";
+    else identity.what = "a file of no kind the show knows";
     return identity;
 }
 

@@ -99,7 +99,10 @@ int nearestColour(const Picture& picture, int red, int green, int blue)
     return nearestPaletteColour(picture.palette.data(), red, green, blue);
 }
 
-int nearestColour(const Picture& picture, const uint8_t rgb[3]) { return nearestColour(picture, rgb[0], rgb[1], rgb[2]); }
+int nearestColour(const Picture& picture, const uint8_t rgb[3])
+{
+    return nearestColour(picture, rgb[0], rgb[1], rgb[2]);
+}
 
 std::vector<uint8_t> encodeScx(int width, int height, const uint8_t* palette, const uint8_t* pixels)
 {

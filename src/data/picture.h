@@ -29,7 +29,9 @@ struct ZeroPageAllocator {
     using value_type = T;
     ZeroPageAllocator() = default;
     template <class U>
-    ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
+    ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept
+    {
+    }
     T* allocate(size_t n) { return static_cast<T*>(sys::allocateZeroed(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept { sys::releaseZeroed(p, n * sizeof(T)); }
     // Only ever on memory that came zeroed from allocate: `pixels(n)` writes

@@ -26,14 +26,12 @@ void adviceShow()
     gfx::blackOutDac();
     // One block, as a full-screen picture is laid out; never more than it holds.
     if (!advice.empty())
-        std::memcpy(platform::VideoMemory, advice.pixels.data(), std::min<size_t>(advice.pixels.size(), platform::ScreenBytes));
+        std::memcpy(platform::VideoMemory, advice.pixels.data(),
+                    std::min<size_t>(advice.pixels.size(), platform::ScreenBytes));
 }
 
 void adviceRelease() { data::releasePicture(advice); }
 
-void adviceReset()
-{
-    advice = data::Picture{};
-}
+void adviceReset() { advice = data::Picture{}; }
 
 }  // namespace effects

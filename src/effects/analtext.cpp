@@ -135,12 +135,12 @@ void analtextFrame()
 
     const int32_t m = analtextSway(core::tickCountA);
     const uint32_t packed = static_cast<uint32_t>(m) * 65536u + core::tickCountC;
-    if (tunnel.pixels.size() >= static_cast<size_t>(gfx::TextureBytes) && core::DepthMap.size() == static_cast<size_t>(core::MapSize))
+    if (tunnel.pixels.size() >= static_cast<size_t>(gfx::TextureBytes) &&
+        core::DepthMap.size() == static_cast<size_t>(core::MapSize))
         gfx::fillMappedShaded(gfx::BackBuffer, core::DepthMap.data(), core::AngleMap4.data(), tunnel.pixels.data(),
                               packed, core::ShadeLevelMap.data(), ShadeTable);
 
-    if (textLayer.size() >= gfx::LayerMergedBytes)
-        gfx::mergeLayer(gfx::BackBuffer, textLayer.data(), gfx::MergeTable);
+    if (textLayer.size() >= gfx::LayerMergedBytes) gfx::mergeLayer(gfx::BackBuffer, textLayer.data(), gfx::MergeTable);
     gfx::printNextLine(AnaltextLines, AnaltextTopOffset);
 }
 

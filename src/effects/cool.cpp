@@ -104,7 +104,8 @@ void drawTextureWarp(uint8_t* destination)
     core::tickCountC = t;
     core::tickCountA = a;
     const data::Picture& texture = *SharedTexture;
-    if (texture.pixels.size() >= static_cast<size_t>(gfx::TextureBytes) && core::RadiusMap.size() == static_cast<size_t>(core::MapSize))
+    if (texture.pixels.size() >= static_cast<size_t>(gfx::TextureBytes) &&
+        core::RadiusMap.size() == static_cast<size_t>(core::MapSize))
         gfx::fillMappedWarped(destination, core::RadiusMap.data(), core::AngleMap.data(), texture.pixels.data(), t);
 }
 

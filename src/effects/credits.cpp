@@ -106,8 +106,7 @@ void creditsFrame()
     gfx::presentFrame();
     drawTextureWarp(gfx::BackBuffer);
     gfx::printNextLine(CreditsLines, CreditsTopOffset);
-    if (textLayer.size() >= gfx::LayerMergedBytes)
-        gfx::mergeLayer(gfx::BackBuffer, textLayer.data(), gfx::MergeTable);
+    if (textLayer.size() >= gfx::LayerMergedBytes) gfx::mergeLayer(gfx::BackBuffer, textLayer.data(), gfx::MergeTable);
 }
 
 void creditsOnSync() { gfx::TextPrinter.lineDue = 1; }
@@ -121,9 +120,6 @@ void creditsStop()
     gfx::TextPrinter.layerBytes = 0;
 }
 
-void creditsReset()
-{
-    textLayer.clear();
-}
+void creditsReset() { textLayer.clear(); }
 
 }  // namespace effects

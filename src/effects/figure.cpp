@@ -107,10 +107,7 @@ void figureStart()
     core::tickCountB = 0;
 }
 
-void figureBeat()
-{
-    beatStep = (beatStep + 1) & 7;
-}
+void figureBeat() { beatStep = (beatStep + 1) & 7; }
 
 void figureStop()
 {
@@ -127,8 +124,7 @@ void figureReset()
     beatStep = 0;
     swingFlag = 0;
     knockedFlag = 0;
-    for (auto* p : {&characterA, &characterB, &frames[0], &frames[1], &frames[2], &frames[3]})
-        *p = data::Picture{};
+    for (auto* p : {&characterA, &characterB, &frames[0], &frames[1], &frames[2], &frames[3]}) *p = data::Picture{};
     std::fill(std::begin(ApproachPath), std::end(ApproachPath), 0);
     std::fill(std::begin(KnockPath), std::end(KnockPath), 0);
 }

@@ -166,8 +166,8 @@ void drawGlowSprite(float cx, float cy, float s, const data::Picture& frame)
         if (y >= 0 && y < 200) {
             gfx::forEachScaledRun(xL, xR - xL, static_cast<uint32_t>(u0), step, frame.pixels.data(), size, rowOffset,
                                   [&](int32_t x, int32_t count, const uint8_t* row, uint32_t position) {
-                                      gfx::spanScaledBlend(gfx::BackBuffer + y * 320 + x, count, row, step,
-                                                           GlowRemap, blendTable.data(), position);
+                                      gfx::spanScaledBlend(gfx::BackBuffer + y * 320 + x, count, row, step, GlowRemap,
+                                                           blendTable.data(), position);
                                   });
         }
         v += q;

@@ -96,17 +96,14 @@ void raveFrame()
         // Rows land on random rows over what the last frame left.
         for (int r = 0; r < Height; ++r) {
             const uint32_t n = raveRandom();
-            if (drawable)
-                std::memcpy(gfx::BackBuffer + (n % Height) * Width, rave.pixels.data() + r * Width, Width);
+            if (drawable) std::memcpy(gfx::BackBuffer + (n % Height) * Width, rave.pixels.data() + r * Width, Width);
         }
     }
     if (glitch == 1 && core::tickCountC > BreakLength) {
         glitch = 0;
         if (drawable) {
-            if (flipCount == 1)
-                flipUpsideDown();
-            else
-                mirrorRows();
+            if (flipCount == 1) flipUpsideDown();
+            else mirrorRows();
         }
         ++flipCount;
     }

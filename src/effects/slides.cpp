@@ -80,12 +80,11 @@ void drawSprite(const data::Picture& p, int32_t x, int32_t y)
 void remapSprite(data::Picture& p, const data::Picture& background)
 {
     if (p.empty() || !p.hasPalette() || !background.hasPalette()) return;
-    const size_t n = std::min(p.pixels.size(), static_cast<size_t>(std::max(p.width, 0)) *
-                                                   static_cast<size_t>(std::max(p.height, 0)));
+    const size_t n = std::min(p.pixels.size(),
+                              static_cast<size_t>(std::max(p.width, 0)) * static_cast<size_t>(std::max(p.height, 0)));
     for (size_t i = 0; i < n; ++i) {
         const uint8_t v = p.pixels[i];
-        p.pixels[i] = v == 0 ? SpriteHole
-                             : static_cast<uint8_t>(data::nearestColour(background, &p.palette[v * 3]));
+        p.pixels[i] = v == 0 ? SpriteHole : static_cast<uint8_t>(data::nearestColour(background, &p.palette[v * 3]));
     }
 }
 

@@ -26,7 +26,8 @@ void stillStart()
     // Black first, so the pixels never show in the previous effect's colours.
     gfx::blackOutDac();
     if (!still.empty())
-        std::memcpy(platform::VideoMemory, still.pixels.data(), std::min<size_t>(still.pixels.size(), platform::ScreenBytes));
+        std::memcpy(platform::VideoMemory, still.pixels.data(),
+                    std::min<size_t>(still.pixels.size(), platform::ScreenBytes));
     data::uploadPicturePalette(still);
     data::usePicturePalette(still);
     core::setFrameHandler(stillFrame);
@@ -37,9 +38,6 @@ void stillFrame() {}
 
 void stillStop() { data::releasePicture(still); }
 
-void stillReset()
-{
-    still = data::Picture{};
-}
+void stillReset() { still = data::Picture{}; }
 
 }  // namespace effects

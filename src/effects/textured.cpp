@@ -90,9 +90,6 @@ void texturedStop()
     data::releasePicture(texture);
 }
 
-void texturedReset()
-{
-    texture = data::Picture{};
-}
+void texturedReset() { texture = data::Picture{}; }
 
 }  // namespace effects

@@ -9,12 +9,12 @@ namespace gfx {
 // it, and where in the source it starts. visible is false when nothing shows.
 struct ClippedBlock {
     bool visible = false;
-    int32_t x = 0;              // destination column
-    int32_t y = 0;              // destination row
-    int32_t width = 0;          // columns to copy
-    int32_t height = 0;         // rows to copy
-    int32_t sourceOffset = 0;   // bytes into the source block
-    int32_t stride = 0;         // source row stride, the width as passed
+    int32_t x = 0;             // destination column
+    int32_t y = 0;             // destination row
+    int32_t width = 0;         // columns to copy
+    int32_t height = 0;        // rows to copy
+    int32_t sourceOffset = 0;  // bytes into the source block
+    int32_t stride = 0;        // source row stride, the width as passed
 };
 
 ClippedBlock clipToScreen(int32_t x, int32_t y, int32_t width, int32_t height);

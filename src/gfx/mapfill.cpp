@@ -27,10 +27,7 @@ std::array<uint32_t, 256> ByWordRow;
 // are still the same costs far less than writing the 128 KB again. The check
 // is by content, so a buffer that comes back with other texels in it is seen.
 class WideTexture {
-    static bool sameTexels(const uint8_t* a, const uint8_t* b)
-    {
-        return sys::sameBytes(a, b, TextureBytes);
-    }
+    static bool sameTexels(const uint8_t* a, const uint8_t* b) { return sys::sameBytes(a, b, TextureBytes); }
 
 public:
     const uint8_t* of(const uint8_t* texture)

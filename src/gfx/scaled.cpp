@@ -50,8 +50,8 @@ void zoomFromCentre(const uint8_t* source, uint32_t factor, uint8_t* destination
     }
 }
 
-void spanScaledBlend(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step,
-                     const uint8_t* remap, const uint8_t* blend, uint32_t position)
+void spanScaledBlend(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step, const uint8_t* remap,
+                     const uint8_t* blend, uint32_t position)
 {
     uint32_t p = position;
     for (int32_t i = 0; i < count; ++i) {
@@ -61,8 +61,7 @@ void spanScaledBlend(uint8_t* destination, int32_t count, const uint8_t* sourceR
     }
 }
 
-void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step,
-                     uint32_t position)
+void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step, uint32_t position)
 {
     // At full size the source advances a pixel a pixel: the same keyed copy
     // over a contiguous row, which the compiler turns into vector code.

@@ -30,11 +30,10 @@ void zoomFromCentre(const uint8_t* source, uint32_t factor, uint8_t* destination
 
 // count destination bytes, the source pixel at (position >> 16) of the source
 // row remapped and blended over the byte already there: blend[d * 256 + remap[v]].
-void spanScaledBlend(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step,
-                     const uint8_t* remap, const uint8_t* blend, uint32_t position);
+void spanScaledBlend(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step, const uint8_t* remap,
+                     const uint8_t* blend, uint32_t position);
 // count destination bytes, each written with its source pixel unless that is 0.
-void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step,
-                     uint32_t position);
+void spanScaledKeyed(uint8_t* destination, int32_t count, const uint8_t* sourceRow, uint32_t step, uint32_t position);
 
 // A scaled run of count pixels from frame column x, reading a picture's
 // pixels as one flat buffer of sourceSize bytes from rowOffset on: a position
@@ -68,8 +67,8 @@ void forEachScaledRun(int32_t x, int32_t count, uint32_t position, uint32_t step
         else if (step != 0) to = std::min(segmentEnd, k + ceilDiv(high - p, step));
         if (from < to) {
             const int64_t at = p + (from - k) * step;
-            draw(static_cast<int32_t>(x + from), static_cast<int32_t>(to - from),
-                 pixels + rowOffset + (at >> 16), static_cast<uint32_t>(at & 0xFFFF));
+            draw(static_cast<int32_t>(x + from), static_cast<int32_t>(to - from), pixels + rowOffset + (at >> 16),
+                 static_cast<uint32_t>(at & 0xFFFF));
         }
         k = segmentEnd;
     }

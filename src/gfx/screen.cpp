@@ -65,10 +65,8 @@ namespace {
 
 void uploadAtLevel()
 {
-    if (Fade.toWhite)
-        setDacWhitened(CurrentPalette, 0, 256, Fade.level);
-    else
-        setDacScaled(CurrentPalette, 0, 256, Fade.level);
+    if (Fade.toWhite) setDacWhitened(CurrentPalette, 0, 256, Fade.level);
+    else setDacScaled(CurrentPalette, 0, 256, Fade.level);
 }
 
 }  // namespace

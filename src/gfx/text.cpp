@@ -60,8 +60,7 @@ void printNextLine(const TextLine* table, int topOffset)
     if (TextPrinter.lineDue == 0) return;
     const TextLine& line = table[TextPrinter.index];
     if (line.text != nullptr) {
-        const size_t rowStart =
-            (static_cast<size_t>(topOffset) + TextPrinter.cursor) * static_cast<size_t>(LayerPitch);
+        const size_t rowStart = (static_cast<size_t>(topOffset) + TextPrinter.cursor) * static_cast<size_t>(LayerPitch);
         const size_t cellSpan = static_cast<size_t>(LayerPitch) * (GlyphSize - 1) + GlyphSize;
         for (size_t i = 0; line.text[i] != '\0'; ++i) {
             const size_t at = rowStart + static_cast<size_t>(GlyphSize) * i;
@@ -72,8 +71,7 @@ void printNextLine(const TextLine* table, int topOffset)
         }
         if (line.clearAfter == 1) {
             if (TextPrinter.layer != nullptr) {
-                const size_t n = TextPrinter.layerBytes < LayerMergedBytes ? TextPrinter.layerBytes
-                                                                           : LayerMergedBytes;
+                const size_t n = TextPrinter.layerBytes < LayerMergedBytes ? TextPrinter.layerBytes : LayerMergedBytes;
                 std::memset(TextPrinter.layer, 0, n);
             }
             TextPrinter.cursor = 0;
@@ -117,7 +115,8 @@ __attribute__((target("avx2"))) void mergePlainAvx2(uint8_t* frame, const uint8_
         }
         const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + i));
         const __m256i lit = _mm256_blendv_epi8(light, dark, _mm256_cmpeq_epi8(v, one));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + i), _mm256_blendv_epi8(f, lit, _mm256_cmpgt_epi8(v, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + i),
+                            _mm256_blendv_epi8(f, lit, _mm256_cmpgt_epi8(v, zero)));
     }
 }
 

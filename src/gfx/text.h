@@ -30,10 +30,10 @@ struct TextLine {
 };
 
 struct TextPrinterState {
-    uint8_t* layer = nullptr;  // 320 bytes a row
-    size_t layerBytes = 0;     // what the layer owns; nothing is printed past it
-    uint32_t index = 0;        // the next TextLine
-    uint32_t cursor = 0;       // rows below the top offset, a multiple of 10
+    uint8_t* layer = nullptr;       // 320 bytes a row
+    size_t layerBytes = 0;          // what the layer owns; nothing is printed past it
+    uint32_t index = 0;             // the next TextLine
+    uint32_t cursor = 0;            // rows below the top offset, a multiple of 10
     volatile uint32_t lineDue = 0;  // set by a text effect's sync hook
 };
 extern TextPrinterState TextPrinter;

@@ -102,8 +102,8 @@ bool ShowPoint::reachedBy(const platform::ScanOut& shown) const
 {
     if (isTime) return shown.refresh >= refresh;
     if (event >= 0) return eventsStarted && *eventsStarted > static_cast<uint32_t>(event);
-    return shown.musicPosition >= 0 &&
-           platform::musicKey(static_cast<uint32_t>(shown.musicPosition), static_cast<uint32_t>(shown.musicRow)) >= musicKey();
+    return shown.musicPosition >= 0 && platform::musicKey(static_cast<uint32_t>(shown.musicPosition),
+                                                          static_cast<uint32_t>(shown.musicRow)) >= musicKey();
 }
 
 FastForward::FastForward(platform::Host& inner, int32_t position, int32_t row) : ForwardingHost(inner)
@@ -134,10 +134,11 @@ void FastForward::finish()
     finished_ = true;
     if (!reached_) {
         if (point_.event >= 0)
-            std::fprintf(stderr, "dadado: the show ended before the scene %s (--list-scenes shows which scenes "
-                                 "the module reaches)\n", point_.text.c_str());
-        else if (point_.isTime)
-            std::fprintf(stderr, "dadado: the show ended before %s\n", point_.text.c_str());
+            std::fprintf(stderr,
+                         "dadado: the show ended before the scene %s (--list-scenes shows which scenes "
+                         "the module reaches)\n",
+                         point_.text.c_str());
+        else if (point_.isTime) std::fprintf(stderr, "dadado: the show ended before %s\n", point_.text.c_str());
         else
             std::fprintf(stderr, "dadado: the show ended before position %d:%02d\n", static_cast<int>(point_.position),
                          static_cast<int>(point_.row));

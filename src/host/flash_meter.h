@@ -31,13 +31,13 @@
 namespace host {
 
 struct FlashRule {
-    float swing = 0.1F;             // of the full relative luminance
-    float darkLimit = 0.8F;         // the darker side of a transition lies below this
-    float redShare = 0.8F;          // R / (R + G + B) of a saturated red
-    float redChromaShift = 0.2F;    // u'v' distance of a red transition
-    int window = 71;                // refreshes in one second
-    int transitions = 7;            // in one window: more than three flashes
-    float area = 0.25F;             // share of the display area
+    float swing = 0.1F;           // of the full relative luminance
+    float darkLimit = 0.8F;       // the darker side of a transition lies below this
+    float redShare = 0.8F;        // R / (R + G + B) of a saturated red
+    float redChromaShift = 0.2F;  // u'v' distance of a red transition
+    int window = 71;              // refreshes in one second
+    int transitions = 7;          // in one window: more than three flashes
+    float area = 0.25F;           // share of the display area
 };
 
 // Relative luminance of an 8-bit sRGB level's channel, made linear.
@@ -80,12 +80,13 @@ private:
 
     static constexpr int History = 8;  // transition times kept per pixel, at least rule.transitions
     struct Pixel {
-        float extreme = 0, high = 0;  // before the first transition the range seen (extreme the lowest); then `extreme` is the last peak or trough
+        float extreme = 0, high = 0;  // before the first transition the range seen (extreme the lowest); then `extreme`
+                                      // is the last peak or trough
         int8_t direction = 0;         // 0 none yet, +1 the last transition rose, -1 it fell
         uint8_t redState = 0;         // whether the last red reference was saturated red
         float refU = 0, refV = 0;     // the chromaticity the next red transition is measured from
-        uint8_t count = 0, redCount = 0;  // transitions kept below
-        std::array<uint32_t, History> times{};     // of the last transitions, newest first
+        uint8_t count = 0, redCount = 0;        // transitions kept below
+        std::array<uint32_t, History> times{};  // of the last transitions, newest first
         std::array<uint32_t, History> redTimes{};
     };
 

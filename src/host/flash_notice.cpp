@@ -20,7 +20,10 @@ constexpr FlashingStretch Credits{"the credits", 282, 320};
 constexpr std::array<FlashingStretch, 8> All{Stretches[0], Stretches[1], Stretches[2], Stretches[3],
                                              Stretches[4], Stretches[5], Stretches[6], Credits};
 
-std::string clock(uint32_t s) { return std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60); }
+std::string clock(uint32_t s)
+{
+    return std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+}
 
 }  // namespace
 
@@ -35,8 +38,7 @@ std::string flashingNotice(size_t width)
     for (size_t i = 0; i < All.size(); ++i) {
         if (i == 0 || std::string(All[i].scenes) != All[i - 1].scenes)
             groups.push_back(std::string(All[i].scenes) + " (" + stretchTimes(All[i]));
-        else
-            groups.back() += ", " + stretchTimes(All[i]);
+        else groups.back() += ", " + stretchTimes(All[i]);
     }
     std::string text = "Flashing lights: the show has full-screen white flashes and a picture that pulses on "
                        "the beat, and more than three flashes a second over a quarter of the screen or more in";

@@ -53,9 +53,6 @@ platform::ScanOut GentleView::view(const platform::ScanOut& shown)
     return out;
 }
 
-void GentleHost::retrace(const platform::ScanOut& shown)
-{
-    inner_.retrace(view_.view(shown));
-}
+void GentleHost::retrace(const platform::ScanOut& shown) { inner_.retrace(view_.view(shown)); }
 
 }  // namespace host

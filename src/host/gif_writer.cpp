@@ -156,9 +156,22 @@ void GifWriter::writePending()
             // The top left pixel again, from a table of its own holding
             // the colour it has.
             const uint32_t colour = shown_[0];
-            const uint8_t repeat[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80,
-                                      static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                                      static_cast<uint8_t>(colour), 0, 0, 0};
+            const uint8_t repeat[] = {0x2C,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      1,
+                                      0,
+                                      1,
+                                      0,
+                                      0x80,
+                                      static_cast<uint8_t>(colour >> 16),
+                                      static_cast<uint8_t>(colour >> 8),
+                                      static_cast<uint8_t>(colour),
+                                      0,
+                                      0,
+                                      0};
             pending_.assign(repeat, repeat + sizeof repeat);
             const uint8_t index = 0;
             gifLzw(&index, 1, pending_);

@@ -76,7 +76,8 @@ std::string moduleLibraryVersions(const char* moduleName, std::string& error)
 std::unique_ptr<RecorderModule> RecorderModule::open(const RecorderOptions& options, std::string& error)
 {
     auto open = reinterpret_cast<OpenRecorderEntry>(entry(RecorderModuleName, OpenRecorderSymbol, error));
-    auto succeeded = reinterpret_cast<RecorderSucceededEntry>(entry(RecorderModuleName, RecorderSucceededSymbol, error));
+    auto succeeded = reinterpret_cast<RecorderSucceededEntry>(
+        entry(RecorderModuleName, RecorderSucceededSymbol, error));
     if (!open || !succeeded) return nullptr;
     std::unique_ptr<platform::Host> host(open(options, error));
     if (!host) return nullptr;

@@ -80,8 +80,8 @@ std::unique_ptr<HostStack> HostStack::build(Options& options, std::string& error
     // 1. What shows the show: a recording, the null host, or the window. The
     // headless outputs beside a window are opened before it, so that one that
     // cannot be written is said before a window opens.
-    const bool outputs =
-        !options.null.frameLog.empty() || !options.null.captures.empty() || !options.null.keyAt.empty();
+    const bool outputs = !options.null.frameLog.empty() || !options.null.captures.empty() ||
+                         !options.null.keyAt.empty();
     options.null.clock = RefreshClock::Mode::Lockstep;
     // Gentle mode changes only what is shown or recorded: it sits right on
     // the window or the recorder. The captures show it too; the frame log and

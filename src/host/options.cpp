@@ -99,26 +99,22 @@ std::string trimmed(const std::string& s)
 
 const OptionEntry Table[] = {
     {"headless", 0, OptionValue::None, "", "no window; lockstep clock, as fast as the CPU allows (default: off)",
-     nullptr, Headless,
-     [](Options& o, const char*) { return on(o.headless); },
-     nullptr},
+     nullptr, Headless, [](Options& o, const char*) { return on(o.headless); }, nullptr},
     {"capture", 0, OptionValue::Required, "N[,N...]",
      "write the screen at these refreshes as PNG files (default: none; refresh 0 is the title's first)", nullptr,
      Window | Headless,
      [](Options& o, const char* v) -> std::string {
          if (!parseList(v, o.null.captures))
-             return std::string("bad refresh list '") + v + "' (refresh numbers from 0, separated by commas: 0,326,1000)";
+             return std::string("bad refresh list '") + v +
+                    "' (refresh numbers from 0, separated by commas: 0,326,1000)";
          return {};
      },
      nullptr},
     {"capture-dir", 0, OptionValue::Required, "DIR", "where --capture writes frame-NNNNNN.png (default: .)", nullptr,
-     Window | Headless,
-     [](Options& o, const char* v) { return keep(o.null.captureDir, v); },
-     nullptr},
+     Window | Headless, [](Options& o, const char* v) { return keep(o.null.captureDir, v); }, nullptr},
     {"frame-log", 0, OptionValue::Required, "FILE",
      "one line per refresh: refresh, position, row, hash (default: none)", nullptr, Window | Headless,
-     [](Options& o, const char* v) { return keep(o.null.frameLog, v); },
-     nullptr},
+     [](Options& o, const char* v) { return keep(o.null.frameLog, v); }, nullptr},
     {"key-at", 0, OptionValue::Required, "N", "a key press arrives at refresh N (default: none)", nullptr,
      Window | Headless,
      [](Options& o, const char* v) -> std::string {
@@ -129,8 +125,7 @@ const OptionEntry Table[] = {
      },
      nullptr},
     {"data", 0, OptionValue::Required, "DIR", "change to DIR before the show starts (default: stay)", nullptr, AnyRun,
-     [](Options& o, const char* v) { return keep(o.dataDir, v); },
-     nullptr},
+     [](Options& o, const char* v) { return keep(o.dataDir, v); }, nullptr},
     {"sound", 0, OptionValue::Required, "CARD",
      "use this card: {cards} (default: the config file's, else detect: the card the host has, which is right "
      "for a normal PC; the set-up menu where detection asks)",
@@ -142,18 +137,14 @@ const OptionEntry Table[] = {
      }},
     {"no-refresh-sync", 0, OptionValue::None, "",
      "make the refresh measurement fail, as under a multitasking system (default: off)", nullptr, AnyRun,
-     [](Options& o, const char*) { return on(o.sound.noRefreshSync); },
-     nullptr},
+     [](Options& o, const char*) { return on(o.sound.noRefreshSync); }, nullptr},
     {"benchmark", 0, OptionValue::None, "",
      "with --headless: no output; print refreshes, wall and CPU time, speed against real time and peak memory on "
      "stderr (default: off)",
-     nullptr, Headless,
-     [](Options& o, const char*) { return on(o.benchmark); },
-     nullptr},
+     nullptr, Headless, [](Options& o, const char*) { return on(o.benchmark); }, nullptr},
     {"wav", 0, OptionValue::Required, "FILE",
      "with --headless: write the show's audio from refresh 0 on as WAV (default: none)", nullptr, Headless,
-     [](Options& o, const char* v) { return keep(o.wavPath, v); },
-     nullptr},
+     [](Options& o, const char* v) { return keep(o.wavPath, v); }, nullptr},
     {"fullscreen", 0, OptionValue::Optional, "yes|no",
      "start the window in desktop fullscreen (default: off, or the config file's)", "fullscreen", Window, nullptr,
      [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::fullscreen, v); }},
@@ -172,16 +163,15 @@ const OptionEntry Table[] = {
          s.audioDevice = v == "default" ? std::string() : v;
          return {};
      }},
-    {"list-audio-devices", 0, OptionValue::None, "", "list the audio output devices by name, and exit", nullptr,
-     Window,
+    {"list-audio-devices", 0, OptionValue::None, "", "list the audio output devices by name, and exit", nullptr, Window,
      [](Options& o, const char*) -> std::string {
          o.listAudioDevices = true;
          return {};
      },
      nullptr},
     {"screenshot-raw", 0, OptionValue::Optional, "yes|no",
-     "F12 saves 320x200 instead of 1600x1200 (default: off, or the config file's)", "screenshot-raw", Window,
-     nullptr, [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::screenshotRaw, v); }},
+     "F12 saves 320x200 instead of 1600x1200 (default: off, or the config file's)", "screenshot-raw", Window, nullptr,
+     [](SettingValues& s, const std::string& v) { return yesNo(s, &SettingValues::screenshotRaw, v); }},
     {"screenshot-dir", 0, OptionValue::Required, "DIR",
      "where F12 saves (default: the config file's, else the pictures folder, else the current directory)",
      "screenshot-dir", Window, nullptr,
@@ -198,8 +188,8 @@ const OptionEntry Table[] = {
          return {};
      }},
     {"volume", 0, OptionValue::Required, "N",
-     "the window's own volume at the start, 0 to 100 percent (default: the config file's, else 100)", "volume",
-     Window, nullptr,
+     "the window's own volume at the start, 0 to 100 percent (default: the config file's, else 100)", "volume", Window,
+     nullptr,
      [](SettingValues& s, const std::string& v) -> std::string {
          const std::string number = v.size() > 1 && v.back() == '%' ? trimmed(v.substr(0, v.size() - 1)) : v;
          const std::optional<int> n = parseBoundedNumber(number, 0, 100);
@@ -229,15 +219,12 @@ const OptionEntry Table[] = {
      }},
     {"exit-at-end", 0, OptionValue::None, "",
      "close the window when the show has ended (default: off: the closing text waits for a key)", nullptr, Shown,
-     [](Options& o, const char*) { return on(o.window.exitAtEnd); },
-     nullptr},
+     [](Options& o, const char*) { return on(o.window.exitAtEnd); }, nullptr},
     {"loop", 0, OptionValue::None, "",
      "play the whole show again after the closing text, from the start or from --from's point, until a key "
      "during the show "
      "(default: off)",
-     nullptr, Window,
-     [](Options& o, const char*) { return on(o.window.loop); },
-     nullptr},
+     nullptr, Window, [](Options& o, const char*) { return on(o.window.loop); }, nullptr},
     {"record", 0, OptionValue::Required, "FILE", RecordHelp, nullptr, Record,
      [](Options& o, const char* v) -> std::string {
          o.record.path = v;
@@ -269,8 +256,7 @@ const OptionEntry Table[] = {
     {"record-quality", 0, OptionValue::Required, "N",
      "constant quality of an .mp4 (H.264's rate factor) or a .webm (VP9's) recording, 0 to 51, lower is better "
      "and larger (default: 18 for an .mp4, 32 for a .webm)",
-     nullptr,
-     Record,
+     nullptr, Record,
      [](Options& o, const char* v) -> std::string {
          if (!parseRecordQuality(v, o.record.quality)) return std::string("bad quality '") + v + "' (0 to 51)";
          return {};
@@ -295,34 +281,34 @@ const OptionEntry Table[] = {
      },
      nullptr},
     {"quiet", 0, OptionValue::None, "", "no progress line while recording (default: off)", nullptr, Record,
-     [](Options& o, const char*) { return on(o.record.quiet); },
-     nullptr},
+     [](Options& o, const char*) { return on(o.record.quiet); }, nullptr},
     {"from", 0, OptionValue::Required, "POINT",
      "run ahead without output to POINT, then show or record from there (default: from the start). POINT is a "
      "music position POS[:ROW], a time of the show counted from the title's first refresh (83.5s, 1:23.5s), or a "
      "scene's first refresh: {scenes}",
      nullptr, Shown,
-     [](Options& o, const char* v) -> std::string {
-         if (!parseShowPointOrScene(v, o.fromPoint)) return showPointOrSceneProblem(v);
-         o.from = true;
-         return {};
-     },
+     [](Options& o, const char* v) -> std::
+                                       string {
+                                           if (!parseShowPointOrScene(v, o.fromPoint))
+                                               return showPointOrSceneProblem(v);
+                                           o.from = true;
+                                           return {};
+                                       },
      nullptr},
     {"to", 0, OptionValue::Required, "POINT",
      "end the show at POINT, as on a key (default: at its end; without a window also where the module ends or "
      "loops)",
      nullptr, Shown,
-     [](Options& o, const char* v) -> std::string {
-         if (!parseShowPointOrScene(v, o.limit.to)) return showPointOrSceneProblem(v);
-         o.limit.hasTo = true;
-         return {};
-     },
+     [](Options& o, const char* v) -> std::
+                                       string {
+                                           if (!parseShowPointOrScene(v, o.limit.to)) return showPointOrSceneProblem(v);
+                                           o.limit.hasTo = true;
+                                           return {};
+                                       },
      nullptr},
     {"list-scenes", 0, OptionValue::None, "",
-     "run the show without output and list where each scene starts with this module and archive, and exit",
-     nullptr, ListScenes,
-     [](Options& o, const char*) { return on(o.listScenes); },
-     nullptr},
+     "run the show without output and list where each scene starts with this module and archive, and exit", nullptr,
+     ListScenes, [](Options& o, const char*) { return on(o.listScenes); }, nullptr},
     {"config", 0, OptionValue::Required, "FILE",
      "read the window's and the sound's defaults from FILE (default: {config})", nullptr, Window | ListScenes,
      [](Options& o, const char* v) -> std::string {
@@ -334,8 +320,7 @@ const OptionEntry Table[] = {
      nullptr},
     {"print-config", 0, OptionValue::None, "",
      "print the settings in force, and where each came from, as a config file, and exit", nullptr, AnyRun,
-     [](Options& o, const char*) { return on(o.printConfig); },
-     nullptr},
+     [](Options& o, const char*) { return on(o.printConfig); }, nullptr},
     {"help", 'h', OptionValue::None, "", "show this help and exit", nullptr, AnyRun, nullptr, nullptr},
     {"version", 'V', OptionValue::None, "", "show the version and the libraries in use, and exit", nullptr, AnyRun,
      nullptr, nullptr},
@@ -580,22 +565,24 @@ ParsedOptions parseOptions(std::span<char* const> args)
 
 std::string helpText()
 {
-    std::string text =
-        "Usage: dadado [OPTION]...\n"
-        "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
-        "It reads the archive `dadado` and `module.xm` from the current directory.\n" +
-        flashingNotice(79) +
-        "Content: its texts are of their time, the 1990s, and include crude jokes.\n"
-        "\n";
+    std::string text = "Usage: dadado [OPTION]...\n"
+                       "Plays the dadado demo: 320x200 VGA pictures and tracker music.\n"
+                       "It reads the archive `dadado` and `module.xm` from the current directory.\n" +
+                       flashingNotice(79) +
+                       "Content: its texts are of their time, the 1990s, and include crude jokes.\n"
+                       "\n";
     for (const OptionEntry& entry : Table) text += helpEntry(entry);
     std::string keys;
     for (const OptionEntry& entry : Table)
         if (entry.configKey) keys += std::string(keys.empty() ? "" : ", ") + entry.configKey;
-    text += "\n" + wrapped("", "Window and sound defaults (" + keys + ") come from " + ConfigFileShown + " (" +
-                                     ConfigFileDocs + ").",
-                        0) +
-            wrapped("", std::string("The window's size and place, fullscreen, volume and mute are remembered in ") +
-                            StateFileShown + " for the next window.",
+    text += "\n" +
+            wrapped("",
+                    "Window and sound defaults (" + keys + ") come from " + ConfigFileShown + " (" + ConfigFileDocs +
+                        ").",
+                    0) +
+            wrapped("",
+                    std::string("The window's size and place, fullscreen, volume and mute are remembered in ") +
+                        StateFileShown + " for the next window.",
                     0) +
             "\n"
             "Keys in the window:\n"

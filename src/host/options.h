@@ -59,15 +59,15 @@ struct Options {
 enum class OptionValue { None, Required, Optional };
 
 struct OptionEntry {
-    const char* name;        // without the dashes
-    char letter;             // the one-letter form (-h), or 0
+    const char* name;  // without the dashes
+    char letter;       // the one-letter form (-h), or 0
     OptionValue value;
-    const char* valueName;   // as the help shows it: "N[,N...]", "yes|no"
+    const char* valueName;  // as the help shows it: "N[,N...]", "yes|no"
     // The help text, one paragraph; "{cards}" and "{scenes}" stand for the
     // sound cards' and the scenes' names.
     const char* help;
-    const char* configKey;   // the configuration file's key, or null
-    RunModes modes;          // the kinds of run it works in
+    const char* configKey;  // the configuration file's key, or null
+    RunModes modes;         // the kinds of run it works in
     // Takes the value (null where there is none) into the options: empty, or
     // why the value will not do, as the message's tail.
     std::string (*take)(Options& options, const char* value);

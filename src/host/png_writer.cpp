@@ -48,8 +48,7 @@ std::vector<uint8_t> screenRgb(const uint8_t* screen, const uint8_t* dac)
 
 }  // namespace
 
-bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error,
-                 bool replace)
+bool writeRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error, bool replace)
 {
     sys::OutputFile out;
     return out.open(path, replace, error) && writeRgbInto(out, rgb, width, height, error);
@@ -65,13 +64,15 @@ bool writeRgbPng(const sys::Folder& folder, const std::string& name, const uint8
 bool writeScreenPng(const std::string& path, const uint8_t* screen, const uint8_t* dac, std::string& error,
                     bool replace)
 {
-    return writeRgbPng(path, screenRgb(screen, dac).data(), platform::ScreenWidth, platform::ScreenHeight, error, replace);
+    return writeRgbPng(path, screenRgb(screen, dac).data(), platform::ScreenWidth, platform::ScreenHeight, error,
+                       replace);
 }
 
 bool writeScreenPng(const sys::Folder& folder, const std::string& name, const uint8_t* screen, const uint8_t* dac,
                     std::string& error, bool replace)
 {
-    return writeRgbPng(folder, name, screenRgb(screen, dac).data(), platform::ScreenWidth, platform::ScreenHeight, error, replace);
+    return writeRgbPng(folder, name, screenRgb(screen, dac).data(), platform::ScreenWidth, platform::ScreenHeight,
+                       error, replace);
 }
 
 }  // namespace host

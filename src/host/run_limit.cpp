@@ -13,8 +13,7 @@ namespace {
 std::string showTime(uint32_t refresh)
 {
     // Tenths of a second, rounded down, from the exact refresh period.
-    const uint64_t tenths =
-        uint64_t{refresh} * platform::RefreshRateDenominator * 10 / platform::RefreshRateNumerator;
+    const uint64_t tenths = uint64_t{refresh} * platform::RefreshRateDenominator * 10 / platform::RefreshRateNumerator;
     char text[32];
     std::snprintf(text, sizeof text, "%llu:%02llu.%llus", static_cast<unsigned long long>(tenths / 600),
                   static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));

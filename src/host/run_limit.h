@@ -15,8 +15,8 @@ namespace host {
 
 struct RunLimitOptions {
     bool hasTo = false;
-    ShowPoint to;               // --to: the first refresh there is the last one shown
-    bool endWithMusic = false;  // end when the module has ended or looped
+    ShowPoint to;                 // --to: the first refresh there is the last one shown
+    bool endWithMusic = false;    // end when the module has ended or looped
     uint32_t titleRefreshes = 0;  // the title's length: no key is read within it
 };
 

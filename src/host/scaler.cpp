@@ -142,20 +142,20 @@ struct RowLoops {
     void (*chroma)(const uint16_t*, const uint16_t*, size_t, uint8_t*, uint8_t*);
 };
 
-#define DADADO_ROW_LOOPS(NAME, TARGET)                                                                             \
-    namespace NAME {                                                                                               \
-    TARGET void blend(const uint16_t* a, const uint16_t* b, uint32_t wb, size_t count, uint8_t* out)               \
-    {                                                                                                              \
-        blendLoop(a, b, wb, count, out);                                                                           \
-    }                                                                                                              \
-    TARGET void narrow(const uint16_t* a, size_t count, uint8_t* out) { narrowLoop(a, count, out); }               \
-    TARGET void luma(const uint8_t* rgb, size_t width, uint8_t* y) { lumaLoop(rgb, width, y); }                    \
-    TARGET void pairs(const uint8_t* rgb, size_t width, uint16_t* out) { pairsLoop(rgb, width, out); }             \
-    TARGET void chroma(const uint16_t* top, const uint16_t* bottom, size_t width, uint8_t* u, uint8_t* v)          \
-    {                                                                                                              \
-        chromaLoop(top, bottom, width, u, v);                                                                      \
-    }                                                                                                              \
-    constexpr RowLoops loops{blend, narrow, luma, pairs, chroma};                                                  \
+#define DADADO_ROW_LOOPS(NAME, TARGET)                                                                                 \
+    namespace NAME {                                                                                                   \
+    TARGET void blend(const uint16_t* a, const uint16_t* b, uint32_t wb, size_t count, uint8_t* out)                   \
+    {                                                                                                                  \
+        blendLoop(a, b, wb, count, out);                                                                               \
+    }                                                                                                                  \
+    TARGET void narrow(const uint16_t* a, size_t count, uint8_t* out) { narrowLoop(a, count, out); }                   \
+    TARGET void luma(const uint8_t* rgb, size_t width, uint8_t* y) { lumaLoop(rgb, width, y); }                        \
+    TARGET void pairs(const uint8_t* rgb, size_t width, uint16_t* out) { pairsLoop(rgb, width, out); }                 \
+    TARGET void chroma(const uint16_t* top, const uint16_t* bottom, size_t width, uint8_t* u, uint8_t* v)              \
+    {                                                                                                                  \
+        chromaLoop(top, bottom, width, u, v);                                                                          \
+    }                                                                                                                  \
+    constexpr RowLoops loops{blend, narrow, luma, pairs, chroma};                                                      \
     }
 
 DADADO_ROW_LOOPS(plain, )
@@ -231,12 +231,9 @@ Scaler::Scaler(int width, int height, int sourceWidth, int sourceHeight)
     for (int x = 0; x < width; ++x) {
         const Tap& tap = columns_[static_cast<size_t>(x)];
         const auto column = static_cast<uint16_t>(x);
-        if (tap.weight != 0)
-            blends_.push_back({column, tap});
-        else if (!runs_.empty() && runs_.back().pixel == tap.first && runs_.back().last == column)
-            ++runs_.back().last;
-        else
-            runs_.push_back({column, static_cast<uint16_t>(column + 1), tap.first});
+        if (tap.weight != 0) blends_.push_back({column, tap});
+        else if (!runs_.empty() && runs_.back().pixel == tap.first && runs_.back().last == column) ++runs_.back().last;
+        else runs_.push_back({column, static_cast<uint16_t>(column + 1), tap.first});
     }
 }
 
@@ -278,8 +275,7 @@ void Scaler::rgbRow(const uint8_t* screen, int y, uint8_t* out)
     const size_t plane = static_cast<size_t>(width_);
     const uint16_t* a = wideRow(screen, tap.first);
     if (tap.weight == 0) {
-        for (size_t c = 0; c < 3; ++c, a += widePitch(), out += plane)
-            rowLoops().narrow(a, plane, out);
+        for (size_t c = 0; c < 3; ++c, a += widePitch(), out += plane) rowLoops().narrow(a, plane, out);
         return;
     }
     const uint16_t* b = wideRow(screen, tap.second);
@@ -348,7 +344,8 @@ void Scaler::newFrame(const uint8_t* dac)
     dacToRgb(dac, colours_.data());
     for (size_t i = 0; i < colours_.size(); ++i) fills_[i].fill(static_cast<uint16_t>(colours_[i] << 8));
     for (size_t i = 0; i < 256; ++i)
-        lanes_[i] = uint64_t{colours_[i * 3]} | uint64_t{colours_[i * 3 + 1]} << 16 | uint64_t{colours_[i * 3 + 2]} << 32;
+        lanes_[i] = uint64_t{colours_[i * 3]} | uint64_t{colours_[i * 3 + 1]} << 16 |
+                    uint64_t{colours_[i * 3 + 2]} << 32;
     wide_.resize(widePitch() * 3 * 2);
     wideOf_ = {-1, -1};
 }

@@ -107,7 +107,7 @@ private:
     static constexpr unsigned FillWidth = 8;
     size_t widePitch() const { return static_cast<size_t>(width_) + FillWidth; }
     using Fill = std::array<uint16_t, FillWidth>;
-    std::array<Fill, 768> fills_{};  // this frame's DAC in 8.8 fixed point, repeated
+    std::array<Fill, 768> fills_{};      // this frame's DAC in 8.8 fixed point, repeated
     std::array<uint64_t, 256> lanes_{};  // and in 8 bits, red, green, blue in lanes of 16
     // This frame's colours, and none of the last frame's rows.
     void newFrame(const uint8_t* dac);

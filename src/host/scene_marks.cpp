@@ -28,8 +28,7 @@ const SceneStart* findScene(const std::vector<SceneStart>& scenes, const std::st
 {
     const auto same = [&](const char* candidate) {
         const std::string other(candidate);
-        return other.size() == name.size() &&
-               std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+        return other.size() == name.size() && std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
                });
     };

@@ -34,9 +34,9 @@ T pick(const std::optional<T>& given, const std::optional<T>& configured, const 
 
 // The same with how the window was left between the file and the default.
 template <typename T>
-T pickRemembered(const std::optional<T>& given, const std::optional<T>& configured,
-                 const std::optional<T>& remembered, const T& fallback, const UserConfig& config,
-                 const RememberedWindow& state, const char* name, std::string& origin)
+T pickRemembered(const std::optional<T>& given, const std::optional<T>& configured, const std::optional<T>& remembered,
+                 const T& fallback, const UserConfig& config, const RememberedWindow& state, const char* name,
+                 std::string& origin)
 {
     if (!given && !configured && remembered) {
         const auto at = state.origin.find(name);
@@ -56,9 +56,8 @@ WindowOptions::Scaling scalingFrom(const std::string& name)
 }  // namespace
 
 std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
-                                   const RememberedWindow& remembered, const Environment& env,
-                                   const std::string& here, WindowOptions& window,
-                                   platform::SoundkitSettings& sound, ViewSettings& view)
+                                   const RememberedWindow& remembered, const Environment& env, const std::string& here,
+                                   WindowOptions& window, platform::SoundkitSettings& sound, ViewSettings& view)
 {
     std::vector<Setting> out;
     std::string origin;
@@ -95,13 +94,13 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     const std::string videos = videosDir(env);
     window.clipDir = videos.empty() ? window.screenshotDir : videos;
 
-    const std::string scaling =
-        pick(given.windowScaling, config.windowScaling, std::string("auto"), config, "window-scaling", origin);
+    const std::string scaling = pick(given.windowScaling, config.windowScaling, std::string("auto"), config,
+                                     "window-scaling", origin);
     window.scaling = scalingFrom(scaling);
     out.push_back({"window-scaling", scaling, origin});
 
-    window.volume =
-        pickRemembered(given.volume, config.volume, remembered.volume, 100, config, remembered, "volume", origin);
+    window.volume = pickRemembered(given.volume, config.volume, remembered.volume, 100, config, remembered, "volume",
+                                   origin);
     out.push_back({"volume", std::to_string(window.volume), origin});
     const std::optional<bool> noMute;
     window.muted = pickRemembered(noMute, noMute, remembered.muted, false, config, remembered, "muted", origin);
@@ -114,10 +113,10 @@ std::vector<Setting> applySettings(const CommandLineSettings& given, const UserC
     window.width = pickRemembered(given.windowWidth, config.windowWidth, remembered.width, 0, config, remembered,
                                   "window-size", origin);
     window.height = sizeAsked ? sized.windowHeight.value_or(0) : remembered.height.value_or(0);
-    out.push_back({"window-size",
-                   window.width ? std::to_string(window.width) + "x" + std::to_string(window.height)
-                                : std::string("1280x960"),
-                   window.width ? origin : std::string("default, or the largest 4:3 that fits")});
+    out.push_back(
+        {"window-size",
+         window.width ? std::to_string(window.width) + "x" + std::to_string(window.height) : std::string("1280x960"),
+         window.width ? origin : std::string("default, or the largest 4:3 that fits")});
     window.placed = remembered.x && remembered.y && !sizeAsked;
     if (window.placed) {
         window.x = *remembered.x;

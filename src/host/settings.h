@@ -36,9 +36,8 @@ struct ViewSettings {
 // is the folder the program was started in. How the window was left last
 // (`remembered`) comes after the command line and the configuration file.
 std::vector<Setting> applySettings(const CommandLineSettings& given, const UserConfig& config,
-                                   const RememberedWindow& remembered, const Environment& env,
-                                   const std::string& here, WindowOptions& window,
-                                   platform::SoundkitSettings& sound, ViewSettings& view);
+                                   const RememberedWindow& remembered, const Environment& env, const std::string& here,
+                                   WindowOptions& window, platform::SoundkitSettings& sound, ViewSettings& view);
 
 // One "name = value  # origin" line each.
 std::string formatSettings(const std::vector<Setting>& settings);

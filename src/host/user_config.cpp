@@ -155,7 +155,8 @@ UserConfig parseUserConfig(const std::string& text, const std::string& fileName,
             // The file's folders are the user's: "~/" is the home folder, and a
             // relative folder is taken from it.
             const std::string home = homeDir(env, rules);
-            const std::string noHome = std::string(" without a home folder (") + homeVariable + " is not set); left out";
+            const std::string noHome = std::string(" without a home folder (") + homeVariable +
+                                       " is not set); left out";
             std::string& dir = config.screenshotDir;
             if (dir == "~" || dir.compare(0, 2, "~/") == 0 ||
                 (rules == FolderRules::Windows && dir.compare(0, 2, "~\\") == 0)) {
@@ -186,7 +187,8 @@ UserConfig loadUserConfig(const std::string& path, const Environment& env, std::
     if (path.empty() || !fs::exists(path, ec)) return {};
     std::string text;
     if (!readSmallFile(path, text)) {
-        warnings.push_back(sys::printable(path, 1000) + ": cannot be read as a configuration (not a file, unreadable, or over 64 KiB); "
+        warnings.push_back(sys::printable(path, 1000) +
+                           ": cannot be read as a configuration (not a file, unreadable, or over 64 KiB); "
                            "left out");
         return {};
     }

@@ -28,15 +28,15 @@ inline constexpr FolderRules NativeFolders = FolderRules::Xdg;
 struct SettingValues {
     std::optional<bool> fullscreen;
     std::optional<bool> screenshotRaw;
-    std::string screenshotDir;  // empty: not set
-    std::optional<int> volume;  // percent, 0 to 100
+    std::string screenshotDir;                 // empty: not set
+    std::optional<int> volume;                 // percent, 0 to 100
     std::optional<std::string> windowScaling;  // auto, cpu or renderer
     std::optional<std::string> clipFormat;     // gif, webm, mkv or mp4
     std::optional<std::string> sound;          // a card as --sound names it, or detect
     std::optional<int> windowWidth;            // the window's size, with windowHeight
     std::optional<int> windowHeight;
-    std::optional<bool> gentle;                // the picture kept to the three-flashes rule
-    std::optional<std::string> audioDevice;    // SDL's name of an audio output device; empty: the default
+    std::optional<bool> gentle;              // the picture kept to the three-flashes rule
+    std::optional<std::string> audioDevice;  // SDL's name of an audio output device; empty: the default
 };
 
 struct UserConfig : SettingValues {

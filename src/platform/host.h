@@ -24,11 +24,11 @@ constexpr uint32_t musicKey(uint32_t position, uint32_t row) { return position *
 
 // What the monitor shows at one vertical retrace.
 struct ScanOut {
-    const uint8_t* screen;   // 64000 palette indices, rows top to bottom
-    const uint8_t* dac;      // 256 x (r, g, b), 6-bit values as held by the DAC
-    uint32_t refresh;        // 0 = the first retrace after the title's mode 13h
-    int32_t musicPosition;   // song position last handed to the show, -1 before the music
-    int32_t musicRow;        // row last handed to the show, -1 before the music
+    const uint8_t* screen;  // 64000 palette indices, rows top to bottom
+    const uint8_t* dac;     // 256 x (r, g, b), 6-bit values as held by the DAC
+    uint32_t refresh;       // 0 = the first retrace after the title's mode 13h
+    int32_t musicPosition;  // song position last handed to the show, -1 before the music
+    int32_t musicRow;       // row last handed to the show, -1 before the music
 };
 
 class Host {

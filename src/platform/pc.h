@@ -13,7 +13,7 @@ namespace platform {
 
 // Mode 13h refreshes at 25.175 MHz / (800 x 449) = 70.0863 Hz, kept as an exact
 // fraction so that samples and video frames per refresh never drift.
-inline constexpr uint32_t RefreshRateNumerator = 125875;   // Hz x RefreshRateDenominator
+inline constexpr uint32_t RefreshRateNumerator = 125875;  // Hz x RefreshRateDenominator
 inline constexpr uint32_t RefreshRateDenominator = 1796;
 // The seconds refresh n starts at, n * 1796 / 125875.
 constexpr double refreshSeconds(double refresh) { return refresh * RefreshRateDenominator / RefreshRateNumerator; }

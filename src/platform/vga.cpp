@@ -49,8 +49,7 @@ void outPort(uint16_t port, uint8_t value)
             dacWriteIndex = static_cast<uint8_t>(dacWriteIndex + 1);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

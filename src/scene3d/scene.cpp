@@ -20,15 +20,9 @@ data::MemberHandle* member = nullptr;
 bool memberOpen = false;
 char objectName[ObjectNameField] = {};
 
-uint32_t position()
-{
-    return static_cast<uint32_t>(data::tellMember(member));
-}
+uint32_t position() { return static_cast<uint32_t>(data::tellMember(member)); }
 
-void seekTo(uint32_t offset)
-{
-    data::seekMember(member, static_cast<int32_t>(offset), 0);
-}
+void seekTo(uint32_t offset) { data::seekMember(member, static_cast<int32_t>(offset), 0); }
 
 // Every field is fetched little-endian from its own read; a short read at the
 // end of the member leaves zeros.
@@ -46,10 +40,7 @@ uint32_t readU32()
     return data::le32(b);
 }
 
-float floatAt(const uint8_t* b)
-{
-    return std::bit_cast<float>(data::le32(b));
-}
+float floatAt(const uint8_t* b) { return std::bit_cast<float>(data::le32(b)); }
 
 float readFloat()
 {
@@ -144,7 +135,8 @@ void readMapping(Mesh& mesh)
     const uint32_t count = readU16();
     mesh.mapping.assign(static_cast<size_t>(mesh.vertexCount), MappingEntry{});
     // Entries past the mesh's vertices have no slot and are not read.
-    const int32_t stored = heldCount(static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(mesh.vertexCount))), 8);
+    const int32_t stored =
+        heldCount(static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(mesh.vertexCount))), 8);
     for (int32_t i = 0; i < stored; ++i) {
         mesh.mapping[static_cast<size_t>(i)].u = toMappingUnits(readFloat());
         mesh.mapping[static_cast<size_t>(i)].v = toMappingUnits(readFloat());
@@ -181,7 +173,8 @@ void readTriangleMesh(const ChunkHeader& chunk)
     // objectName always ends in a zero within its field; the mesh keeps at
     // most 39 characters of it.
     std::fill(mesh.name.begin(), mesh.name.end(), '\0');
-    for (int i = 0; i < MeshNameField - 1 && objectName[i] != '\0'; ++i) mesh.name[static_cast<size_t>(i)] = objectName[i];
+    for (int i = 0; i < MeshNameField - 1 && objectName[i] != '\0'; ++i)
+        mesh.name[static_cast<size_t>(i)] = objectName[i];
 }
 
 void readNamedObject(const ChunkHeader& chunk)
@@ -243,14 +236,8 @@ int loadScene(const char* memberName)
     return 1;
 }
 
-const Scene& scene()
-{
-    return theScene;
-}
+const Scene& scene() { return theScene; }
 
-void sceneReset()
-{
-    theScene.clear();
-}
+void sceneReset() { theScene.clear(); }
 
 }  // namespace scene3d

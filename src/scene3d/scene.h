@@ -20,8 +20,8 @@ inline constexpr uint16_t ChunkMapping = 0x4140;
 inline constexpr uint16_t ChunkLocalAxes = 0x4160;
 
 inline constexpr uint32_t ChunkHeaderBytes = 6;
-inline constexpr int MeshNameField = 40;     // 39 characters and the zero
-inline constexpr int ObjectNameField = 80;   // 79 characters and the zero
+inline constexpr int MeshNameField = 40;    // 39 characters and the zero
+inline constexpr int ObjectNameField = 80;  // 79 characters and the zero
 
 struct ChunkHeader {
     uint32_t start = 0;   // position of the header's first byte in the member

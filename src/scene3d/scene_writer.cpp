@@ -22,10 +22,7 @@ void ChunkWriter::end()
     patchLength(start, static_cast<uint32_t>(bytes_.size() - start));
 }
 
-void ChunkWriter::u8(uint8_t value)
-{
-    bytes_.push_back(value);
-}
+void ChunkWriter::u8(uint8_t value) { bytes_.push_back(value); }
 
 void ChunkWriter::u16(uint16_t value)
 {
@@ -38,10 +35,7 @@ void ChunkWriter::u32(uint32_t value)
     for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void ChunkWriter::f32(float value)
-{
-    u32(std::bit_cast<uint32_t>(value));
-}
+void ChunkWriter::f32(float value) { u32(std::bit_cast<uint32_t>(value)); }
 
 void ChunkWriter::text(const std::string& zeroTerminated)
 {
@@ -52,7 +46,8 @@ void ChunkWriter::text(const std::string& zeroTerminated)
 void ChunkWriter::patchLength(size_t chunkStart, uint32_t length)
 {
     assert(chunkStart + ChunkHeaderBytes <= bytes_.size());
-    for (int i = 0; i < 4; ++i) bytes_[chunkStart + 2 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes_[chunkStart + 2 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
 }
 
 std::vector<uint8_t> writeScene(const std::vector<SceneObject>& objects)

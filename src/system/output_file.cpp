@@ -181,8 +181,9 @@ int makeTemporary(const Folder& folder, const std::string& target, std::string& 
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + temporarySuffix();
         const std::string path = folder.pathOf(name);
-        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
             if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
@@ -207,7 +208,8 @@ int makeTemporary(const Folder& folder, const std::string& target, std::string& 
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + temporarySuffix();
-        const int fd = openat(folder.descriptor(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = openat(folder.descriptor(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -253,7 +255,8 @@ std::string refusal(const Folder& folder, const std::string& name, const std::st
     // never what it points to).
     if (S_ISLNK(st.st_mode) && fstatat(folder.descriptor(), name.c_str(), &shown, 0) != 0) shown = st;
 #endif
-    if (!S_ISREG(shown.st_mode)) return "cannot write " + path + ": it is " + describeFileType(shown) + ", not a regular file";
+    if (!S_ISREG(shown.st_mode))
+        return "cannot write " + path + ": it is " + describeFileType(shown) + ", not a regular file";
     if (!replace) return path + " exists (use --force to replace it)";
     return {};
 }
@@ -453,8 +456,7 @@ bool Folder::openBelow(const Folder& root, const std::string& relative, std::str
             if ((why == ELOOP || why == ENOTDIR) && fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 !S_ISDIR(st.st_mode))
                 error = at + ": " + describeFileType(st) + ", not a folder; nothing written under it";
-            else
-                error = at + ": cannot open the folder (" + std::strerror(why) + ")";
+            else error = at + ": cannot open the folder (" + std::strerror(why) + ")";
             ::close(fd);
             return false;
         }

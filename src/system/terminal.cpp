@@ -52,11 +52,11 @@ size_t utf8Length(std::string_view text, size_t at)
     for (size_t i = 1; i < length; ++i)
         if ((byte(at + i) & 0xC0) != 0x80) return 0;
     const unsigned char second = byte(at + 1);
-    if (lead == 0xC2 && second < 0xA0) return 0;                 // C1 controls
-    if (lead == 0xE0 && second < 0xA0) return 0;                 // overlong
-    if (lead == 0xED && second >= 0xA0) return 0;                // surrogates
-    if (lead == 0xF0 && second < 0x90) return 0;                 // overlong
-    if (lead == 0xF4 && second >= 0x90) return 0;                // past U+10FFFF
+    if (lead == 0xC2 && second < 0xA0) return 0;   // C1 controls
+    if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
+    if (lead == 0xED && second >= 0xA0) return 0;  // surrogates
+    if (lead == 0xF0 && second < 0x90) return 0;   // overlong
+    if (lead == 0xF4 && second >= 0x90) return 0;  // past U+10FFFF
     return length;
 }
 
@@ -99,8 +99,7 @@ void checkStandardOutput()
     // so to poll.
     if (failed && why == 0 && readerWentAway()) why = EPIPE;
     if (!failed || why == EPIPE) return;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName,
-                 std::strerror(why ? why : EIO));
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, std::strerror(why ? why : EIO));
     _exit(1);
 }
 

@@ -19,12 +19,11 @@ namespace {
 
 using namespace kit_test;
 
-constexpr char Warning[] =
-    "Warning! Unable to synchronize to display refresh!\n"
-    "This can lead to problems in music output and flickering.\n"
-    "This usually happens only when running under Windows 95 - please consider\n"
-    "running DOS programs in DOS instead.\n"
-    "Press Esc to quit or any other key to continue\n";
+constexpr char Warning[] = "Warning! Unable to synchronize to display refresh!\n"
+                           "This can lead to problems in music output and flickering.\n"
+                           "This usually happens only when running under Windows 95 - please consider\n"
+                           "running DOS programs in DOS instead.\n"
+                           "Press Esc to quit or any other key to continue\n";
 
 class Music : public ::testing::Test {
 protected:
@@ -77,23 +76,20 @@ TEST_F(Music, StartUpTextsNameTheCard)
 {
     const ChildResult sb = startSoundInChild(dir.path());
     EXPECT_EQ(sb.status, 10);
-    EXPECT_EQ(sb.out,
-              "Using Sound Blaster Sound Device v0.5\n"
-              "Sound Blaster 16, using port 220, IRQ 7 and DMA 1\n"
-              "Loading music\n");
+    EXPECT_EQ(sb.out, "Using Sound Blaster Sound Device v0.5\n"
+                      "Sound Blaster 16, using port 220, IRQ 7 and DMA 1\n"
+                      "Loading music\n");
 
     setenv("ULTRASND", "24A,1,1,11,5", 1);  // not well formed: the host's audio decides
     setenv("BLASTER", "A240 I10 D3 T3", 1);
-    EXPECT_EQ(startSoundInChild(dir.path()).out,
-              "Using Sound Blaster Sound Device v0.5\n"
-              "Sound Blaster 2.0, using port 240, IRQ 10 and DMA 3\n"
-              "Loading music\n");
+    EXPECT_EQ(startSoundInChild(dir.path()).out, "Using Sound Blaster Sound Device v0.5\n"
+                                                 "Sound Blaster 2.0, using port 240, IRQ 10 and DMA 3\n"
+                                                 "Loading music\n");
 
     setenv("ULTRASND", "260,7,7,15,0", 1);
-    EXPECT_EQ(startSoundInChild(dir.path()).out,
-              "Using Gravis UltraSound Sound Device v0.5\n"
-              "Gravis UltraSound, using port 260, IRQ 15 and DMA 7\n"
-              "Loading music\n");
+    EXPECT_EQ(startSoundInChild(dir.path()).out, "Using Gravis UltraSound Sound Device v0.5\n"
+                                                 "Gravis UltraSound, using port 260, IRQ 15 and DMA 7\n"
+                                                 "Loading music\n");
 }
 
 TEST_F(Music, MenuOnlyWhenNeitherUltraSoundNorSoundBlasterIsFound)
@@ -137,10 +133,10 @@ TEST_F(Music, EscAtTheRefreshWarningGivesUp)
     platform::pushKey('x');
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(startSoundHere());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              std::string(Warning) + "Using Sound Blaster Sound Device v0.5\n"
-                                     "Sound Blaster 16, using port 220, IRQ 7 and DMA 1\n"
-                                     "Loading music\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(Warning) +
+                                                            "Using Sound Blaster Sound Device v0.5\n"
+                                                            "Sound Blaster 16, using port 220, IRQ 7 and DMA 1\n"
+                                                            "Loading music\n");
 }
 
 TEST_F(Music, MissingModuleEndsWithTheKitsErrorAndStatus255)
@@ -148,11 +144,10 @@ TEST_F(Music, MissingModuleEndsWithTheKitsErrorAndStatus255)
     ScratchDir empty;
     const ChildResult child = startSoundInChild(empty.path());
     EXPECT_EQ(child.status, 255);
-    EXPECT_EQ(child.out,
-              "Using Sound Blaster Sound Device v0.5\n"
-              "Sound Blaster 16, using port 220, IRQ 7 and DMA 1\n"
-              "Loading music\n"
-              "MIDAS Error: Module file not found\n");
+    EXPECT_EQ(child.out, "Using Sound Blaster Sound Device v0.5\n"
+                         "Sound Blaster 16, using port 220, IRQ 7 and DMA 1\n"
+                         "Loading music\n"
+                         "MIDAS Error: Module file not found\n");
 }
 
 TEST_F(Music, TenRefreshesAdvanceEveryCounterByTen)
@@ -231,8 +226,7 @@ void markHook() {}
 // again, as in a fresh process.
 TEST(TimingReset, EverythingTheShowCountsStartsFromZeroAgain)
 {
-    volatile uint32_t* const counters[] = {&core::frameCount, &core::tickCountA, &core::tickCountB,
-                                           &core::tickCountC};
+    volatile uint32_t* const counters[] = {&core::frameCount, &core::tickCountA, &core::tickCountB, &core::tickCountC};
     for (int i = 0; i < 9; ++i) core::onPreRetrace();
     for (volatile uint32_t* counter : counters) ASSERT_GT(*counter, 0u);
     core::retraceHook = markHook;

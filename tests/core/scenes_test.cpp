@@ -32,9 +32,9 @@ using core::Scenes;
 TEST(SceneMap, EachSceneStartsWithItsEffectsStartFunction)
 {
     const std::pair<const char*, core::Hook> starts[] = {
-        {"river", effects::mushroomStart}, {"rave", effects::raveStart},       {"still", effects::stillStart},
-        {"swirl", effects::texturedStart}, {"glow", effects::glowStart},       {"figure", effects::figureStart},
-        {"tunnel", effects::analtextStart}, {"fight", effects::fightStart},    {"chrome", effects::coolStart},
+        {"river", effects::mushroomStart},    {"rave", effects::raveStart},       {"still", effects::stillStart},
+        {"swirl", effects::texturedStart},    {"glow", effects::glowStart},       {"figure", effects::figureStart},
+        {"tunnel", effects::analtextStart},   {"fight", effects::fightStart},     {"chrome", effects::coolStart},
         {"slides", effects::slidesShowOpas1}, {"credits", effects::creditsStart},
     };
     ASSERT_EQ(Scenes.size(), std::size(starts) + 1) << "the title, then one scene per effect";
@@ -211,7 +211,8 @@ TEST(SceneList, TimesGoBackToTheSameRefresh)
         std::string text = core::showTime(refresh);
         // Refresh n starts at n * 1796 / 125875 s: the time printed is at or
         // before it, by less than a refresh.
-        const double shown = std::stod(text.substr(0, text.find(':'))) * 60 + std::stod(text.substr(text.find(':') + 1));
+        const double shown = std::stod(text.substr(0, text.find(':'))) * 60 +
+                             std::stod(text.substr(text.find(':') + 1));
         const double start = refresh * 1796.0 / 125875.0;
         EXPECT_LE(shown, start + 1e-9) << text;
         EXPECT_GT(shown, start - 1796.0 / 125875.0) << text;

@@ -36,12 +36,9 @@ TEST(Archive, NamesMatchExactlyOrNotAtAll)
         bool found;
     };
     const Case cases[] = {
-        {"graffa\\river.scx", true},
-        {"GRAFFA\\RIVER.SCX", false},
-        {"graffa/river.scx", false},
-        {"graffa\\river", false},
-        {"abcdefghijklmnopqrs", true},     // 19 characters: the longest a field holds
-        {"abcdefghijklmnopqrst", false},   // 20: can never be found
+        {"graffa\\river.scx", true},     {"GRAFFA\\RIVER.SCX", false},  {"graffa/river.scx", false},
+        {"graffa\\river", false},        {"abcdefghijklmnopqrs", true},  // 19 characters: the longest a field holds
+        {"abcdefghijklmnopqrst", false},                                 // 20: can never be found
     };
     for (const Case& c : cases) {
         MemberHandle* h = openMember(c.name);

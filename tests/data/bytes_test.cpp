@@ -19,9 +19,9 @@ TEST(Bytes, FieldsAreLittleEndianAndNeverReadPastTheEnd)
         uint32_t u8, u16, u32;
     };
     // A field that would run past the fifth byte reads as zero, whole.
-    for (const Case c : {Case{0, 0x34, 0x1234, 0x56781234u}, Case{1, 0x12, 0x7812, 0xFF567812u},
-                         Case{3, 0x56, 0xFF56, 0}, Case{4, 0xFF, 0, 0}, Case{5, 0, 0, 0},
-                         Case{std::numeric_limits<size_t>::max(), 0, 0, 0}}) {
+    for (const Case c :
+         {Case{0, 0x34, 0x1234, 0x56781234u}, Case{1, 0x12, 0x7812, 0xFF567812u}, Case{3, 0x56, 0xFF56, 0},
+          Case{4, 0xFF, 0, 0}, Case{5, 0, 0, 0}, Case{std::numeric_limits<size_t>::max(), 0, 0, 0}}) {
         SCOPED_TRACE(c.offset);
         EXPECT_EQ(in.u8(c.offset), c.u8);
         EXPECT_EQ(in.u16(c.offset), c.u16);
@@ -43,7 +43,9 @@ TEST(Bytes, FieldsAreLittleEndianAndNeverReadPastTheEnd)
 // equal to one over the whole.
 TEST(Bytes, HashIsFnv1a64)
 {
-    auto hash = [](const char* text) { return data::fnv1a64(reinterpret_cast<const uint8_t*>(text), std::strlen(text)); };
+    auto hash = [](const char* text) {
+        return data::fnv1a64(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    };
     EXPECT_EQ(hash(""), 0xcbf29ce484222325ull);
     EXPECT_EQ(hash("a"), 0xaf63dc4c8601ec8cull);
     EXPECT_EQ(hash("foobar"), 0x85944171f73967e8ull);

@@ -23,7 +23,8 @@ struct Fixture {
         for (int r = 0; r < 64; ++r)
             for (int g = 0; g < 64; ++g)
                 for (int b = 0; b < 64; ++b)
-                    cube[r * 4096 + g * 64 + b] = static_cast<uint8_t>(data::nearestPaletteColour(palette.data(), r, g, b));
+                    cube[r * 4096 + g * 64 + b] = static_cast<uint8_t>(
+                        data::nearestPaletteColour(palette.data(), r, g, b));
     }
 };
 
@@ -36,8 +37,8 @@ TEST(ColourSet, LoadsPaletteAndCubeIntoOneBuffer)
     EXPECT_TRUE(data::loadColourSet(set, "kivo.pal", "kivo.ccb"));
     EXPECT_TRUE(std::equal(f.palette.begin(), f.palette.end(), set.palette()));
     EXPECT_TRUE(std::equal(f.cube.begin(), f.cube.end(), set.cube()));
-    EXPECT_EQ(set.bytes[768], 0);                                 // black
-    EXPECT_EQ(set.bytes[768 + 63 * 4096 + 63 * 64 + 63], 63);     // white
+    EXPECT_EQ(set.bytes[768], 0);                              // black
+    EXPECT_EQ(set.bytes[768 + 63 * 4096 + 63 * 64 + 63], 63);  // white
     EXPECT_EQ(set.indexFor(63, 63, 63), 63);
 }
 

@@ -57,7 +57,9 @@ TEST(FileKind, NamesWhatAFileHolds)
         {bytesOf("tabs\tand\r\nline ends, caf\xC3\xA9\n"), FileKind::Other, "a text file"},
         // DEL is a control character, not text.
         {bytesOf("words and a DEL\x7F\n"), FileKind::Other, "a file of no kind the show knows"},
-        {bytesOf("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2mp41"), FileKind::Other, "an MP4 video"},
+        {bytesOf("\0\0\0\x18"
+                 "ftypisom\0\0\x02\0isomiso2mp41"),
+         FileKind::Other, "an MP4 video"},
         {std::vector<uint8_t>(300, 0xEE), FileKind::Other, "a file of no kind the show knows"},
         {{}, FileKind::Other, "an empty file"},
     };

@@ -59,8 +59,8 @@ TEST(MemberTable, EachSceneShowsWhatItsEffectsRead)
 {
     struct Tie {
         const char* scene;
-        core::Hook start;                // the scene's first event
-        std::vector<void (*)()> reads;   // what reads its members
+        core::Hook start;               // the scene's first event
+        std::vector<void (*)()> reads;  // what reads its members
     };
     const Tie ties[] = {
         {"title", nullptr, {effects::adviceLoad}},
@@ -95,8 +95,7 @@ TEST(MemberTable, EachSceneShowsWhatItsEffectsRead)
         EXPECT_EQ(shown, read);
     }
     // The scene's own member, read at start-up, shown nowhere.
-    const std::set<std::string> scene3d =
-        lookupsOf([] { scene3d::loadScene(data::member::Scene3d); });
+    const std::set<std::string> scene3d = lookupsOf([] { scene3d::loadScene(data::member::Scene3d); });
     EXPECT_EQ(scene3d, std::set<std::string>{data::member::Scene3d});
 }
 

@@ -124,8 +124,16 @@ TEST_F(PictureTest, WidePicturesSpillIntoTheRowsBelowButNeverPastTheFrame)
 TEST_F(PictureTest, SizesAreTakenAsTheyStandUpToTheBufferLimit)
 {
     auto header = [](int w, int h, size_t body) {
-        std::vector<uint8_t> b{'R', 'I', 'X', '3', static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-                               static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), 0xAF, 0};
+        std::vector<uint8_t> b{'R',
+                               'I',
+                               'X',
+                               '3',
+                               static_cast<uint8_t>(w),
+                               static_cast<uint8_t>(w >> 8),
+                               static_cast<uint8_t>(h),
+                               static_cast<uint8_t>(h >> 8),
+                               0xAF,
+                               0};
         b.resize(b.size() + 768, 3);
         for (size_t i = 0; i < body; ++i) b.push_back(static_cast<uint8_t>(1 + i % 200));
         return b;

@@ -77,8 +77,8 @@ TEST_F(CoolTest, EmptyTextureIsNeverRead)
 
 TEST_F(CoolTest, SwitchMakesTheSecondTextureSharedForGood)
 {
-    TempArchive archive({patternPicture("textures\\cool.scx", 256, 256),
-                         solidPicture("textures\\cool2.scx", 256, 256, 9)});
+    TempArchive archive(
+        {patternPicture("textures\\cool.scx", 256, 256), solidPicture("textures\\cool2.scx", 256, 256, 9)});
     ASSERT_TRUE(archive.opened());
     effects::coolLoad();
     const data::Picture* first = effects::SharedTexture;

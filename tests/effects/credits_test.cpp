@@ -36,8 +36,8 @@ protected:
         EffectFrameTest::SetUp();
         effects::coolReset();
         gfx::textReset();
-        archive = std::make_unique<TempArchive>(std::vector<data::ArchiveMember>{
-            solidPicture("textures\\cool2.scx", 256, 256, Texel, creditsPalette())});
+        archive = std::make_unique<TempArchive>(
+            std::vector<data::ArchiveMember>{solidPicture("textures\\cool2.scx", 256, 256, Texel, creditsPalette())});
         ASSERT_TRUE(archive->opened());
         effects::coolLoad();
         effects::coolSwitch();
@@ -87,7 +87,7 @@ TEST_F(CreditsTest, TwoSyncsBetweenFramesPrintOneLine)
     effects::creditsOnSync();
     effects::creditsFrame();  // prints before it merges: visible at once
     EXPECT_EQ(gfx::TextPrinter.index, 1u);
-    EXPECT_EQ(at(60, 10), 4);   // "      dadado..." starts at column 60
+    EXPECT_EQ(at(60, 10), 4);  // "      dadado..." starts at column 60
     EXPECT_EQ(at(60, 15), 250);
     EXPECT_EQ(at(59, 10), Texel);
     EXPECT_EQ(at(60, 20), Texel);  // no second line

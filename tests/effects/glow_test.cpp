@@ -59,11 +59,14 @@ protected:
         ScreenEffectTest::TearDown();
     }
     // The box a sprite of w x h covers at scale s about (cx, cy).
-    struct Box { int left, right, top, bottom; };
+    struct Box {
+        int left, right, top, bottom;
+    };
     static Box boxOf(float cx, float cy, float s, int w, int h)
     {
         const double hw = w * static_cast<double>(s) * 0.5, hh = h * static_cast<double>(s) * 0.5;
-        return {static_cast<int>(cx - hw), static_cast<int>(cx + hw), static_cast<int>(cy - hh), static_cast<int>(cy + hh)};
+        return {static_cast<int>(cx - hw), static_cast<int>(cx + hw), static_cast<int>(cy - hh),
+                static_cast<int>(cy + hh)};
     }
 };
 
@@ -121,8 +124,11 @@ TEST_F(GlowTest, SpriteAStartsBrightestBelowTheCentre)
     const auto palette = glowPalette();
     const auto cube = nearestCube(palette);
     // Frame 4 (sprite A's first) is solid colour 1; frame 3 (sprite B's) is missing.
-    TempArchive archive({{"kivo.pal", palette}, {"kivo.ccb", cube}, frameMember(4, 40, 40, 1),
-                         frameMember(2, 40, 40, 1), frameMember(1, 40, 40, 1)});
+    TempArchive archive({{"kivo.pal", palette},
+                         {"kivo.ccb", cube},
+                         frameMember(4, 40, 40, 1),
+                         frameMember(2, 40, 40, 1),
+                         frameMember(1, 40, 40, 1)});
     effects::glowLoad();
     effects::glowStart();
     core::tickCountC = 0;

@@ -78,9 +78,9 @@ TEST_F(MushroomTest, RisesOneRowEveryFourRefreshesMirroredAboutRow100)
     EXPECT_EQ(top, expected(99));
     for (int x = 0; x < 320; ++x) {
         EXPECT_EQ(top[0 * 320 + x], land(x, 0));
-        EXPECT_EQ(top[100 * 320 + x], land(x, 100));                        // the horizon is never written
-        EXPECT_EQ(top[1 * 320 + x], maskSet(x, 0) ? 255 : land(x, 1));      // mask row 0 at the top
-        EXPECT_EQ(top[199 * 320 + x], maskSet(x, 0) ? 0 : land(x, 199));    // and at the bottom
+        EXPECT_EQ(top[100 * 320 + x], land(x, 100));                      // the horizon is never written
+        EXPECT_EQ(top[1 * 320 + x], maskSet(x, 0) ? 255 : land(x, 1));    // mask row 0 at the top
+        EXPECT_EQ(top[199 * 320 + x], maskSet(x, 0) ? 0 : land(x, 199));  // and at the bottom
     }
 }
 

@@ -89,9 +89,9 @@ TEST_F(SlidesTest, RemapTurnsTheSpriteIntoTheBackgroundsColours)
 {
     effects::slidesStartOpas2();
     const data::Picture& sprite = effects::slidesSprite();
-    EXPECT_EQ(sprite.pixels[0], effects::SpriteHole);       // 0 becomes the hole
-    EXPECT_EQ(sprite.pixels[8], 20);                        // green
-    EXPECT_EQ(sprite.pixels[8 + 7], effects::SpriteHole);   // red found at index 3
+    EXPECT_EQ(sprite.pixels[0], effects::SpriteHole);      // 0 becomes the hole
+    EXPECT_EQ(sprite.pixels[8], 20);                       // green
+    EXPECT_EQ(sprite.pixels[8 + 7], effects::SpriteHole);  // red found at index 3
     EXPECT_EQ(core::frameHandler, &effects::slidesOpas2Frame);
     EXPECT_EQ(core::syncHook, &effects::slidesOnSync);
     EXPECT_EQ(count(Background), 64000);
@@ -129,13 +129,13 @@ TEST_F(SlidesTest, SpriteClipsToTheFrameAndReadsOnlyItsPixels)
 {
     data::Picture sprite;
     sprite.width = 8;
-    sprite.height = 40;                       // claims more rows than it holds
+    sprite.height = 40;  // claims more rows than it holds
     sprite.pixels.assign(8 * 6, 9);
     sprite.palette.assign(768, 0);
     std::vector<uint8_t> guarded(64000 + 4096, 0);
     gfx::BackBuffer = guarded.data();
-    effects::drawSprite(sprite, 316, 197);   // 4 x 3 visible
-    effects::drawSprite(sprite, -6, -4);     // 2 x 2 visible
+    effects::drawSprite(sprite, 316, 197);  // 4 x 3 visible
+    effects::drawSprite(sprite, -6, -4);    // 2 x 2 visible
     effects::drawSprite(sprite, 320, 0);
     effects::drawSprite(sprite, 0, 200);
     EXPECT_EQ(std::count(guarded.begin(), guarded.end(), 9), 4 * 3 + 2 * 2);

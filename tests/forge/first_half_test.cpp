@@ -82,8 +82,8 @@ TEST_F(FirstHalf, EveryMemberIsThereWithItsSize)
         int width, height;  // 0: at most the given width (glows)
     };
     const Expect pictures[] = {
-        {"graffa\\advice.scx", 320, 200},  {"graffa\\river.scx", 320, 200},   {"graffa\\thmshrm.scx", 320, 100},
-        {"graffa\\raveon.scx", 320, 200},  {"graffa\\kivo.scx", 320, 200},    {"textures\\kivo.scx", 256, 256},
+        {"graffa\\advice.scx", 320, 200},   {"graffa\\river.scx", 320, 200},  {"graffa\\thmshrm.scx", 320, 100},
+        {"graffa\\raveon.scx", 320, 200},   {"graffa\\kivo.scx", 320, 200},   {"textures\\kivo.scx", 256, 256},
         {"textures\\tunnel.scx", 256, 256}, {"textures\\cool.scx", 256, 256}, {"textures\\cool2.scx", 256, 256},
     };
     for (const Expect& e : pictures) {
@@ -115,13 +115,15 @@ TEST_F(FirstHalf, EveryMemberIsThereWithItsSize)
 
 TEST_F(FirstHalf, CubesAreTheNearestEntryOfTheirPalette)
 {
-    for (const auto& [pal, ccb] : {std::pair{"ccbs\\analtext.pal", "ccbs\\analtext.ccb"}, std::pair{"kivo.pal", "kivo.ccb"}}) {
+    for (const auto& [pal, ccb] :
+         {std::pair{"ccbs\\analtext.pal", "ccbs\\analtext.ccb"}, std::pair{"kivo.pal", "kivo.ccb"}}) {
         const uint8_t* palette = bytes(pal)->data();
         const std::vector<uint8_t>& cube = *bytes(ccb);
         forge::Scatter s(99);
         for (int k = 0; k < 3000; ++k) {
             const int r = s.next() % 64, g = s.next() % 64, b = s.next() % 64;
-            ASSERT_EQ(cube[r * 4096 + g * 64 + b], bruteNearest(palette, r, g, b)) << ccb << " " << r << "," << g << "," << b;
+            ASSERT_EQ(cube[r * 4096 + g * 64 + b], bruteNearest(palette, r, g, b))
+                << ccb << " " << r << "," << g << "," << b;
         }
         EXPECT_EQ(cube[0], bruteNearest(palette, 0, 0, 0)) << ccb;
         EXPECT_EQ(cube[262143], bruteNearest(palette, 63, 63, 63)) << ccb;
@@ -170,7 +172,7 @@ TEST_F(FirstHalf, KivoPaletteReachesEveryCornerOfTheCube)
         for (int g = 0; g < 64; g += 3)
             for (int b = 0; b < 64; b += 3)
                 worst = std::max(worst, squaredDistance(palette, cube[r * 4096 + g * 64 + b], r, g, b));
-    EXPECT_LE(worst, 3 * 7 * 7);  // half a lattice step at most
+    EXPECT_LE(worst, 3 * 7 * 7);                         // half a lattice step at most
     EXPECT_EQ(squaredDistance(palette, 0, 0, 0, 0), 0);  // the glows' background adds nothing
 }
 
@@ -178,7 +180,8 @@ TEST_F(FirstHalf, TexturesTileBothWays)
 {
     // The step across the wrap (255 to 0) is no larger than the steps next to
     // it inside the picture: a seam would stand out against both.
-    for (const char* name : {"textures\\kivo.scx", "textures\\tunnel.scx", "textures\\cool.scx", "textures\\cool2.scx"}) {
+    for (const char* name :
+         {"textures\\kivo.scx", "textures\\tunnel.scx", "textures\\cool.scx", "textures\\cool2.scx"}) {
         const data::Picture p = picture(name);
         auto column = [&](int a, int b) { return meanStep(p, a, 0, b, 0, 0, 1, 256); };
         auto row = [&](int a, int b) { return meanStep(p, 0, a, 0, b, 1, 0, 256); };
@@ -192,10 +195,10 @@ TEST_F(FirstHalf, TexturesTileBothWays)
 TEST_F(FirstHalf, PicturesUseAGoodShareOfTheirPalettes)
 {
     const std::map<std::string, int> least = {
-        {"graffa\\advice.scx", 160},  {"graffa\\river.scx", 160},    {"graffa\\raveon.scx", 160},
-        {"graffa\\kivo.scx", 160},    {"graffa\\thmshrm.scx", 64},   {"textures\\kivo.scx", 160},
-        {"textures\\tunnel.scx", 64}, {"textures\\cool.scx", 128},   {"textures\\cool2.scx", 160},
-        {"kivot\\kivo1.scx", 16},     {"kivot\\kivo2.scx", 16},      {"kivot\\kivo3.scx", 16},
+        {"graffa\\advice.scx", 160},  {"graffa\\river.scx", 160},  {"graffa\\raveon.scx", 160},
+        {"graffa\\kivo.scx", 160},    {"graffa\\thmshrm.scx", 64}, {"textures\\kivo.scx", 160},
+        {"textures\\tunnel.scx", 64}, {"textures\\cool.scx", 128}, {"textures\\cool2.scx", 160},
+        {"kivot\\kivo1.scx", 16},     {"kivot\\kivo2.scx", 16},    {"kivot\\kivo3.scx", 16},
         {"kivot\\kivo4.scx", 16},
     };
     for (const auto& [name, n] : least) EXPECT_GE(forge::coloursUsed(picture(name)), n) << name;
@@ -224,10 +227,10 @@ TEST_F(FirstHalf, MushroomMaskStandsOnItsFootWithTheCapAtTheTop)
         for (int x = 0; x < 320; ++x) n += mask.at(x, y) != 0;
         return n;
     };
-    EXPECT_GT(rowCount(0), 0);      // the top of the cap is on row 0
-    EXPECT_GT(rowCount(99), 40);    // the foot is on the last row
-    EXPECT_GT(rowCount(40), 120);   // the cap is wide
-    EXPECT_LT(rowCount(75), 80);    // the stem is narrow
+    EXPECT_GT(rowCount(0), 0);     // the top of the cap is on row 0
+    EXPECT_GT(rowCount(99), 40);   // the foot is on the last row
+    EXPECT_GT(rowCount(40), 120);  // the cap is wide
+    EXPECT_LT(rowCount(75), 80);   // the stem is narrow
     EXPECT_EQ(mask.at(0, 0), 0);
     EXPECT_EQ(mask.at(319, 99), 0);
     EXPECT_NE(mask.at(160, 30), 0);

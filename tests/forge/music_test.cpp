@@ -24,8 +24,8 @@ using testing_support::XmRead;
 
 constexpr uint8_t SyncEffect = 32;  // 'W', counted from 0-9 then A = 10
 constexpr int Rows = 64;
-constexpr int ShowOrders = 42;      // positions in the song; the show ends at order 41 row 0
-constexpr int PlayedOrders = 41;    // so it plays orders 0 to 40; order 41 is left empty
+constexpr int ShowOrders = 42;    // positions in the song; the show ends at order 41 row 0
+constexpr int PlayedOrders = 41;  // so it plays orders 0 to 40; order 41 is left empty
 
 int key(int order, int row) { return order * Rows + row; }
 
@@ -270,8 +270,8 @@ TEST(DefaultModule, TheKitSeesTheSameSyncs)
 TEST(DefaultModule, NoSyncOnTheRowItsEffectStarts)
 {
     const std::vector<int> keys = syncKeys();
-    for (const auto& [o, r] : std::vector<std::pair<int, int>>{{5, 0}, {9, 0}, {11, 0}, {15, 0}, {25, 0}, {31, 0},
-                                                               {34, 0}, {36, 0}})
+    for (const auto& [o, r] :
+         std::vector<std::pair<int, int>>{{5, 0}, {9, 0}, {11, 0}, {15, 0}, {25, 0}, {31, 0}, {34, 0}, {36, 0}})
         EXPECT_EQ(std::count(keys.begin(), keys.end(), key(o, r)), 0) << o << "/" << r;
 }
 
@@ -341,7 +341,8 @@ TEST(DefaultModule, NoOrderTheShowPlaysIsSilent)
     ASSERT_EQ(r.stereo.size() / 2, ShowOrders * FramesPerOrder);
     for (int o = 0; o < PlayedOrders; ++o) {
         double sum = 0;
-        for (size_t i = o * FramesPerOrder * 2; i < (o + 1) * FramesPerOrder * 2; ++i) sum += double(r.stereo[i]) * r.stereo[i];
+        for (size_t i = o * FramesPerOrder * 2; i < (o + 1) * FramesPerOrder * 2; ++i)
+            sum += double(r.stereo[i]) * r.stereo[i];
         EXPECT_GT(dbfs(std::sqrt(sum / (FramesPerOrder * 2))), -32.0) << "order " << o;
     }
 }
@@ -363,9 +364,9 @@ TEST(DefaultModule, TheMusicHasDiedAwayWhenTheShowEnds)
         return std::pair{dbfs(std::sqrt(sum / (frames * 2))), dbfs(peak)};
     };
     const size_t end = PlayedOrders * FramesPerOrder, row = FramesPerOrder / 64;
-    const auto [chordRms, chordPeak] = level(end - 16 * row, 4 * row);   // the chord, struck at order 40 row 48
-    const auto [lastRms, lastPeak] = level(end - row, row);              // order 40's last row
-    const auto [afterRms, afterPeak] = level(end, FramesPerOrder);       // all of order 41
+    const auto [chordRms, chordPeak] = level(end - 16 * row, 4 * row);  // the chord, struck at order 40 row 48
+    const auto [lastRms, lastPeak] = level(end - row, row);             // order 40's last row
+    const auto [afterRms, afterPeak] = level(end, FramesPerOrder);      // all of order 41
     std::printf("closing chord %.1f dBFS RMS, last row %.1f dBFS RMS, after the end peak %.1f dBFS\n", chordRms,
                 lastRms, afterPeak);
     EXPECT_GT(chordRms, -24.0) << "the chord is heard";
@@ -389,7 +390,10 @@ TEST(DefaultModule, LowEndHitsOnTheBeats)
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         for (double& v : low) {
             const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1; x1 = v; y2 = y1; y1 = y;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
             v = y;
         }
     }
@@ -417,8 +421,8 @@ const Render& openmptRender()
 {
     static const Render render = [] {
         Render r;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("dadado-music-" + std::to_string(getpid()));
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("dadado-music-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         const std::filesystem::path xm = dir / "module.xm";
         {
@@ -428,7 +432,8 @@ const Render& openmptRender()
         }
         const std::string command = std::string(Openmpt) +
                                     " --quiet --render --force --samplerate 48000 --stereo 100 --no-float --dither 0 "
-                                    "--output-type wav -- '" + xm.string() + "' > '" + (dir / "log").string() + "' 2>&1";
+                                    "--output-type wav -- '" +
+                                    xm.string() + "' > '" + (dir / "log").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(xm.string() + ".wav", std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

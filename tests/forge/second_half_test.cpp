@@ -21,7 +21,8 @@ protected:
         for (const auto& member : members_) {
             data::Picture picture;
             std::string error;
-            if (member.name.ends_with(".scx") && data::decodeScx(member.bytes, picture, error)) pictures_[member.name] = picture;
+            if (member.name.ends_with(".scx") && data::decodeScx(member.bytes, picture, error))
+                pictures_[member.name] = picture;
         }
     }
     // The forge appends to the list it is given: a run that repeats the suite
@@ -47,11 +48,12 @@ std::vector<data::ArchiveMember> SecondHalfTest::members_;
 std::map<std::string, data::Picture> SecondHalfTest::pictures_;
 
 const std::vector<std::string> FullScreen = {
-    "anim\\ukko1.scx", "anim\\ukko2.scx", "anim\\ukko3.scx", "anim\\ukko4.scx", "graffa\\fight.scx",
-    "graffa\\opas1.scx", "graffa\\opas2.scx", "graffa\\kaikki.scx", "graffa\\homeboy.scx", "graffa\\solmu.scx",
-    "graffa\\idiot.scx",
+    "anim\\ukko1.scx",     "anim\\ukko2.scx",   "anim\\ukko3.scx",   "anim\\ukko4.scx",
+    "graffa\\fight.scx",   "graffa\\opas1.scx", "graffa\\opas2.scx", "graffa\\kaikki.scx",
+    "graffa\\homeboy.scx", "graffa\\solmu.scx", "graffa\\idiot.scx",
 };
-const std::vector<std::string> Keyed = {"graffa\\rumakesu.scx", "graffa\\kelda.scx", "graffa\\tomra.scx", "graffa\\kivosp.scx"};
+const std::vector<std::string> Keyed = {"graffa\\rumakesu.scx", "graffa\\kelda.scx", "graffa\\tomra.scx",
+                                        "graffa\\kivosp.scx"};
 
 TEST_F(SecondHalfTest, MembersArePresentWithTheirSizes)
 {
@@ -100,7 +102,8 @@ TEST_F(SecondHalfTest, MembersArePresentWithTheirSizes)
     EXPECT_LE(sprite.width, 140);
     EXPECT_LE(sprite.height, 80);
 
-    const auto scene = std::find_if(members_.begin(), members_.end(), [](const auto& m) { return m.name == "dadado.3ds"; });
+    const auto scene = std::find_if(members_.begin(), members_.end(),
+                                    [](const auto& m) { return m.name == "dadado.3ds"; });
     ASSERT_NE(scene, members_.end());
     ASSERT_GE(scene->bytes.size(), 6u);
     EXPECT_EQ(scene->bytes[0], 0x4D);
@@ -110,14 +113,16 @@ TEST_F(SecondHalfTest, MembersArePresentWithTheirSizes)
 TEST_F(SecondHalfTest, SharedPalettesAreIdentical)
 {
     const std::vector<std::vector<std::string>> groups = {
-        {"graffa\\pokk.scx", "graffa\\rumakesu.scx", "anim\\ukko1.scx", "anim\\ukko2.scx", "anim\\ukko3.scx", "anim\\ukko4.scx"},
+        {"graffa\\pokk.scx", "graffa\\rumakesu.scx", "anim\\ukko1.scx", "anim\\ukko2.scx", "anim\\ukko3.scx",
+         "anim\\ukko4.scx"},
         {"graffa\\kelda.scx", "graffa\\tomra.scx", "graffa\\fight.scx"},
         {"graffa\\opas2.scx", "graffa\\solmu.scx"},
     };
     for (const auto& group : groups) {
         const data::Picture& first = picture(group.front());
         ASSERT_TRUE(first.hasPalette()) << group.front();
-        for (const auto& name : group) EXPECT_EQ(picture(name).palette, first.palette) << name << " vs " << group.front();
+        for (const auto& name : group)
+            EXPECT_EQ(picture(name).palette, first.palette) << name << " vs " << group.front();
     }
     // Pictures with palettes of their own do not just copy another's.
     EXPECT_NE(picture("graffa\\opas1.scx").palette, picture("graffa\\opas2.scx").palette);

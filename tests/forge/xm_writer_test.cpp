@@ -159,7 +159,8 @@ TEST(XmWriter, NamesWhatMakesAModuleUnwritable)
         {"loop past the sample", [](XmModule& m) { m.instruments[0].samples[0].loopLength = 93; }},
         {"sustain past the points", [](XmModule& m) { m.instruments[0].volumeEnvelope.sustainPoint = 3; }},
         {"envelope ticks not rising", [](XmModule& m) { m.instruments[0].volumeEnvelope.points[2].tick = 10; }},
-        {"thirteen envelope points", [](XmModule& m) {
+        {"thirteen envelope points",
+         [](XmModule& m) {
              auto& pts = m.instruments[0].panningEnvelope.points;
              for (uint16_t t = 30; pts.size() < 13; t += 10) pts.push_back({t, 10});
          }},
@@ -206,7 +207,7 @@ TEST(XmWriter, LibxmpLoadsTheFixtureAsWritten)
     EXPECT_EQ(mod.xxi[0].aei.npt, 3);
     EXPECT_EQ(mod.xxi[0].aei.data[2], 10);  // point 1 tick
     EXPECT_EQ(mod.xxi[0].aei.data[3], 64);  // point 1 value
-    EXPECT_EQ(mod.xxi[0].rls, 2 * 1234);  // libxmp keeps the fadeout doubled
+    EXPECT_EQ(mod.xxi[0].rls, 2 * 1234);    // libxmp keeps the fadeout doubled
     EXPECT_EQ(mod.xxo[0], 1);
     EXPECT_EQ(mod.xxp[0]->rows, 4);
     EXPECT_EQ(mod.xxp[1]->rows, 2);

@@ -47,10 +47,10 @@ TEST_F(BlitTest, ClipsAtEveryEdge)
         int destX, destY, width, height, sourceX, sourceY;
     };
     const Case cases[] = {
-        {315, 195, 10, 10, 315, 195, 5, 5, 0, 0},   // bottom-right corner
-        {-5, -5, 10, 10, 0, 0, 5, 5, 5, 5},         // top-left corner
-        {-40, 0, 400, 10, 0, 0, 320, 10, 40, 0},    // wider than the frame
-        {100, 50, 10, 10, 100, 50, 10, 10, 0, 0},   // wholly inside
+        {315, 195, 10, 10, 315, 195, 5, 5, 0, 0},  // bottom-right corner
+        {-5, -5, 10, 10, 0, 0, 5, 5, 5, 5},        // top-left corner
+        {-40, 0, 400, 10, 0, 0, 320, 10, 40, 0},   // wider than the frame
+        {100, 50, 10, 10, 100, 50, 10, 10, 0, 0},  // wholly inside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "block at " << c.x << "," << c.y);
@@ -72,8 +72,10 @@ TEST_F(BlitTest, ClipsAtEveryEdge)
 
 TEST_F(BlitTest, BlocksOutsideTheFrameDrawNothing)
 {
-    struct Case { int x, y, w, h; };
-    const Case cases[] = {{320, 0, 10, 10}, {0, 200, 10, 10}, {-10, 0, 10, 10}, {0, -10, 10, 10},
+    struct Case {
+        int x, y, w, h;
+    };
+    const Case cases[] = {{320, 0, 10, 10}, {0, 200, 10, 10}, {-10, 0, 10, 10},  {0, -10, 10, 10},
                           {5, 5, 0, 10},    {5, 5, 10, 0},    {-400, -300, 5, 5}};
     const auto block = pattern(10, 10);
     for (const Case& c : cases) {
@@ -95,8 +97,7 @@ TEST_F(BlitTest, KeyedSkipsZeros)
     for (int i = 0; i < 100; ++i) board[i] = ((i % 10 + i / 10) % 2) ? 9 : 0;
     gfx::blitKeyed(-3, 0, 10, 10, board.data());
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(frame[y * 320 + x], board[y * 10 + x + 3] ? 9 : 0xEE) << x << "," << y;
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(frame[y * 320 + x], board[y * 10 + x + 3] ? 9 : 0xEE) << x << "," << y;
     EXPECT_EQ(countChanged(), 35);
 }
 

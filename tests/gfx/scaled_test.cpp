@@ -266,9 +266,11 @@ TEST_F(ZoomedPictureTest, LeftPartIsClippedAtColumnZero)
 TEST_F(ZoomedPictureTest, NeverWritesOutsideTheFrame)
 {
     const data::Picture big = solid(400, 300, 9);
-    const struct { float cx, cy; int32_t scale; } cases[] = {
-        {160.0f, 100.0f, 0x10000}, {300.0f, 190.0f, 0x10000}, {20.0f, 5.0f, 0xC000}, {-100.0f, -50.0f, 0x10000},
-        {160.0f, 100.0f, 0x1000}, {1000.0f, 100.0f, 0x10000}};
+    const struct {
+        float cx, cy;
+        int32_t scale;
+    } cases[] = {{160.0f, 100.0f, 0x10000},  {300.0f, 190.0f, 0x10000}, {20.0f, 5.0f, 0xC000},
+                 {-100.0f, -50.0f, 0x10000}, {160.0f, 100.0f, 0x1000},  {1000.0f, 100.0f, 0x10000}};
     for (const auto& c : cases) {
         std::fill(memory.begin(), memory.end(), 0xEE);
         gfx::drawZoomedPicture(c.cx, c.cy, c.scale, big);

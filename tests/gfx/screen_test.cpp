@@ -44,8 +44,8 @@ TEST_F(ScreenTest, ScaledAndWhitenedUploadsAtTheEnds)
     setDacScaled(palette, 0, 256, 0);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(platform::dacEntries()[i], 0);
     setDacScaled(palette, 0, 256, 255);
-    EXPECT_EQ(dacAt(0), 62);   // 63 -> 62
-    EXPECT_EQ(dacAt(1), 0);    // 1 -> 0
+    EXPECT_EQ(dacAt(0), 62);  // 63 -> 62
+    EXPECT_EQ(dacAt(1), 0);   // 1 -> 0
     setDacWhitened(palette, 0, 256, 0);
     EXPECT_EQ(dacAt(0), 62);
     EXPECT_EQ(dacAt(1), 62);
@@ -152,7 +152,7 @@ TEST_F(ScreenTest, PendingFinishComesBeforeANewFadeIn)
     fadeTick();
     EXPECT_EQ(dacAt(0), 63);  // the pending finish: unscaled
     fadeTick();
-    EXPECT_EQ(dacAt(0), 0);   // then the new fade from level 0
+    EXPECT_EQ(dacAt(0), 0);  // then the new fade from level 0
     fadeTick();
     EXPECT_EQ(Fade.level, 2);
 }

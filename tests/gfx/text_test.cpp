@@ -74,9 +74,9 @@ protected:
 
 TEST_F(TextTest, GlyphCellsFollowTheAlphabet)
 {
-    const std::pair<char, int> cases[] = {{'a', 0}, {'b', 1}, {'z', 25}, {'.', 26}, {'-', 27}, {'!', 28},
-                                          {'?', 29}, {'&', 30}, {'/', 31}, {' ', -1}, {'A', -1}, {'1', -1},
-                                          {'\0', -1}, {'\xff', -1}};
+    const std::pair<char, int> cases[] = {{'a', 0},  {'b', 1},  {'z', 25},  {'.', 26},   {'-', 27},
+                                          {'!', 28}, {'?', 29}, {'&', 30},  {'/', 31},   {' ', -1},
+                                          {'A', -1}, {'1', -1}, {'\0', -1}, {'\xff', -1}};
     for (auto [ch, cell] : cases) EXPECT_EQ(gfx::glyphCell(ch), cell) << "character " << int(ch);
 }
 
@@ -252,7 +252,7 @@ TEST_F(TextTest, CreditsPageTwoStartsAtRowTwenty)
 
     const std::vector<uint8_t> pageOne = layer;
     for (int i = 17; i < 27; ++i) sync(effects::CreditsLines, 10);
-    EXPECT_EQ(layer, pageOne);  // ten blank entries, each its own sync
+    EXPECT_EQ(layer, pageOne);        // ten blank entries, each its own sync
     sync(effects::CreditsLines, 10);  // entry 27 clears
     EXPECT_TRUE(inkedRows().empty());
     sync(effects::CreditsLines, 10);  // the heading of page two
@@ -266,7 +266,10 @@ TEST_F(TextTest, CreditsPageTwoStartsAtRowTwenty)
 }
 
 std::string textOf(const gfx::TextLine& line) { return line.text ? line.text : ""; }
-size_t indentOf(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '); }
+size_t indentOf(const std::string& s)
+{
+    return s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' ');
+}
 
 TEST(TextTables, CreditsKeepTheirShape)
 {
@@ -278,7 +281,9 @@ TEST(TextTables, CreditsKeepTheirShape)
         ASSERT_NE(lines[i].text, nullptr) << i;
         EXPECT_LE(s.size(), 32u) << i;
         EXPECT_EQ(lines[i].clearAfter, (i == 27 || i == 44) ? 1u : 0u) << i;
-        for (char ch : s) EXPECT_TRUE(ch == ' ' || (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '-' || ch == '!' || ch == '/') << i << ": " << s;
+        for (char ch : s)
+            EXPECT_TRUE(ch == ' ' || (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '-' || ch == '!' || ch == '/')
+                << i << ": " << s;
         if (s != " ") {
             EXPECT_NE(s.back(), ' ') << "layout is by leading spaces only: " << i;
         }
@@ -334,10 +339,10 @@ TEST(MergeLayerTest, EveryBlockFollowsTheTable)
     std::vector<uint8_t> frame(64000), layer(64000, 0), table(65536);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 37 + i / 320);
     for (size_t i = 6400; i < 12800; ++i) layer[i] = static_cast<uint8_t>((i * 5 + i / 11) % 3);
-    layer[20000] = 1;      // one dark pixel alone in its block
-    layer[30001] = 3;      // outside the font's values, beside text
+    layer[20000] = 1;  // one dark pixel alone in its block
+    layer[30001] = 3;  // outside the font's values, beside text
     layer[30002] = 2;
-    layer[63999] = 200;    // the very last pixel
+    layer[63999] = 200;  // the very last pixel
     for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 11 + (i >> 8));
     for (int plain = 1; plain >= 0; --plain) {
         if (plain) {
@@ -353,6 +358,7 @@ TEST(MergeLayerTest, EveryBlockFollowsTheTable)
         for (size_t i = 0; i < expected.size(); ++i) expected[i] = table[size_t{layer[i]} * 256 + frame[i]];
         std::vector<uint8_t> merged(frame);
         gfx::mergeLayer(merged.data(), layer.data(), table.data());
-        for (size_t i = 0; i < merged.size(); ++i) ASSERT_EQ(merged[i], expected[i]) << "pixel " << i << " plain " << plain;
+        for (size_t i = 0; i < merged.size(); ++i)
+            ASSERT_EQ(merged[i], expected[i]) << "pixel " << i << " plain " << plain;
     }
 }

@@ -89,11 +89,11 @@ TEST(FastForward, PositionTakesPositionAndOptionalRow)
         bool ok;
         int32_t position, row;
     };
-    for (const Case& c : {Case{"12", true, 12, 0}, Case{"12:32", true, 12, 32}, Case{"0:0", true, 0, 0},
-                          Case{"255:63", true, 255, 63}, Case{"256", false, 0, 0}, Case{"3:64", false, 0, 0},
-                          Case{"-1", false, 0, 0}, Case{"3:", false, 0, 0}, Case{":3", false, 0, 0},
-                          Case{"3:4:5", false, 0, 0}, Case{"x", false, 0, 0}, Case{"", false, 0, 0},
-                          Case{"3 ", false, 0, 0}}) {
+    for (const Case& c :
+         {Case{"12", true, 12, 0}, Case{"12:32", true, 12, 32}, Case{"0:0", true, 0, 0}, Case{"255:63", true, 255, 63},
+          Case{"256", false, 0, 0}, Case{"3:64", false, 0, 0}, Case{"-1", false, 0, 0}, Case{"3:", false, 0, 0},
+          Case{":3", false, 0, 0}, Case{"3:4:5", false, 0, 0}, Case{"x", false, 0, 0}, Case{"", false, 0, 0},
+          Case{"3 ", false, 0, 0}}) {
         int32_t p = -7, r = -7;
         EXPECT_EQ(host::parseMusicPosition(c.text, p, r), c.ok) << c.text;
         if (c.ok) {
@@ -113,13 +113,13 @@ TEST(FastForward, ShowPointTakesPositionsAndTimes)
         bool isTime;
         uint32_t refresh;
     };
-    for (const Case& c : {Case{"0s", true, true, 0}, Case{"10s", true, true, 701}, Case{"1:23.5s", true, true, 5853},
-                          Case{"0:10.000s", true, true, 701}, Case{"0.014268s", true, true, 1},
-                          Case{"0.01427s", true, true, 2}, Case{"2:00s", true, true, 8411},
-                          Case{"12:32", true, false, 0}, Case{"1:2s", false, false, 0}, Case{"1:60s", false, false, 0},
-                          Case{"s", false, false, 0}, Case{"1.s", false, false, 0}, Case{"-1s", false, false, 0},
-                          Case{"1:23.5", false, false, 0}, Case{"5ss", false, false, 0}, Case{"5m", false, false, 0},
-                          Case{"0.1234567s", false, false, 0}}) {
+    for (const Case& c :
+         {Case{"0s", true, true, 0}, Case{"10s", true, true, 701}, Case{"1:23.5s", true, true, 5853},
+          Case{"0:10.000s", true, true, 701}, Case{"0.014268s", true, true, 1}, Case{"0.01427s", true, true, 2},
+          Case{"2:00s", true, true, 8411}, Case{"12:32", true, false, 0}, Case{"1:2s", false, false, 0},
+          Case{"1:60s", false, false, 0}, Case{"s", false, false, 0}, Case{"1.s", false, false, 0},
+          Case{"-1s", false, false, 0}, Case{"1:23.5", false, false, 0}, Case{"5ss", false, false, 0},
+          Case{"5m", false, false, 0}, Case{"0.1234567s", false, false, 0}}) {
         host::ShowPoint point;
         ASSERT_EQ(host::parseShowPoint(c.text, point), c.ok) << c.text;
         if (!c.ok) continue;

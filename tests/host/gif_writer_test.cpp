@@ -46,9 +46,10 @@ std::string expectedRgb(const Frame& f, int scale)
 std::vector<size_t> decodeTicks(const fs::path& gif, int scale, std::string& frames, size_t& stored)
 {
     const std::string durations = x11_support::run("ffprobe -v error -select_streams v -show_entries packet=duration "
-                                                   "-of csv=p=0 '" + gif.string() + "'");
-    frames =
-        x11_support::run("ffmpeg -v error -i '" + gif.string() + "' -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
+                                                   "-of csv=p=0 '" +
+                                                   gif.string() + "'");
+    frames = x11_support::run("ffmpeg -v error -i '" + gif.string() +
+                              "' -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
     const size_t bytes = size_t(W) * H * scale * scale * 3;
     std::vector<size_t> ticks;
     std::istringstream in(durations);

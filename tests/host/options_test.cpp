@@ -181,13 +181,27 @@ TEST(OptionTable, WordsAndTheirReasons)
 TEST(OptionTable, EveryOptionInEveryKindOfRunIsTakenOrRefused)
 {
     const std::string config = DADADO_SOURCE_DIR "/README.md";  // any file will do
-    const std::map<std::string, std::string> values = {
-        {"capture", "5"}, {"capture-dir", "d"}, {"frame-log", "f"}, {"key-at", "5"}, {"data", "d"},
-        {"sound", "none"}, {"wav", "a.wav"}, {"screenshot-dir", "d"}, {"volume", "50"}, {"window-size", "800x600"},
-        {"audio-device", "default"},
-        {"window-scaling", "cpu"}, {"clip-format", "webm"}, {"record", "b.mp4"}, {"record-size", "640x480"},
-        {"record-fps", "60"}, {"record-quality", "20"}, {"record-closing-text", "2.5"}, {"from", "3:00"},
-        {"to", "4:00"}, {"config", config}};
+    const std::map<std::string, std::string> values = {{"capture", "5"},
+                                                       {"capture-dir", "d"},
+                                                       {"frame-log", "f"},
+                                                       {"key-at", "5"},
+                                                       {"data", "d"},
+                                                       {"sound", "none"},
+                                                       {"wav", "a.wav"},
+                                                       {"screenshot-dir", "d"},
+                                                       {"volume", "50"},
+                                                       {"window-size", "800x600"},
+                                                       {"audio-device", "default"},
+                                                       {"window-scaling", "cpu"},
+                                                       {"clip-format", "webm"},
+                                                       {"record", "b.mp4"},
+                                                       {"record-size", "640x480"},
+                                                       {"record-fps", "60"},
+                                                       {"record-quality", "20"},
+                                                       {"record-closing-text", "2.5"},
+                                                       {"from", "3:00"},
+                                                       {"to", "4:00"},
+                                                       {"config", config}};
     const std::pair<host::RunMode, std::string> modes[] = {{host::RunMode::Window, ""},
                                                            {host::RunMode::Headless, "--headless"},
                                                            {host::RunMode::Record, "--record a.mp4"},
@@ -195,8 +209,7 @@ TEST(OptionTable, EveryOptionInEveryKindOfRunIsTakenOrRefused)
     for (const host::OptionEntry& entry : host::optionTable()) {
         if (entry.letter) continue;  // --help and --version answer at once
         const auto value = values.find(entry.name);
-        const std::string option =
-            std::string("--") + entry.name + (value == values.end() ? "" : " " + value->second);
+        const std::string option = std::string("--") + entry.name + (value == values.end() ? "" : " " + value->second);
         for (const auto& [mode, modeArgs] : modes) {
             SCOPED_TRACE(modeArgs + " " + option);
             // A recording, the scene list and a headless run, in that order, say
@@ -255,7 +268,7 @@ TEST(OptionTable, ConfigTextToSettingsAndTheirReport)
               "audio-device = default          # default\n"
               "screenshot-raw = no             # default\n"
               "screenshot-dir = /home/u/shots  # my.conf:2\n"
-               "clip-format = gif               # default\n"
+              "clip-format = gif               # default\n"
               "volume = 40                     # my.conf:3\n"
               "window-size = 1280x960          # default, or the largest 4:3 that fits\n"
               "window-scaling = renderer       # my.conf:1\n"

@@ -31,8 +31,7 @@ struct Checker {
 
 TEST(Scaler, DacLevelsRoundToNearestEightBitValue)
 {
-    for (int v = 0; v < 64; ++v)
-        EXPECT_EQ(host::dacTo8(static_cast<uint8_t>(v)), std::lround(v * 255.0 / 63.0)) << v;
+    for (int v = 0; v < 64; ++v) EXPECT_EQ(host::dacTo8(static_cast<uint8_t>(v)), std::lround(v * 255.0 / 63.0)) << v;
     EXPECT_EQ(host::dacTo8(63), 255);
 }
 
@@ -44,8 +43,7 @@ TEST(Scaler, RawSizeIsTheScreenInDacColours)
     const std::vector<uint8_t> rgb = scaler.scale(c.screen.data(), c.dac.data());
     for (int i = 0; i < W * H; ++i) {
         const uint8_t index = c.screen[i];
-        for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(rgb[i * 3 + k], host::dacTo8(c.dac[index * 3 + k])) << i;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(rgb[i * 3 + k], host::dacTo8(c.dac[index * 3 + k])) << i;
     }
 }
 
@@ -62,8 +60,7 @@ TEST(Scaler, WholeMultiplesReplicatePixels)
             for (int x = 0; x < w; ++x) {
                 const uint8_t index = c.screen[(y / ky) * W + x / kx];
                 for (int k = 0; k < 3; ++k)
-                    ASSERT_EQ(rgb[(static_cast<size_t>(y) * w + x) * 3 + k],
-                              host::dacTo8(c.dac[index * 3 + k]))
+                    ASSERT_EQ(rgb[(static_cast<size_t>(y) * w + x) * 3 + k], host::dacTo8(c.dac[index * 3 + k]))
                         << w << "x" << h << " at " << x << "," << y;
             }
     }
@@ -88,8 +85,7 @@ TEST(Scaler, InBetweenSizesBlendOnlyAtEdges)
             const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
             bool pure = false;
             for (int i = 0; i < 4; ++i)
-                pure = pure || (p[0] == host::dacTo8(c.dac[i * 3]) &&
-                                p[1] == host::dacTo8(c.dac[i * 3 + 1]) &&
+                pure = pure || (p[0] == host::dacTo8(c.dac[i * 3]) && p[1] == host::dacTo8(c.dac[i * 3 + 1]) &&
                                 p[2] == host::dacTo8(c.dac[i * 3 + 2]));
             if (!pure) {
                 ++blended;
@@ -129,8 +125,8 @@ TEST(Scaler, FourThreeFitsInsideAndKeepsSidesEven)
     struct Case {
         int w, h, ew, eh;
     };
-    for (const Case& k : {Case{1920, 1080, 1440, 1080}, Case{1280, 1024, 1280, 960},
-                          Case{1366, 768, 1024, 768}, Case{1000, 1000, 1000, 750}, Case{3, 3, 8, 6}}) {
+    for (const Case& k : {Case{1920, 1080, 1440, 1080}, Case{1280, 1024, 1280, 960}, Case{1366, 768, 1024, 768},
+                          Case{1000, 1000, 1000, 750}, Case{3, 3, 8, 6}}) {
         const host::FrameSize s = host::fitFourThree(k.w, k.h);
         EXPECT_EQ(s.width, k.ew) << k.w << "x" << k.h;
         EXPECT_EQ(s.height, k.eh) << k.w << "x" << k.h;
@@ -157,8 +153,7 @@ TEST(Scaler, XrgbPixelsAreTheRgbPixels)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
-                ASSERT_EQ(xrgb[y * stride / 4 + x], uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2])
-                    << x << "," << y;
+                ASSERT_EQ(xrgb[y * stride / 4 + x], uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]) << x << "," << y;
             }
         EXPECT_EQ(xrgb[stride / 4 - 1], 0xDEADBEEFu) << "the padding stays untouched";
     }
@@ -175,8 +170,8 @@ TEST(Scaler, YuvStraightFromTheScreenEqualsTheConvertedPicture)
     std::array<uint8_t, 768> dac{};
     uint32_t seed = 1;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-    for (auto [w, h] : {std::pair{1440, 1080}, std::pair{640, 400}, std::pair{1280, 960}, std::pair{800, 600},
-                        std::pair{322, 202}}) {
+    for (auto [w, h] :
+         {std::pair{1440, 1080}, std::pair{640, 400}, std::pair{1280, 960}, std::pair{800, 600}, std::pair{322, 202}}) {
         host::Scaler scaler(w, h);
         const int strides[3] = {w + 16, w / 2 + 8, w / 2 + 8};
         for (int frame = 0; frame < 3; ++frame) {
@@ -196,7 +191,8 @@ TEST(Scaler, YuvStraightFromTheScreenEqualsTheConvertedPicture)
             const std::vector<uint8_t> rgb = scaler.scale(screen.data(), dac.data());
             host::rgbToYuv420(rgb.data(), w, h, wantPlanes, strides);
             scaler.scaleYuv420(screen.data(), dac.data(), gotPlanes, strides);
-            for (int p = 0; p < 3; ++p) ASSERT_EQ(got[p], want[p]) << w << "x" << h << " frame " << frame << " plane " << p;
+            for (int p = 0; p < 3; ++p)
+                ASSERT_EQ(got[p], want[p]) << w << "x" << h << " frame " << frame << " plane " << p;
         }
     }
 }

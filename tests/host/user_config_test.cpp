@@ -43,9 +43,9 @@ TEST(UserConfig, SettingsAndWhatIsLeftOut)
     for (const std::string eol : {"\n", "\r\n"}) {
         SCOPED_TRACE(eol.size() == 1 ? "LF" : "CR LF");
         std::string text;
-        for (const char* line : {"# the window", "fullscreen = yes   # always", "", "  screenshot-raw=off",
-                                 "screenshot-dir = ~/Pictures/dadado", "brightness = 11", "fullscreen = maybe",
-                                 "just words"})
+        for (const char* line :
+             {"# the window", "fullscreen = yes   # always", "", "  screenshot-raw=off",
+              "screenshot-dir = ~/Pictures/dadado", "brightness = 11", "fullscreen = maybe", "just words"})
             text += line + eol;
         warnings.clear();
         const host::UserConfig c = host::parseUserConfig(text, "dadado.conf", env.get(), warnings);
@@ -85,7 +85,8 @@ TEST(UserConfig, WarningsQuoteTheFileEscapedAndShort)
                           env.get(), warnings);
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0], "dadado.conf:1: unknown setting \"\\x1b]0;title\\x07\"; left out");
-    EXPECT_EQ(warnings[1], "dadado.conf:2: fullscreen takes yes or no, not \"" + std::string(60, 'y') + "…\"; left out");
+    EXPECT_EQ(warnings[1],
+              "dadado.conf:2: fullscreen takes yes or no, not \"" + std::string(60, 'y') + "…\"; left out");
 }
 
 // The window's and the sound's settings, each value checked; where each came
@@ -97,18 +98,29 @@ TEST(UserConfig, WindowAndSoundSettings)
         bool taken;
     };
     const Case cases[] = {
-        {"volume = 70", true},       {"volume = 70 %", true},           {"volume = 0", true},
-        {"volume = 101", false},     {"volume = -5", false},            {"volume = loud", false},
-        {"window-scaling = cpu", true}, {"window-scaling = renderer", true}, {"window-scaling = gpu", false},
-        {"sound = sb", true},        {"sound = none", true},            {"sound = detect", true},
-        {"sound = adlib", false},    {"window-size = 800x600", true},   {"window-size = 100x100", false},
-        {"window-size = 800", false}, {"window-size = 99999x600", false},
+        {"volume = 70", true},
+        {"volume = 70 %", true},
+        {"volume = 0", true},
+        {"volume = 101", false},
+        {"volume = -5", false},
+        {"volume = loud", false},
+        {"window-scaling = cpu", true},
+        {"window-scaling = renderer", true},
+        {"window-scaling = gpu", false},
+        {"sound = sb", true},
+        {"sound = none", true},
+        {"sound = detect", true},
+        {"sound = adlib", false},
+        {"window-size = 800x600", true},
+        {"window-size = 100x100", false},
+        {"window-size = 800", false},
+        {"window-size = 99999x600", false},
     };
     const FakeEnvironment none;
     for (const Case& c : cases) {
         std::vector<std::string> warnings;
-        const host::UserConfig config =
-            host::parseUserConfig(std::string("# x\n") + c.line, "my.conf", none.get(), warnings);
+        const host::UserConfig config = host::parseUserConfig(std::string("# x\n") + c.line, "my.conf", none.get(),
+                                                              warnings);
         EXPECT_EQ(warnings.empty(), c.taken) << c.line;
         EXPECT_EQ(config.origin.size(), c.taken ? 1u : 0u) << c.line;
         if (c.taken) {
@@ -140,8 +152,8 @@ TEST(UserConfig, FilesAndThePicturesFolder)
     testing_support::writeBytes(home / ".config" / "dadado" / "dadado.conf", std::vector<uint8_t>(70000, '#'));
     EXPECT_FALSE(host::loadUserConfig(host::configPath(env.get()), env.get(), warnings).fullscreen);
     EXPECT_EQ(warnings.size(), 1u);
-    testing_support::writeBytes(home / ".config" / "dadado" / "dadado.conf", {'f', 'u', 'l', 'l', 's', 'c', 'r', 'e',
-                                                                               'e', 'n', '=', '1'});
+    testing_support::writeBytes(home / ".config" / "dadado" / "dadado.conf",
+                                {'f', 'u', 'l', 'l', 's', 'c', 'r', 'e', 'e', 'n', '=', '1'});
     EXPECT_EQ(host::loadUserConfig(host::configPath(env.get()), env.get(), warnings).fullscreen, true);
 
     // Pictures: none known, then the user-dirs file's, then the variable's.
@@ -185,8 +197,8 @@ TEST(UserConfig, WindowsFolders)
     const FakeEnvironment profile{{{"USERPROFILE", "C:\\Users\\u"}, {"HOME", "/home/u"}}};
     for (const auto& [value, dir] : dirs) {
         std::vector<std::string> warnings;
-        const host::UserConfig c =
-            host::parseUserConfig("screenshot-dir = " + value + "\n", "f", profile.get(), warnings, FolderRules::Windows);
+        const host::UserConfig c = host::parseUserConfig("screenshot-dir = " + value + "\n", "f", profile.get(),
+                                                         warnings, FolderRules::Windows);
         EXPECT_EQ(c.screenshotDir, dir) << value;
         EXPECT_TRUE(warnings.empty()) << value;
     }

@@ -29,7 +29,8 @@ TEST(WindowState, LivesUnderTheStateHomeAndNeverBesideTheConfig)
         {{{"XDG_STATE_HOME", "relative"}, {"HOME", "/home/u"}}, Rules::Xdg, "/home/u/.local/state/dadado/state"},
         {{}, Rules::Xdg, ""},
         {{{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}, {"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
-         Rules::Windows, "C:\\Users\\u\\AppData\\Local\\dadado\\state"},
+         Rules::Windows,
+         "C:\\Users\\u\\AppData\\Local\\dadado\\state"},
         {{{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}}, Rules::Windows, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(host::statePath(environment(c.vars), c.rules), c.path);
@@ -64,8 +65,8 @@ TEST(WindowState, ReadsBackWhatItWrites)
 TEST(WindowState, ADamagedFileIsLeftOutWithANote)
 {
     for (const char* text : {"volume = 101\n", "volume = loud\n", "window-size = 10x10\n", "window-size = 800\n",
-                             "window-position = 1\n", "window-position = a,b\n", "muted = perhaps\n",
-                             "colour = blue\n", "volume\n", "\x01\x02\x03\n", "window-position = 9999999,1\n"}) {
+                             "window-position = 1\n", "window-position = a,b\n", "muted = perhaps\n", "colour = blue\n",
+                             "volume\n", "\x01\x02\x03\n", "window-position = 9999999,1\n"}) {
         std::string warning;
         const std::string file = std::string("fullscreen = yes\n") + text;
         const host::RememberedWindow got = host::parseWindowState(file, "/s/state", warning);
@@ -90,8 +91,7 @@ TEST(WindowState, ComesAfterTheCommandLineAndTheConfigFile)
     host::WindowOptions window;
     platform::SoundkitSettings sound;
     host::ViewSettings view;
-    const auto settings =
-        host::applySettings(given, config, remembered, environment({}), "/here", window, sound, view);
+    const auto settings = host::applySettings(given, config, remembered, environment({}), "/here", window, sound, view);
     EXPECT_FALSE(window.fullscreen);
     EXPECT_EQ(window.volume, 70);
     EXPECT_TRUE(window.muted);

@@ -74,8 +74,8 @@ protected:
     }
     static void write(const std::string& path, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     fs::path dir_, previous_;
 };
@@ -114,7 +114,7 @@ TEST_F(Advice, FollowingEveryPieceOfCreatesAdviceLeadsToACreateThatPasses)
     };
     // Each member, the user's picture for it, and how the user first converted it.
     const std::map<std::string, std::vector<uint8_t>> mine = {
-        {"art/kivot/kivo1.scx", rgbaPng(40, 40, gradient)},       // a glowing sprite, in its own palette
+        {"art/kivot/kivo1.scx", rgbaPng(40, 40, gradient)},        // a glowing sprite, in its own palette
         {"art/textures/tunnel.scx", rgbaPng(256, 256, gradient)},  // the tunnel's texture, likewise
         {"art/graffa/raveon.scx", rgbaPng(320, 200, gradient)},    // a PNG named as the SCX
         {"art/graffa/rumakesu.scx", rgbaPng(40, 40, disc)},        // see-through, in the figure's set

@@ -87,7 +87,8 @@ TEST(PackCheck, WhatWouldShowAsGarbageIsRefusedByName)
     const Case cases[] = {
         {"graffa\\river.scx", "640x400, but the show expects 320x200",
          replace("graffa\\river.scx", [](const auto& m) { return resized(m, 640, 400); })},
-        {"anim\\ukko1.scx", "expects 320x200", replace("anim\\ukko1.scx", [](const auto& m) { return resized(m, 320, 199); })},
+        {"anim\\ukko1.scx", "expects 320x200",
+         replace("anim\\ukko1.scx", [](const auto& m) { return resized(m, 320, 199); })},
         {"textures\\cool.scx", "expects 256x256",
          replace("textures\\cool.scx", [](const auto& m) { return resized(m, 320, 200); })},
         {"graffa\\thmshrm.scx", "expects 320 wide and at least 99 high",
@@ -97,24 +98,28 @@ TEST(PackCheck, WhatWouldShowAsGarbageIsRefusedByName)
         {"graffa\\kivosp.scx", "no pixel has index 0",
          replace("graffa\\kivosp.scx", [](const auto& m) { return resized(m, 30, 20, 4); })},
         {"graffa\\font.scx", "pixel value 3",
-         replace("graffa\\font.scx", [](const auto& m) {
-             data::Picture p = picture(m);
-             p.pixels[17] = 3;
-             return scx(p);
-         })},
+         replace("graffa\\font.scx",
+                 [](const auto& m) {
+                     data::Picture p = picture(m);
+                     p.pixels[17] = 3;
+                     return scx(p);
+                 })},
         {"graffa\\kivo.scx", "empty", replace("graffa\\kivo.scx", [](const auto& m) { return resized(m, 0, 0); })},
         {"graffa\\raveon.scx", "a PNG picture, not an SCX picture",
          replace("graffa\\raveon.scx", [](const auto&) { return PngBytes; })},
         {"graffa\\advice.scx", "shorter",
-         replace("graffa\\advice.scx", [](const auto& m) { return std::vector<uint8_t>(m.bytes.begin(), m.bytes.end() - 1); })},
-        {"dadado.3ds", "not a 3D Studio file", replace("dadado.3ds", [](const auto&) { return std::vector<uint8_t>(64, 1); })},
+         replace("graffa\\advice.scx",
+                 [](const auto& m) { return std::vector<uint8_t>(m.bytes.begin(), m.bytes.end() - 1); })},
+        {"dadado.3ds", "not a 3D Studio file",
+         replace("dadado.3ds", [](const auto&) { return std::vector<uint8_t>(64, 1); })},
         {"kivo.pal", "768", replace("kivo.pal", [](const auto&) { return std::vector<uint8_t>(767, 1); })},
         {"ccbs\\analtext.pal", "above 63",
-         replace("ccbs\\analtext.pal", [](const auto& m) {
-             auto b = m.bytes;
-             b[100] = 64;
-             return b;
-         })},
+         replace("ccbs\\analtext.pal",
+                 [](const auto& m) {
+                     auto b = m.bytes;
+                     b[100] = 64;
+                     return b;
+                 })},
         {"kivo.ccb", "262144", replace("kivo.ccb", [](const auto&) { return std::vector<uint8_t>(4096, 1); })},
         // Shared palettes: the one that differs from the rest of its set is
         // refused, whether it is the picture whose palette is shown or not.
@@ -126,11 +131,12 @@ TEST(PackCheck, WhatWouldShowAsGarbageIsRefusedByName)
          replace("kivot\\kivo2.scx", otherPalette)},
         // A tie of two: the palette file's wins, its cube made for it.
         {"textures\\tunnel.scx", "--palette-from ccbs/analtext.pal PICTURE.png textures/tunnel.scx",
-         replace("ccbs\\analtext.pal", [](const auto& m) {
-             auto b = m.bytes;
-             b[30] ^= 1;
-             return b;
-         })},
+         replace("ccbs\\analtext.pal",
+                 [](const auto& m) {
+                     auto b = m.bytes;
+                     b[30] ^= 1;
+                     return b;
+                 })},
     };
     for (const Case& c : cases) {
         std::vector<data::ArchiveMember> members = defaultMembers();
@@ -189,7 +195,8 @@ TEST(PackCheck, SizesTheShowClipsOrScalesAreFree)
 TEST(PackCheck, MissingAndUnknownMembersAreNotedNotRefused)
 {
     std::vector<data::ArchiveMember> members = defaultMembers();
-    members.erase(std::remove_if(members.begin(), members.end(), [](const auto& m) { return m.name == "graffa\\kivo.scx"; }),
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [](const auto& m) { return m.name == "graffa\\kivo.scx"; }),
                   members.end());
     members.push_back({"graffa\\Kivo.scx", {1, 2, 3}});
     const pack::CheckResult r = pack::checkMembers(members);

@@ -112,9 +112,10 @@ std::string openmptWav(const std::vector<uint8_t>& xm)
 {
     TempDir dir;
     writeBytes(dir.path() / "m.xm", xm);
-    const std::string command = std::string(Openmpt) +
-                                " --quiet --render --force --samplerate 48000 --no-float --dither 0 --output-type wav -- '" +
-                                (dir.path() / "m.xm").string() + "' >/dev/null 2>&1";
+    const std::string command =
+        std::string(Openmpt) +
+        " --quiet --render --force --samplerate 48000 --no-float --dither 0 --output-type wav -- '" +
+        (dir.path() / "m.xm").string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return testing_support::readAll(dir.path() / "m.xm.wav");
 }
@@ -302,14 +303,18 @@ TEST(PackCue, KeepsTheModulesOwnCuesAndNamesWhatItCannotReach)
     EXPECT_EQ(result.ownCues, (std::vector<std::string>{"tunnel"}));
     EXPECT_EQ(result.cued, (std::vector<std::string>{"swirl", "figure", "fight"}));
     const std::vector<core::Cue> cues = cuesIn(result.module);
-    EXPECT_EQ(std::count_if(cues.begin(), cues.end(), [](const core::Cue& c) { return c.position >= 11 && c.position < 15; }),
-              1) << "only its own in the tunnel";
+    EXPECT_EQ(std::count_if(cues.begin(), cues.end(),
+                            [](const core::Cue& c) { return c.position >= 11 && c.position < 15; }),
+              1)
+        << "only its own in the tunnel";
     EXPECT_EQ(std::count_if(cues.begin(), cues.end(), [](const core::Cue& c) { return c.position == 9; }), 0);
     ASSERT_EQ(result.notes.size(), 3u);
     EXPECT_NE(result.notes[0].find("ends after 19:63, before the scenes chrome, slides and credits begin"),
               std::string::npos)
         << result.notes[0];
-    EXPECT_NE(result.notes[1].find("order list ends before the cues of fight at 20:14, 20:46 and 21:14, which are left out"), std::string::npos)
+    EXPECT_NE(result.notes[1].find(
+                  "order list ends before the cues of fight at 20:14, 20:46 and 21:14, which are left out"),
+              std::string::npos)
         << result.notes[1];
     EXPECT_NE(result.notes[2].find("the patterns at 9:32 (32 rows) end before the row of a cue of figure"),
               std::string::npos)
@@ -356,8 +361,8 @@ TEST(PackCue, ACuedModuleDrivesTheShowAsTheDefaultModuleDoes)
     const auto run = runProgram(dir.path(), "--headless --frame-log cued.log");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "") << "no notice: every cue is there";
-    const std::string golden =
-        testing_support::readAll(std::string(DADADO_SOURCE_DIR) + "/tests/data/golden/default-show.frames");
+    const std::string golden = testing_support::readAll(std::string(DADADO_SOURCE_DIR) +
+                                                        "/tests/data/golden/default-show.frames");
     EXPECT_TRUE(testing_support::readAll(dir.path() / "cued.log") == golden) << "differs from the default show";
 
     std::filesystem::copy_file(dir.path() / "plain.xm", dir.path() / "module.xm",

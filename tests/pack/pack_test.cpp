@@ -101,7 +101,8 @@ TEST(Pack, TruecolourPngKeepsFewColoursAndReducesMany)
     std::string error;
     // Three colours: kept exactly, in order of first use.
     const auto few = truecolour(9, 4, [](int x, int) {
-        return std::array<uint8_t, 3>{static_cast<uint8_t>(x % 3 == 0 ? 255 : 0), static_cast<uint8_t>(x % 3 == 1 ? 255 : 0),
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(x % 3 == 0 ? 255 : 0),
+                                      static_cast<uint8_t>(x % 3 == 1 ? 255 : 0),
                                       static_cast<uint8_t>(x % 3 == 2 ? 130 : 0)};
     });
     std::vector<uint8_t> scx;
@@ -157,7 +158,8 @@ TEST(Pack, TruecolourPngKeepsFewColoursAndReducesMany)
 // (a fuzzer's find: 42 bytes asked for 305 MB).
 TEST(Pack, PngClaimingMorePixelsThanAPictureHoldsIsRefusedAtOnce)
 {
-    const std::vector<uint8_t> png = readAll(fs::path(DADADO_SOURCE_DIR) / "tests/data/malformed/png-claims-huge-size.png");
+    const std::vector<uint8_t> png = readAll(fs::path(DADADO_SOURCE_DIR) /
+                                             "tests/data/malformed/png-claims-huge-size.png");
     ASSERT_EQ(png.size(), 42u);
     pack::PngImage image;
     std::string error;
@@ -293,8 +295,7 @@ TEST_F(PackFiles, ExtractKeepsEditedFilesUnlessForced)
 TEST_F(PackFiles, ExtractNeverWritesThroughALinkSwappedInDuringTheRun)
 {
     std::vector<data::ArchiveMember> members;
-    for (int i = 0; i < 30; ++i)
-        members.push_back({"graffa\\p" + std::to_string(i) + ".scx", fixtureScx(160, 100)});
+    for (int i = 0; i < 30; ++i) members.push_back({"graffa\\p" + std::to_string(i) + ".scx", fixtureScx(160, 100)});
     std::vector<uint8_t> archive;
     std::string error;
     ASSERT_TRUE(data::buildArchive(members, archive, error));
@@ -417,7 +418,8 @@ TEST_F(PackFiles, PaletteFromMapsOntoTheGivenPalette)
         << errors_;
     EXPECT_EQ(decoded("keyed.scx").pixels, (data::PixelBuffer{1, 2, 9, 2}));
     ASSERT_EQ(run({"png2scx", "--keyed", "--palette-from", path("set.scx"), path("set.png"), path("k2.scx")}), 0);
-    EXPECT_EQ(decoded("k2.scx").pixels, data::PixelBuffer(indices.begin(), indices.end()));  // painted with the very palette: kept
+    EXPECT_EQ(decoded("k2.scx").pixels,
+              data::PixelBuffer(indices.begin(), indices.end()));  // painted with the very palette: kept
 }
 
 // A picture of another size than its member's: png2scx says so, --fit
@@ -435,7 +437,8 @@ TEST_F(PackFiles, APictureOfTheWrongSizeIsFittedByTheCommandCreateNames)
     testing_support::writeBytes(path("photo.png"), png);
     const std::string fight = path("art/graffa/fight.scx");
     ASSERT_EQ(run({"png2scx", "--force", path("photo.png"), fight}), 0) << errors_;
-    EXPECT_NE(errors_.find("warning: " + fight + " is 640x480, but the show draws graffa\\fight.scx (the fight's "
+    EXPECT_NE(errors_.find("warning: " + fight +
+                           " is 640x480, but the show draws graffa\\fight.scx (the fight's "
                            "background) at 320x200, and create will refuse it; png2scx --fit scales it"),
               std::string::npos)
         << errors_;

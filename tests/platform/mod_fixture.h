@@ -42,7 +42,8 @@ inline std::vector<uint8_t> write(const Module& m)
     out[951] = 127;
     std::copy(m.orders.begin(), m.orders.end(), out.begin() + 952);
     std::memcpy(out.data() + 1080, "M.K.", 4);
-    const size_t patterns = std::max<size_t>(m.patterns.size(), *std::max_element(m.orders.begin(), m.orders.end()) + 1u);
+    const size_t patterns = std::max<size_t>(m.patterns.size(),
+                                             *std::max_element(m.orders.begin(), m.orders.end()) + 1u);
     for (size_t p = 0; p < patterns; ++p) {
         std::vector<uint8_t> cells(64 * 4 * 4, 0);
         if (p < m.patterns.size())

@@ -213,8 +213,8 @@ TEST(XmPlayerRows, WalkFollowsTheSongAndLeavesThePlayerAudible)
     std::vector<std::pair<int, int>> rows;
     for (const platform::XmRow& r : player.playedRows()) rows.emplace_back(r.position, r.row);
     // Position 1 breaks after its row 2 to the next position.
-    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2},
-                                                      {2, 0}, {2, 1}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{
+                        {0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3}}));
     ASSERT_TRUE(player.start(48000, false, false));
     platform::XmTick tick;
     int peak = 0;

@@ -94,8 +94,7 @@ Reference reference(const std::vector<uint8_t>& bytes, const xm_fixture::Module&
                     uint64_t before = 0)
 {
     return reference(
-        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den,
-        before);
+        bytes, [&m](int pattern, int, int row) { return syncValuesAt(m, pattern, row); }, refreshes, num, den, before);
 }
 
 class KitTimer : public ::testing::Test {
@@ -270,8 +269,10 @@ TEST_F(KitTimer, AudioIsExactlyEachRefreshFromTheFirstRetraceOn)
         ASSERT_EQ(total, (i + 1) * 48000ull * platform::RefreshRateDenominator / platform::RefreshRateNumerator)
             << "refresh " << i;
     }
-    const size_t titleSamples = 2 * (Title * 48000ull * platform::RefreshRateDenominator / platform::RefreshRateNumerator);
-    EXPECT_TRUE(std::all_of(host.samples.begin(), host.samples.begin() + titleSamples, [](int16_t s) { return s == 0; }));
+    const size_t titleSamples = 2 *
+                                (Title * 48000ull * platform::RefreshRateDenominator / platform::RefreshRateNumerator);
+    EXPECT_TRUE(
+        std::all_of(host.samples.begin(), host.samples.begin() + titleSamples, [](int16_t s) { return s == 0; }));
     // The music's first sample is the first sample of the first music refresh.
     EXPECT_NE(host.samples[titleSamples + 200], 0);
 }
@@ -303,10 +304,8 @@ TEST_F(KitTimer, AKnownLevelMixesAsTheMeasuredOne)
         start(7);
         run(600);
         EXPECT_EQ(platform::soundMixLevel(), known);
-        if (known == level)
-            EXPECT_EQ(host.samples, measured);
-        else
-            EXPECT_NE(host.samples, measured);
+        if (known == level) EXPECT_EQ(host.samples, measured);
+        else EXPECT_NE(host.samples, measured);
     }
 }
 
@@ -372,7 +371,8 @@ TEST_F(KitTimer, FallbackTimerRunsFreeAtSeventyAgainstTheRetrace)
     std::vector<uint32_t> skipped;
     uint32_t k = 1;
     for (uint32_t r = 1; r <= Refreshes; ++r) {
-        const bool fires = uint64_t{k} * platform::RefreshRateNumerator < uint64_t{r + 1} * 70 * platform::RefreshRateDenominator;
+        const bool fires = uint64_t{k} * platform::RefreshRateNumerator <
+                           uint64_t{r + 1} * 70 * platform::RefreshRateDenominator;
         if (fires) expected.push_back(k++);
         else skipped.push_back(r);
     }

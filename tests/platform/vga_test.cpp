@@ -86,7 +86,10 @@ TEST_F(VgaTest, ScanOutComesBeforeTheTimerAndInputAfter)
     timerSawFrames = -1;
     static testing_support::RecordingHost* hostPtr = nullptr;
     hostPtr = &host;
-    pcSetRefreshHandler([] { timerSawFrames = static_cast<int>(hostPtr->frames.size()); ++order; });
+    pcSetRefreshHandler([] {
+        timerSawFrames = static_cast<int>(hostPtr->frames.size());
+        ++order;
+    });
     host.keys.push_back({0, 'x'});
     pcRetrace();
     EXPECT_EQ(timerSawFrames, 1);

@@ -12,9 +12,9 @@ namespace xm_fixture {
 struct Event {
     int row;
     int channel;
-    uint8_t note = 0;        // 1..96, 97 = key off, 0 = none
+    uint8_t note = 0;  // 1..96, 97 = key off, 0 = none
     uint8_t instrument = 0;
-    uint8_t volume = 0;      // volume column byte, 0 = none
+    uint8_t volume = 0;  // volume column byte, 0 = none
     uint8_t effect = 0;
     uint8_t parameter = 0;
 };

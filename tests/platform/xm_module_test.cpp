@@ -36,7 +36,7 @@ struct Layout {
     unsigned channels = 4;
     unsigned tableLength = 256;  // the order table the header-size field allows for
     std::vector<uint8_t> orders = {0, 1, 0};
-    unsigned patternHeader = 9;  // 8 in version 1.02, more where a tracker padded it
+    unsigned patternHeader = 9;                     // 8 in version 1.02, more where a tracker padded it
     std::vector<std::vector<uint8_t>> patternData;  // packed, as the tracker packed it
     std::vector<unsigned> rows;                     // per pattern
 };
@@ -51,13 +51,13 @@ std::vector<uint8_t> instrumentHeaders()
     put16(b, 1);
     put32(b, 40);
     b.resize(263, 0);  // keymap, envelopes and the rest, all zero
-    put32(b, 16);           // sample length
+    put32(b, 16);      // sample length
     put32(b, 0);
     put32(b, 0);
-    b.push_back(64);        // volume
-    b.push_back(0);         // finetune
-    b.push_back(0);         // 8-bit, no loop
-    b.push_back(128);       // panning
+    b.push_back(64);   // volume
+    b.push_back(0);    // finetune
+    b.push_back(0);    // 8-bit, no loop
+    b.push_back(128);  // panning
     b.push_back(0);
     b.push_back(0);
     b.resize(b.size() + 22, 's');
@@ -111,12 +111,9 @@ std::vector<uint8_t> packedRows(unsigned rows, unsigned channels)
     std::vector<uint8_t> data;
     for (unsigned r = 0; r < rows; ++r)
         for (unsigned c = 0; c < channels; ++c) {
-            if (r == 2 && c == 0)
-                data.insert(data.end(), {0x80 | 0x1B, 49, 1, platform::XmSyncEffect, 5});
-            else if (r == 3 && c == 1)
-                data.insert(data.end(), {49, 1, 0x40, 0, 0});  // whole, zeros included
-            else
-                data.push_back(0x80);
+            if (r == 2 && c == 0) data.insert(data.end(), {0x80 | 0x1B, 49, 1, platform::XmSyncEffect, 5});
+            else if (r == 3 && c == 1) data.insert(data.end(), {49, 1, 0x40, 0, 0});  // whole, zeros included
+            else data.push_back(0x80);
         }
     return data;
 }
@@ -149,7 +146,7 @@ TEST(XmModule, ReadsWhatThePlayerPlaysAndWritesItBackByteForByte)
     padded.tableLength = 16;
     Layout empty = plain;  // a pattern stored with no data
     empty.patternData[1].clear();
-    const Case cases[] = {{"1.04", plain},      {"1.02", old102},     {"1.03", old103},
+    const Case cases[] = {{"1.04", plain},       {"1.02", old102},   {"1.03", old103},
                           {"64 channels", wide}, {"padded", padded}, {"no data", empty}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +256,7 @@ TEST(XmModule, DamageIsNamedAndNothingIsReadPastTheFile)
         {"its header size is damaged", 61, 0x02},
         {"its channel count is not 1 to 64", 68, 65},
         {"its order list is longer than 256 positions", 65, 0x02},
-        {"pattern 0 is damaged", pattern0 + 6, 0x02},                  // 513 rows
+        {"pattern 0 is damaged", pattern0 + 6, 0x02},                     // 513 rows
         {"pattern 0 lies past the end of the file", pattern0 + 8, 0xFF},  // data past the end
     };
     for (const Patch& p : patches) {

@@ -380,8 +380,8 @@ int kitLoad(const std::string& file)
 
 TEST(MalformedModule, DamagedModulesAreRefusedAsCorrupt)
 {
-    for (const char* file : {"xm-truncated-header.xm", "xm-rows-257.xm", "xm-packed-overrun.xm",
-                             "xm-65-channels.xm", "xm-257-patterns.xm"}) {
+    for (const char* file : {"xm-truncated-header.xm", "xm-rows-257.xm", "xm-packed-overrun.xm", "xm-65-channels.xm",
+                             "xm-257-patterns.xm"}) {
         platform::XmSyncTable table;
         EXPECT_EQ(scan(file, table), platform::XmReadResult::Corrupt) << file;
         EXPECT_EQ(kitLoad(file), platform::SoundErrorCorruptModule) << file;
@@ -407,9 +407,9 @@ TEST(MalformedModule, TitlesOfNegativeLengthAreNotReadOutsideTheFile)
     }
     // The page's test goes by the file's path, and for these formats reads it
     // whole; any other file goes to the library's own test by its path.
-    for (const auto& [file, format] : {std::pair{"med-title-cut.med", "OctaMED"},
-                                       std::pair{"masi-title-2gib.psm", "Epic MegaGames MASI"},
-                                       std::pair{"xm-rows-0.xm", "Fast Tracker II"}}) {
+    for (const auto& [file, format] :
+         {std::pair{"med-title-cut.med", "OctaMED"}, std::pair{"masi-title-2gib.psm", "Epic MegaGames MASI"},
+          std::pair{"xm-rows-0.xm", "Fast Tracker II"}}) {
         std::string named;
         EXPECT_TRUE(platform::xmTestModuleFile((FixtureDir / file).c_str(), named)) << file;
         EXPECT_EQ(named, format);

@@ -41,10 +41,7 @@ int loadBytes(const std::vector<uint8_t>& bytes)
     return scene3d::loadScene("dadado.3ds");
 }
 
-std::string nameOf(const Mesh& mesh)
-{
-    return std::string(mesh.name.data());
-}
+std::string nameOf(const Mesh& mesh) { return std::string(mesh.name.data()); }
 
 // Main and editor around whatever `body` writes.
 std::vector<uint8_t> wrapped(const std::function<void(ChunkWriter&)>& body)
@@ -60,9 +57,13 @@ std::vector<uint8_t> wrapped(const std::function<void(ChunkWriter&)>& body)
 
 TEST(SceneTest, TwoObjectsGiveTwoMeshesNewestFirst)
 {
-    SceneObject first{"first", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{0, 1, 2}}, {{0.5f, -0.25f}, {0.99999f, -0.0001f}, {0, 1}},
+    SceneObject first{"first",
+                      {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+                      {{0, 1, 2}},
+                      {{0.5f, -0.25f}, {0.99999f, -0.0001f}, {0, 1}},
                       std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 6, 7}};
-    SceneObject second{"second", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}}, {}, std::nullopt};
+    SceneObject second{
+        "second", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}}, {}, std::nullopt};
     ASSERT_EQ(loadBytes(scene3d::writeScene({first, second})), 1);
 
     const auto meshes = loaded();

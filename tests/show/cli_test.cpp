@@ -32,11 +32,30 @@ TEST(Cli, HelpListsEveryOptionWithItsDefault)
     TempDir dir;
     const auto run = runProgram(dir.path(), "--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--headless", "--capture", "--capture-dir", "--frame-log", "--key-at", "--data",
-                               "--sound", "--no-refresh-sync", "--wav", "--help", "--version", "--screenshot-dir", "-h,",
-                               "-V,", "--record-fps", "--record-quality", "--window-scaling",
-                               "--exit-at-end", "--loop", "Flashing lights", "crude jokes", "--gentle",
-                               "--audio-device", "--list-audio-devices"})
+    for (const char* option : {"--headless",
+                               "--capture",
+                               "--capture-dir",
+                               "--frame-log",
+                               "--key-at",
+                               "--data",
+                               "--sound",
+                               "--no-refresh-sync",
+                               "--wav",
+                               "--help",
+                               "--version",
+                               "--screenshot-dir",
+                               "-h,",
+                               "-V,",
+                               "--record-fps",
+                               "--record-quality",
+                               "--window-scaling",
+                               "--exit-at-end",
+                               "--loop",
+                               "Flashing lights",
+                               "crude jokes",
+                               "--gentle",
+                               "--audio-device",
+                               "--list-audio-devices"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find("default"), std::string::npos);
 }
@@ -57,11 +76,10 @@ TEST(Cli, ShortOptionsAndTheLibrariesInUse)
 TEST(Cli, WrongOptionsGetOneLineAndStatusTwo)
 {
     TempDir dir;
-    for (const char* args : {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray",
-                             "--fullscreen=maybe", "-x", "--record x.mp4 --record-fps 0",
-                             "--record x.mp4 --record-quality 52", "--window-scaling fast",
-                             "-headless", "-fullscreen", "--headless --loop", "--gentle=maybe",
-                             "--audio-device no-such-device"}) {
+    for (const char* args :
+         {"--no-such-option", "--capture", "--capture x", "--key-at -3", "stray", "--fullscreen=maybe", "-x",
+          "--record x.mp4 --record-fps 0", "--record x.mp4 --record-quality 52", "--window-scaling fast", "-headless",
+          "-fullscreen", "--headless --loop", "--gentle=maybe", "--audio-device no-such-device"}) {
         const auto run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;
@@ -142,7 +160,8 @@ TEST(Cli, FromPastTheEndFailsInEveryMode)
 {
     TempDir dir;
     const std::string data = std::string("--data '") + DADADO_DATA_DIR + "' ";
-    for (const char* args : {"--headless --from 200", "--headless --from 99:00s", "--quiet --record x.mkv --from 200"}) {
+    for (const char* args :
+         {"--headless --from 200", "--headless --from 99:00s", "--quiet --record x.mkv --from 200"}) {
         const auto run = runProgram(dir.path(), data + args);
         EXPECT_EQ(run.status, 1) << args << ": " << run.err;
         EXPECT_NE(run.err.find("the show ended before"), std::string::npos) << args << ": " << run.err;
@@ -223,8 +242,8 @@ TEST(Cli, GentleModeKeepsTheShowsRefreshesAndSoundAndChangesOnlyTheCaptures)
     // 6334 lies in a white flash of the tunnel the gentle view holds back.
     for (const char* mode : {"plain", "gentle"}) {
         const std::string args = std::string(std::strcmp(mode, "gentle") ? "" : "--gentle ") +
-                                 "--headless --to 91s --capture 6334 --capture-dir '" + out + "/" + mode +
-                                 "' --wav '" + out + "/" + mode + ".wav' --frame-log '" + out + "/" + mode + ".log'";
+                                 "--headless --to 91s --capture 6334 --capture-dir '" + out + "/" + mode + "' --wav '" +
+                                 out + "/" + mode + ".wav' --frame-log '" + out + "/" + mode + ".log'";
         const auto run = runProgram(DADADO_DATA_DIR, args);
         ASSERT_EQ(run.status, 0) << run.err;
     }

@@ -140,10 +140,8 @@ TEST_F(WholeShow, EachMemberTakenOutOrDamagedTheShowStillEndsNormally)
         std::vector<data::ArchiveMember> rest = members;
         rest.erase(rest.begin() + static_cast<long>(i));
         std::vector<data::ArchiveMember> damaged = members;
-        if (damaged[i].name.ends_with(".scx"))
-            damaged[i].bytes = tiny;
-        else
-            damaged[i].bytes.resize(damaged[i].bytes.size() / 2);
+        if (damaged[i].name.ends_with(".scx")) damaged[i].bytes = tiny;
+        else damaged[i].bytes.resize(damaged[i].bytes.size() / 2);
 
         const size_t out = 1 + i, bad = 1 + members.size() + i;
         std::vector<uint8_t> bytes;

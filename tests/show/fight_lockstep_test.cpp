@@ -89,8 +89,7 @@ TEST(FightLockstep, KeyedSpanCrossingARowEndDrawsTheNextRowsPixels)
         std::filesystem::current_path(previous);
         ASSERT_TRUE(started);
         effects::fightLoad();
-        const core::TimelineEvent table[] = {
-            {0, 0, effects::fightStart}, {1, 0, effects::fightStop}, {1, 0, nullptr}};
+        const core::TimelineEvent table[] = {{0, 0, effects::fightStart}, {1, 0, effects::fightStop}, {1, 0, nullptr}};
         platform::setVideoMode(0x13);
         core::startMusic();
         core::runTimeline(table);

@@ -162,8 +162,8 @@ TEST_F(FirstHalfLockstep, StillPictureHoldsThroughItsPattern)
     const auto rave = picture("graffa\\raveon.scx", 320, 200, 1);
     const auto still = picture("graffa\\kivo.scx", 320, 200, 2);
     const core::TimelineEvent table[] = {
-        {0, 0, effects::raveStart},  {1, 0, effects::raveStop}, {1, 0, effects::stillStart},
-        {2, 0, effects::stillStop},  {2, 0, nullptr},
+        {0, 0, effects::raveStart}, {1, 0, effects::raveStop}, {1, 0, effects::stillStart},
+        {2, 0, effects::stillStop}, {2, 0, nullptr},
     };
     // Sync commands all through: with no hook installed they change nothing.
     run(fixtureModule(3, [](int, int r) { return r % 8 == 3; }), {rave, still}, table);
@@ -190,13 +190,14 @@ TEST_F(FirstHalfLockstep, TexturedFlashesWhiteOnEachSyncAndSettlesInNineRefreshe
 {
     const auto texture = picture("textures\\kivo.scx", 256, 256, 3);
     const core::TimelineEvent table[] = {
-        {0, 0, startWatchedTextured}, {1, 32, effects::texturedStop}, {1, 32, nullptr},
+        {0, 0, startWatchedTextured},
+        {1, 32, effects::texturedStop},
+        {1, 32, nullptr},
     };
     // The syncs stand 12 to 16 rows (some 35 refreshes) apart, so every flash
     // ends before the next begins; a flash started during one restarts it
     // (ScreenTest.WhiteFlashStartedDuringAFlashRestartsAtLevelZero).
-    run(fixtureModule(2, [](int o, int r) { return (o == 0 && r % 16 == 8) || (o == 1 && r == 4); }), {texture},
-        table);
+    run(fixtureModule(2, [](int o, int r) { return (o == 0 && r % 16 == 8) || (o == 1 && r == 4); }), {texture}, table);
 
     const auto palette = paletteOf(texture);
     ASSERT_EQ(syncRefreshes.size(), 5u);

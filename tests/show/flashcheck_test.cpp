@@ -46,7 +46,8 @@ TEST(FlashCheck, TheNoticeNamesEveryStretchWhereTheDefaultShowFlashes)
     for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it, ++found) {
         const uint32_t from = seconds((*it)[1]), to = seconds((*it)[2]);
         bool covered = false;
-        for (const host::FlashingStretch& s : host::FlashingStretches) covered = covered || (s.from <= from && to <= s.to);
+        for (const host::FlashingStretch& s : host::FlashingStretches)
+            covered = covered || (s.from <= from && to <= s.to);
         EXPECT_TRUE(covered) << "the notice misses " << (*it)[0];
     }
     EXPECT_GT(found, 0) << out;
@@ -54,7 +55,8 @@ TEST(FlashCheck, TheNoticeNamesEveryStretchWhereTheDefaultShowFlashes)
     for (const char* file : {"README.md", "dist/dadado.6", "src/host/web/index.html"}) {
         const std::string text = testing_support::readAll(std::filesystem::path(DADADO_SOURCE_DIR) / file);
         for (const host::FlashingStretch& s : host::FlashingStretches)
-            EXPECT_NE(text.find(host::stretchTimes(s)), std::string::npos) << file << " lacks " << host::stretchTimes(s);
+            EXPECT_NE(text.find(host::stretchTimes(s)), std::string::npos)
+                << file << " lacks " << host::stretchTimes(s);
     }
 }
 

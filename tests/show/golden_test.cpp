@@ -84,8 +84,8 @@ std::vector<std::string> soundBlocks(const std::string& wav)
     for (uint64_t first = 0; frameOf(first) < frames; first += RefreshesPerBlock) {
         const uint64_t begin = frameOf(first);
         const uint64_t end = std::min(frameOf(first + RefreshesPerBlock), frames);
-        const uint64_t hash =
-            data::fnv1a64(reinterpret_cast<const uint8_t*>(data.data()) + begin * 4, (end - begin) * 4);
+        const uint64_t hash = data::fnv1a64(reinterpret_cast<const uint8_t*>(data.data()) + begin * 4,
+                                            (end - begin) * 4);
         char line[64];
         std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 " %016" PRIx64, first, end - begin, hash);
         out.emplace_back(line);
@@ -180,8 +180,8 @@ TEST(GoldenRun, DefaultShowSoundMatchesTheCheckedInHashes)
 
 TEST(GoldenRun, DefaultModuleSyncCommandsMatchTheCheckedInTable)
 {
-    const std::vector<std::string> actual =
-        syncCommands(testing_support::readAll(std::string(DADADO_DATA_DIR) + "/module.xm"));
+    const std::vector<std::string> actual = syncCommands(
+        testing_support::readAll(std::string(DADADO_DATA_DIR) + "/module.xm"));
     ASSERT_FALSE(actual.empty()) << "no sync commands in " << DADADO_DATA_DIR << "/module.xm";
 
     const std::string goldenPath = GoldenDir + "default-module.sync";
@@ -203,8 +203,9 @@ TEST(GoldenRun, FallbackTimerKeepsTheShowsLengthAndRepeatsAScanOutNowAndThen)
     // The refresh warning, passed with a key that is not Esc.
     testing_support::TempDir dir;
     const auto log = dir.path() / "frames";
-    const auto run = testing_support::runProgram(
-        DADADO_DATA_DIR, "--headless --no-refresh-sync --frame-log '" + log.string() + "'", "x");
+    const auto run = testing_support::runProgram(DADADO_DATA_DIR,
+                                                 "--headless --no-refresh-sync --frame-log '" + log.string() + "'",
+                                                 "x");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Warning! Unable to synchronize to display refresh!"), std::string::npos);
     const std::vector<std::string> actual = lines(testing_support::readAll(log));

@@ -108,8 +108,8 @@ TEST(HostOptions, HelpAndWrongValues)
 {
     TempDir dir;
     const auto help = runProgram(dir.path(), "--help");
-    for (const char* option : {"--fullscreen", "--screenshot-raw", "--record", "--record-size", "--force", "--quiet",
-                               "--from", "--version"})
+    for (const char* option :
+         {"--fullscreen", "--screenshot-raw", "--record", "--record-size", "--force", "--quiet", "--from", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* args : {"--record-size 641x480", "--record-size big", "--from 3:64", "--from x"}) {
         const auto run = runProgram(dir.path(), args);
@@ -142,21 +142,21 @@ TEST(HostShow, RecordingFromAPositionHoldsTheShowsFramesScaled)
     x11_support::HeavyTestLock lock;
     TempDir dir;
     const std::vector<LogLine> log = defaultShowLog(dir.path());
-    const auto first = std::find_if(log.begin(), log.end(),
-                                    [](const LogLine& l) { return l.position >= 0 && l.position * 64 + l.row >= 40 * 64 + 32; });
+    const auto first = std::find_if(log.begin(), log.end(), [](const LogLine& l) {
+        return l.position >= 0 && l.position * 64 + l.row >= 40 * 64 + 32;
+    });
     ASSERT_NE(first, log.end());
     const uint32_t firstRefresh = first->refresh;
     const uint32_t frames = static_cast<uint32_t>(log.end() - first);
     const uint32_t picks[3] = {firstRefresh, firstRefresh + frames / 2, log.back().refresh};
 
     const auto captured = runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() +
-                                                      "' --capture " + std::to_string(picks[0]) + "," +
-                                                      std::to_string(picks[1]) + "," + std::to_string(picks[2]));
+                                                     "' --capture " + std::to_string(picks[0]) + "," +
+                                                     std::to_string(picks[1]) + "," + std::to_string(picks[2]));
     ASSERT_EQ(captured.status, 0) << captured.err;
 
     const std::filesystem::path video = dir.path() / "end.mkv";
-    const auto recorded =
-        runProgram(dir.path(), Data + " --quiet --record end.mkv --record-size 640x480 --from 40:32");
+    const auto recorded = runProgram(dir.path(), Data + " --quiet --record end.mkv --record-size 640x480 --from 40:32");
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_NE(recorded.out.find("Q: "), std::string::npos);  // the closing text still comes
     const std::string count = x11_support::run("ffprobe -v error -count_frames -select_streams v "
@@ -192,13 +192,15 @@ TEST(HostShow, LosslessRecordingAtTheScreensSizeFitsAndIsExact)
     if (!x11_support::have("ffprobe")) SKIP_OUTSIDE_CI("ffmpeg not installed");
     x11_support::HeavyTestLock lock;
     TempDir dir;
-    const auto recorded =
-        runProgram(dir.path(), Data + " --quiet --record show.mkv --record-size 320x200 --from title --to 40s");
+    const auto recorded = runProgram(dir.path(),
+                                     Data + " --quiet --record show.mkv --record-size 320x200 --from title --to 40s");
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     const std::filesystem::path video = dir.path() / "show.mkv";
     EXPECT_LE(std::filesystem::file_size(video), 25u * 1000 * 1000);
-    EXPECT_EQ(x11_support::run("ffprobe -v error -select_streams v -show_entries stream=codec_name,display_aspect_ratio "
-                               "-of csv=p=0 '" + video.string() + "'"),
+    EXPECT_EQ(x11_support::run(
+                  "ffprobe -v error -select_streams v -show_entries stream=codec_name,display_aspect_ratio "
+                  "-of csv=p=0 '" +
+                  video.string() + "'"),
               "zmbv,4:3\n");
     const std::string decoded = decodeRgb(video);
     const size_t frameBytes = 64000 * 3;
@@ -209,7 +211,7 @@ TEST(HostShow, LosslessRecordingAtTheScreensSizeFitsAndIsExact)
     std::string list;
     for (uint32_t r : picks) list += (list.empty() ? "" : ",") + std::to_string(r);
     const auto captured = runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() +
-                                                      "' --capture " + list + " --to 40s");
+                                                     "' --capture " + list + " --to 40s");
     ASSERT_EQ(captured.status, 0) << captured.err;
     for (uint32_t r : picks) {
         char name[32];
@@ -226,7 +228,8 @@ TEST(HostShow, LosslessRecordingAtTheScreensSizeFitsAndIsExact)
 std::vector<std::string> gifTicks(const std::filesystem::path& gif, int width, int height)
 {
     const std::string durations = x11_support::run("ffprobe -v error -select_streams v -show_entries packet=duration "
-                                                   "-of csv=p=0 '" + gif.string() + "'");
+                                                   "-of csv=p=0 '" +
+                                                   gif.string() + "'");
     const std::string frames = decodeRgb(gif, "-vsync passthrough");
     const size_t frameBytes = size_t(width) * height * 3;
     std::vector<std::string> ticks;
@@ -254,8 +257,8 @@ void expectCapturesEachTick(const std::vector<std::string>& ticks, uint32_t firs
         list += std::to_string(r);
     }
     TempDir captures;
-    const auto captured = runProgram(captures.path(), Data + " --headless --capture-dir '" +
-                                                          captures.path().string() + "' --capture " + list);
+    const auto captured = runProgram(captures.path(), Data + " --headless --capture-dir '" + captures.path().string() +
+                                                          "' --capture " + list);
     ASSERT_EQ(captured.status, 0) << captured.err;
     // In name order, which is refresh order.
     const std::string rgb = x11_support::run("ffmpeg -v error -pattern_type glob -i '" + captures.path().string() +
@@ -314,7 +317,8 @@ TEST(HostShow, GifClipHoldsTheCaptureOfTheRefreshAtEachInstant)
     EXPECT_GE(host::gifFrameRefresh(frames), end - first);
     // Fewer stored frames than 2/100 s steps: the still ones were merged.
     const std::string stored = x11_support::run("ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
-                                                "-of csv=p=0 '" + (dir.path() / "clip.gif").string() + "'");
+                                                "-of csv=p=0 '" +
+                                                (dir.path() / "clip.gif").string() + "'");
     EXPECT_LT(std::stoul(stored), frames);
 
     expectCapturesEachTick(ticks, first);
@@ -342,8 +346,8 @@ TEST(HostShow, StraightScalingOfTheShowsFramesEqualsTheTrueColourScale)
         picks.push_back(log[log.size() * (2 * i + 1) / (2 * Picks)].refresh);
         list += (i ? "," : "") + std::to_string(picks.back());
     }
-    const auto captured =
-        runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() + "' --capture " + list);
+    const auto captured = runProgram(dir.path(), Data + " --headless --capture-dir '" + dir.path().string() +
+                                                     "' --capture " + list);
     ASSERT_EQ(captured.status, 0) << captured.err;
     std::vector<IndexedFrame> frames;
     uint32_t seed = 7;
@@ -365,39 +369,39 @@ TEST(HostShow, StraightScalingOfTheShowsFramesEqualsTheTrueColourScale)
     }
     // Both forms of the row loops: AVX2 where the processor has it, and plain.
     for (const bool vector : {true, false})
-    for (auto [w, h] : {std::pair{1440, 1080}, std::pair{1920, 1440}, std::pair{1280, 960}, std::pair{1024, 768},
-                        std::pair{640, 480}, std::pair{320, 200}, std::pair{1066, 800}, std::pair{2880, 2160},
-                        std::pair{16, 16}, std::pair{338, 202}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (vector ? " vector" : " plain"));
-        host::scalerUseVectorLoops(vector);
-        host::Scaler scaler(w, h);
-        const int strides[3] = {w + 32, w / 2 + 16, w / 2 + 16};
-        std::vector<uint8_t> want[3], got[3];
-        uint8_t* wantPlanes[3];
-        uint8_t* gotPlanes[3];
-        for (int p = 0; p < 3; ++p) {
-            want[p].assign(static_cast<size_t>(strides[p]) * (p == 0 ? h : h / 2), 0);
-            got[p] = want[p];
-            wantPlanes[p] = want[p].data();
-            gotPlanes[p] = got[p].data();
-        }
-        const size_t stride = static_cast<size_t>(w) * 4 + 16;
-        std::vector<uint32_t> xrgb(stride / 4 * h), wantXrgb(xrgb.size());
-        for (size_t n = 0; n < frames.size(); ++n) {
-            const IndexedFrame& f = frames[n];
-            const std::vector<uint8_t> rgb = scaler.scale(f.screen.data(), f.dac.data());
-            host::rgbToYuv420(rgb.data(), w, h, wantPlanes, strides);
-            scaler.scaleYuv420(f.screen.data(), f.dac.data(), gotPlanes, strides);
-            for (int p = 0; p < 3; ++p) ASSERT_EQ(got[p], want[p]) << "frame " << n << " plane " << p;
-            scaler.scaleXrgb(f.screen.data(), f.dac.data(), xrgb.data(), stride);
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* c = rgb.data() + static_cast<size_t>(y) * w * 3;
-                uint32_t* out = wantXrgb.data() + y * stride / 4;
-                for (int x = 0; x < w; ++x, c += 3) out[x] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+        for (auto [w, h] : {std::pair{1440, 1080}, std::pair{1920, 1440}, std::pair{1280, 960}, std::pair{1024, 768},
+                            std::pair{640, 480}, std::pair{320, 200}, std::pair{1066, 800}, std::pair{2880, 2160},
+                            std::pair{16, 16}, std::pair{338, 202}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (vector ? " vector" : " plain"));
+            host::scalerUseVectorLoops(vector);
+            host::Scaler scaler(w, h);
+            const int strides[3] = {w + 32, w / 2 + 16, w / 2 + 16};
+            std::vector<uint8_t> want[3], got[3];
+            uint8_t* wantPlanes[3];
+            uint8_t* gotPlanes[3];
+            for (int p = 0; p < 3; ++p) {
+                want[p].assign(static_cast<size_t>(strides[p]) * (p == 0 ? h : h / 2), 0);
+                got[p] = want[p];
+                wantPlanes[p] = want[p].data();
+                gotPlanes[p] = got[p].data();
             }
-            ASSERT_EQ(xrgb, wantXrgb) << "frame " << n;
+            const size_t stride = static_cast<size_t>(w) * 4 + 16;
+            std::vector<uint32_t> xrgb(stride / 4 * h), wantXrgb(xrgb.size());
+            for (size_t n = 0; n < frames.size(); ++n) {
+                const IndexedFrame& f = frames[n];
+                const std::vector<uint8_t> rgb = scaler.scale(f.screen.data(), f.dac.data());
+                host::rgbToYuv420(rgb.data(), w, h, wantPlanes, strides);
+                scaler.scaleYuv420(f.screen.data(), f.dac.data(), gotPlanes, strides);
+                for (int p = 0; p < 3; ++p) ASSERT_EQ(got[p], want[p]) << "frame " << n << " plane " << p;
+                scaler.scaleXrgb(f.screen.data(), f.dac.data(), xrgb.data(), stride);
+                for (int y = 0; y < h; ++y) {
+                    const uint8_t* c = rgb.data() + static_cast<size_t>(y) * w * 3;
+                    uint32_t* out = wantXrgb.data() + y * stride / 4;
+                    for (int x = 0; x < w; ++x, c += 3) out[x] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+                }
+                ASSERT_EQ(xrgb, wantXrgb) << "frame " << n;
+            }
         }
-    }
     host::scalerUseVectorLoops(true);
 }
 
@@ -510,9 +514,10 @@ protected:
         const TempDir state;
         std::thread program([&] {
             result = runProgram(dir.path(), Data + " --exit-at-end " + args, "",
-                                "HOME='" + dir.path().string() + "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= XDG_VIDEOS_DIR= " +
-                                    "XDG_STATE_HOME='" + state.path().string() + "' " +
-                                    "SDL_AUDIODRIVER=dummy " + env + " DISPLAY=" + x11_support::Xvfb::instance().display());
+                                "HOME='" + dir.path().string() +
+                                    "' XDG_CONFIG_HOME= XDG_PICTURES_DIR= XDG_VIDEOS_DIR= " + "XDG_STATE_HOME='" +
+                                    state.path().string() + "' " + "SDL_AUDIODRIVER=dummy " + env +
+                                    " DISPLAY=" + x11_support::Xvfb::instance().display());
             ended = true;
         });
         Driver driver(ended, shots.empty() ? dir.path() : shots);
@@ -549,8 +554,8 @@ TEST_F(WindowShow, ScreenshotsAreTheShowsFramesAndAKeyEndsIt)
     EXPECT_LT(refreshes[0], 326u);  // during the title
     EXPECT_GT(refreshes[1], 326u);  // during the show
     TempDir captures;
-    const auto captured =
-        runProgram(captures.path(), Data + " --headless --capture-dir '" + captures.path().string() + "' --capture " + list);
+    const auto captured = runProgram(captures.path(), Data + " --headless --capture-dir '" + captures.path().string() +
+                                                          "' --capture " + list);
     ASSERT_EQ(captured.status, 0);
     host::Scaler scaler(1600, 1200);
     for (size_t i = 0; i < shots.size(); ++i) {
@@ -589,7 +594,8 @@ TEST_F(WindowShow, WithNoAudioDeviceAndNoTerminalItPlaysSilently)
         << run.err;
     EXPECT_NE(run.out.find("Q: "), std::string::npos) << "no closing text";
     size_t shots = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) shots += e.path().extension() == ".png";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        shots += e.path().extension() == ".png";
     EXPECT_EQ(shots, 1u) << run.err;
 }
 
@@ -605,8 +611,8 @@ TEST_F(WindowShow, ScreenshotsGoToThePicturesFolderOrTheConfiguredOne)
     auto pngsIn = [](const std::filesystem::path& folder) {
         size_t n = 0;
         std::error_code ec;
-        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-             it.increment(ec))
+        for (auto it = std::filesystem::directory_iterator(folder, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
             n += it->path().extension() == ".png";
         return n;
     };
@@ -637,24 +643,28 @@ TEST_F(WindowShow, TheClipKeySavesAGifOfTheRefreshesBetweenItsPresses)
     std::filesystem::path clip;
     auto findClip = [&] {
         std::error_code ec;
-        for (auto it = std::filesystem::directory_iterator(videos, ec); !ec && it != std::filesystem::directory_iterator();
-             it.increment(ec)) {
+        for (auto it = std::filesystem::directory_iterator(videos, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (name.size() == 24 && name.rfind("dadado-", 0) == 0 && it->path().extension() == ".gif") return it->path();
+            if (name.size() == 24 && name.rfind("dadado-", 0) == 0 && it->path().extension() == ".gif")
+                return it->path();
         }
         return std::filesystem::path();
     };
-    const auto run = show(dir, [&](Driver& drive) {
-        // Into the show proper, past the title.
-        EXPECT_GT(drive.screenshotBetween(400, 1000000), 0);
-        EXPECT_TRUE(drive.keys("F9"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        EXPECT_TRUE(drive.keys("F9"));
-        const auto start = std::chrono::steady_clock::now();
-        while ((clip = findClip()).empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(90))
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_TRUE(drive.keys("space"));
-    }, "XDG_VIDEOS_DIR='" + videos.string() + "'");
+    const auto run = show(
+        dir,
+        [&](Driver& drive) {
+            // Into the show proper, past the title.
+            EXPECT_GT(drive.screenshotBetween(400, 1000000), 0);
+            EXPECT_TRUE(drive.keys("F9"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            EXPECT_TRUE(drive.keys("F9"));
+            const auto start = std::chrono::steady_clock::now();
+            while ((clip = findClip()).empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(90))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(drive.keys("space"));
+        },
+        "XDG_VIDEOS_DIR='" + videos.string() + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_FALSE(clip.empty()) << run.err;
     EXPECT_NE(run.err.find("dadado: clip " + clip.string()), std::string::npos) << run.err;

@@ -79,8 +79,8 @@ TempDir* Installed::home_ = nullptr;
 TEST_F(Installed, HoldsTheProgramToolPagesEntryIconAndLicence)
 {
     for (const char* file : {"bin/dadado", "bin/dadado-pack", "libexec/dadado/dadado", "share/dadado/dadado",
-                             "share/dadado/module.xm", "share/applications/dadado.desktop",
-                             "share/man/man6/dadado.6", "share/man/man1/dadado-pack.1", "share/doc/dadado/LICENSE"})
+                             "share/dadado/module.xm", "share/applications/dadado.desktop", "share/man/man6/dadado.6",
+                             "share/man/man1/dadado-pack.1", "share/doc/dadado/LICENSE"})
         EXPECT_TRUE(fs::is_regular_file(prefix() / file)) << file;
     EXPECT_NE(readAll(prefix() / "share/doc/dadado/LICENSE").find("MIT License"), std::string::npos);
     for (int size : {256, 48}) {

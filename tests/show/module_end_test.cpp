@@ -135,8 +135,10 @@ TEST(ModuleEnd, RecordingEndsWithPictureAndSoundTogether)
     ASSERT_NE(last, std::string::npos) << recorded.err;
     EXPECT_NE(recorded.err.find("music position 19 row 31", last), std::string::npos) << recorded.err.substr(last);
     const std::string file = (dir.path() / "out.mkv").string();
-    const std::string frames = x11_support::run(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                                            "stream=nb_read_frames -of csv=p=0 '") + file + "'");
+    const std::string frames = x11_support::run(
+        std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                    "stream=nb_read_frames -of csv=p=0 '") +
+        file + "'");
     EXPECT_EQ(std::stoul(frames), countLines(dir.path() / "wav.log"));
     const std::string pcm = x11_support::run(std::string("ffmpeg -v error -i '") + file + "' -map 0:a -f s16le -");
     const std::vector<int16_t> all = wavSamples(dir.path() / "out.wav");

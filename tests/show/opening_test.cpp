@@ -46,7 +46,9 @@ void runOpening()
     // then ends the timeline before its first wait.
     if (f.size() != 326) std::exit(13);
     // Refresh 0: the picture is in screen memory behind a black DAC.
-    if (f[0].dac != std::vector<uint8_t>(768, 0) || !std::equal(f[0].screen.begin(), f[0].screen.end(), advice.pixels.begin(), advice.pixels.end())) std::exit(14);
+    if (f[0].dac != std::vector<uint8_t>(768, 0) ||
+        !std::equal(f[0].screen.begin(), f[0].screen.end(), advice.pixels.begin(), advice.pixels.end()))
+        std::exit(14);
     for (int k = 1; k <= 127; ++k)
         if (f[k].dac != scaled(advice.palette, 2 * (k - 1))) std::exit(15);
     for (int k = 128; k <= 198; ++k)

@@ -70,7 +70,7 @@ TEST(OptionRefusal, PrintConfigNamesWhereEachSettingCameFrom)
     EXPECT_EQ(run.err, "");
     for (const char* line : {"fullscreen = no", "# command line", "volume = 70", "# my.conf:2", "window-size = 800x600",
                              "# my.conf:3", "sound = none", "# my.conf:4", "window-scaling = cpu",
-                             "screenshot-raw = no", "# default", "screenshot-dir = " })
+                             "screenshot-raw = no", "# default", "screenshot-dir = "})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
 
     {
@@ -88,7 +88,9 @@ TEST(OptionRefusal, PrintConfigNamesWhereEachSettingCameFrom)
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(none.out.rfind("# The settings in force (no configuration file at " + dir.path().string() +
                                  "/.config/dadado/dadado.conf: the command line, the window as it was left (" +
-                                 dir.path().string() + "/.local/state/dadado/state) and the defaults)\n", 0), 0u)
+                                 dir.path().string() + "/.local/state/dadado/state) and the defaults)\n",
+                             0),
+              0u)
         << none.out;
 
     const auto missing = runProgram(dir.path(), "--config nowhere.conf");

@@ -104,7 +104,7 @@ void lay(const fs::path& dir)
 
 struct Case {
     const char* name;
-    const char* setup;    // run first; its outcome is not judged
+    const char* setup;  // run first; its outcome is not judged
     const char* command;
     int status;           // 0, or any failure (1) and the message below
     const char* message;  // in standard error (or empty; "-": standard error stays empty)
@@ -126,8 +126,8 @@ TEST(Outputs, EveryCareLessRunFailsClearlyOrSucceedsAndTouchesNothingElse)
         {"wav leaves a file named like a temporary alone", "", "SHOW --wav out.wav", 0, "", "out.wav",
          "head -c4 out.wav | grep -q RIFF && [ \"$(cat out.wav.tmp)\" = keep ]"},
         {"frame log over a file", "", "SHOW --frame-log mine", 1, "mine exists (use --force", "", ""},
-        {"capture over a file", "mkdir shots && echo x >shots/frame-000002.png",
-         "SHOW --capture 2 --capture-dir shots", 1, "frame-000002.png exists (use --force", "", ""},
+        {"capture over a file", "mkdir shots && echo x >shots/frame-000002.png", "SHOW --capture 2 --capture-dir shots",
+         1, "frame-000002.png exists (use --force", "", ""},
         {"record over a file", "echo x >mine.mp4", "$DADADO --data \"$DATA\" --quiet --to 0:1 --record mine.mp4", 1,
          "exists (use --force", "", ""},
         // Not regular files: refused, --force or not.
@@ -142,11 +142,10 @@ TEST(Outputs, EveryCareLessRunFailsClearlyOrSucceedsAndTouchesNothingElse)
         // program ignores it itself and reports the write.
         {"wav over the file-size limit", "", "ulimit -f 16; SHOW --wav big.wav", 1, "File too large", "", ""},
         {"frame log over the file-size limit", "", "ulimit -f 1; SHOW --frame-log log", 1, "File too large", "", ""},
-        {"record over the file-size limit", "", "ulimit -f 100; $DADADO --data \"$DATA\" --quiet --to 0:4 --record r.mp4",
-         1, "File too large", "", ""},
+        {"record over the file-size limit", "",
+         "ulimit -f 100; $DADADO --data \"$DATA\" --quiet --to 0:4 --record r.mp4", 1, "File too large", "", ""},
         {"create over the file-size limit", "mkdir -p src && head -c 20000 /dev/zero >src/blob.bin",
-         "ulimit -f 8; $PACK create big.dat src", 1,
-         "File too large", "", ""},
+         "ulimit -f 8; $PACK create big.dat src", 1, "File too large", "", ""},
         // Two outputs of one run never share a file.
         {"wav and frame log the same file", "", "SHOW --wav same --frame-log same", 2, "name the same file", "", ""},
         {"wav and frame log the same file through a link", "ln -s same.log lnk",
@@ -170,13 +169,12 @@ TEST(Outputs, EveryCareLessRunFailsClearlyOrSucceedsAndTouchesNothingElse)
         {"a reader that went away is no error", "",
          "set -o pipefail; trap \"\" PIPE; (sleep 0.3; exec $DADADO --help) | true", 0, "-", "", ""},
         // A closed stdout does not hand its descriptor to an output.
-        {"closed stdout", "", "SHOW --wav out.wav >&-", 0, "", "out.wav",
-         "head -c4 out.wav | grep -q RIFF"},
+        {"closed stdout", "", "SHOW --wav out.wav >&-", 0, "", "out.wav", "head -c4 out.wav | grep -q RIFF"},
         {"closed stdout and stderr, frame log", "", "SHOW --frame-log log >&- 2>&-", 0, "", "log",
          "head -c2 log | grep -q \"^0 \""},
         // What the show reads: only regular files, never waited on.
-        {"archive is a FIFO", "mkdir -p fifodata && mkfifo fifodata/dadado",
-         "$DADADO --headless --data fifodata", 1, "dadado: a FIFO", "", ""},
+        {"archive is a FIFO", "mkdir -p fifodata && mkfifo fifodata/dadado", "$DADADO --headless --data fifodata", 1,
+         "dadado: a FIFO", "", ""},
         {"archive is a folder", "mkdir -p dirdata/dadado", "$DADADO --headless --data dirdata", 1, "dadado: a folder",
          "", ""},
         {"module is a FIFO", "mkdir -p fifomod && cp \"$DATA/dadado\" fifomod/ && mkfifo fifomod/module.xm",
@@ -186,8 +184,8 @@ TEST(Outputs, EveryCareLessRunFailsClearlyOrSucceedsAndTouchesNothingElse)
         {"record size too small", "", "$DADADO --record x.mp4 --record-size 2x2", 2,
          "16x16 up to 3840x2160; 4:3 up to 2880x2160", "", ""},
         // The pack tool's outputs.
-        {"create over a file", "mkdir -p src && cp pic.scx src/", "$PACK create mine src", 1, "mine exists (use --force",
-         "", ""},
+        {"create over a file", "mkdir -p src && cp pic.scx src/", "$PACK create mine src", 1,
+         "mine exists (use --force", "", ""},
         {"create over a file with --force", "mkdir -p src && cp pic.scx src/", "$PACK create --force mine src", 0, "",
          "mine", "$PACK list mine | grep -q pic.scx"},
         {"create onto a folder", "mkdir -p src && cp pic.scx src/", "$PACK create --force folder src", 1,
@@ -195,9 +193,10 @@ TEST(Outputs, EveryCareLessRunFailsClearlyOrSucceedsAndTouchesNothingElse)
         {"scx2png into an existing folder", "", "$PACK scx2png --force pic.scx folder", 1, "it is a folder", "", ""},
         {"extract over a folder", "mkdir -p ex/top.txt", "$PACK extract --force good.dat ex", 1, "a folder", "ex", ""},
         {"extract through a symbolic link", "mkdir -p ex && ln -s ../outside ex/graffa",
-         "$PACK extract --force good.dat ex", 1, "ex/graffa: a symbolic link, not a folder", "ex", "[ -z \"$(ls outside)\" ]"},
-        {"extract onto a symbolic link", "mkdir -p ex && ln -s ../mine ex/top.txt", "$PACK extract --force good.dat ex", 1,
-         "a symbolic link stands there", "ex", "[ \"$(cat mine)\" = mine ]"},
+         "$PACK extract --force good.dat ex", 1, "ex/graffa: a symbolic link, not a folder", "ex",
+         "[ -z \"$(ls outside)\" ]"},
+        {"extract onto a symbolic link", "mkdir -p ex && ln -s ../mine ex/top.txt", "$PACK extract --force good.dat ex",
+         1, "a symbolic link stands there", "ex", "[ \"$(cat mine)\" = mine ]"},
         // What the pack tool reads, and says.
         {"list a folder", "", "$PACK list folder", 1, "folder: a folder", "", ""},
         {"list a FIFO", "", "$PACK list fifo", 1, "fifo: a FIFO", "", ""},
@@ -266,11 +265,13 @@ TEST(Outputs, OutOfMemoryEndsWithAMessageAndLeavesNothing)
     const Case cases[] = {
         {"wav", "ulimit -v 9000; $DADADO --data \"$DATA\" --headless --wav o.wav", true},
         {"frame log", "ulimit -v 12000; $DADADO --data \"$DATA\" --headless --frame-log o.log", false},
-        {"4K recording", "ulimit -v 1000000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record-size 3840x2160 "
-                         "--record o.mp4", false},
+        {"4K recording",
+         "ulimit -v 1000000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record-size 3840x2160 "
+         "--record o.mp4",
+         false},
         {"lossless recording", "ulimit -v 400000; $DADADO --data \"$DATA\" --quiet --to 0:2 --record o.mkv", false},
-        {"create", "mkdir -p src && head -c 30000000 /dev/zero >src/blob.bin && ulimit -v 40000 && $PACK create o.dat src",
-         true},
+        {"create",
+         "mkdir -p src && head -c 30000000 /dev/zero >src/blob.bin && ulimit -v 40000 && $PACK create o.dat src", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

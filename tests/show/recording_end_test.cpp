@@ -39,7 +39,8 @@ struct Chapter {
 std::vector<Chapter> chaptersOf(const std::string& file)
 {
     std::istringstream lines(run("ffprobe -v error -show_chapters -of csv=p=0 -show_entries "
-                                 "chapter=start_time,end_time:chapter_tags=title '" + file + "'"));
+                                 "chapter=start_time,end_time:chapter_tags=title '" +
+                                 file + "'"));
     std::vector<Chapter> chapters;
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
@@ -55,7 +56,8 @@ std::vector<Chapter> chaptersOf(const std::string& file)
 unsigned long frameCount(const std::string& file)
 {
     return std::stoul(run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                          "-of csv=p=0 '" + file + "'"));
+                          "-of csv=p=0 '" +
+                          file + "'"));
 }
 
 // The closing text screen as the window shows it, with and without the cursor.
@@ -141,10 +143,9 @@ TEST(RecordingEnd, ClosingTextSecondsTakeUpToThreeDecimals)
         bool ok;
         uint32_t milliseconds;
     };
-    const Case cases[] = {{"5", true, 5000},     {"0", true, 0},          {"2.5", true, 2500},
-                          {"0.125", true, 125},  {"600", true, 600000},   {"600.001", false, 0},
-                          {"601", false, 0},     {"1.2345", false, 0},    {"1.", false, 0},
-                          {".5", false, 0},      {"-1", false, 0},        {"5s", false, 0},
+    const Case cases[] = {{"5", true, 5000},     {"0", true, 0},        {"2.5", true, 2500}, {"0.125", true, 125},
+                          {"600", true, 600000}, {"600.001", false, 0}, {"601", false, 0},   {"1.2345", false, 0},
+                          {"1.", false, 0},      {".5", false, 0},      {"-1", false, 0},    {"5s", false, 0},
                           {"", false, 0},        {"0005", false, 0}};
     for (const Case& c : cases) {
         uint32_t ms = 77;

@@ -27,8 +27,8 @@ inline std::string readAll(const std::filesystem::path& path)
 }
 
 // Runs `dadado ARGS` in DIR with standard input from /dev/null (or INPUT).
-inline ProgramRun runProgram(const std::filesystem::path& dir, const std::string& args,
-                             const std::string& input = "", const std::string& env = "")
+inline ProgramRun runProgram(const std::filesystem::path& dir, const std::string& args, const std::string& input = "",
+                             const std::string& env = "")
 {
     static int counter = 0;
     const auto base = std::filesystem::temp_directory_path() /

@@ -16,16 +16,14 @@ TEST(RunShowScript, ABrokenBuildShowsTheCompilersError)
     fs::create_directories(top.path() / "scripts");
     for (const char* script : {"scripts/run-show.sh", "scripts/common.sh"})
         fs::copy_file(fs::path(DADADO_SOURCE_DIR) / script, top.path() / script);
-    auto write = [&](const char* name, const std::string& text) {
-        std::ofstream(top.path() / name) << text;
-    };
+    auto write = [&](const char* name, const std::string& text) { std::ofstream(top.path() / name) << text; };
     // Everything it would install is here already.
     write("scripts/bootstrap.sh", "#!/bin/sh\nexit 0\n");
     fs::permissions(top.path() / "scripts/bootstrap.sh", fs::perms::owner_all, fs::perm_options::add);
-    write("CMakePresets.json",
-          R"({ "version": 6, "configurePresets": [ { "name": "default", "generator": "Ninja",)"
-          R"( "binaryDir": "${sourceDir}/build" } ] })");
-    write("CMakeLists.txt", "cmake_minimum_required(VERSION 3.25)\nproject(broken CXX)\nadd_executable(dadado main.cpp)\n");
+    write("CMakePresets.json", R"({ "version": 6, "configurePresets": [ { "name": "default", "generator": "Ninja",)"
+                               R"( "binaryDir": "${sourceDir}/build" } ] })");
+    write("CMakeLists.txt",
+          "cmake_minimum_required(VERSION 3.25)\nproject(broken CXX)\nadd_executable(dadado main.cpp)\n");
     write("main.cpp", "int main() { return no_such_name; }\n");
 
     const std::string err = (top.path() / "err").string();

@@ -137,8 +137,7 @@ TEST(Scenes, OtherModuleFormatsPlayAndNonModulesAreNamed)
     const auto picture = runProgram(dir.path(), "--headless");
     EXPECT_EQ(picture.status, 255);
     EXPECT_NE(picture.out.find("MIDAS Error: Not an XM module"), std::string::npos) << picture.out;
-    EXPECT_NE(picture.err.find("module.xm is a PNG picture, not a music module; the show plays XM"),
-              std::string::npos)
+    EXPECT_NE(picture.err.find("module.xm is a PNG picture, not a music module; the show plays XM"), std::string::npos)
         << picture.err;
 }
 
@@ -156,7 +155,8 @@ TEST(Scenes, ADamagedModuleIsNamedOnStderr)
     std::vector<uint8_t> cut = shortModule(10);
     cut.resize(400);
     writeFile(dir.path() / "module.xm", cut);
-    const std::string words = "dadado: module.xm is damaged (pattern 0 lies past the end of the file) and cannot be played\n";
+    const std::string words =
+        "dadado: module.xm is damaged (pattern 0 lies past the end of the file) and cannot be played\n";
     const auto list = runProgram(dir.path(), "--list-scenes");
     EXPECT_NE(list.status, 0);
     EXPECT_EQ(list.out, "");

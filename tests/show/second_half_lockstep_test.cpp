@@ -40,10 +40,10 @@ struct Seen {
     uint32_t refresh;
     uint32_t position;  // the music position the show last read
     uint32_t row;
-    long light;         // pixels of the text's light colour
+    long light;  // pixels of the text's light colour
     long dark;
     std::vector<uint8_t> dac;
-    uint8_t centre;     // the pixel at (160, 150)
+    uint8_t centre;  // the pixel at (160, 150)
     uint32_t checksum;
 };
 
@@ -224,11 +224,16 @@ TEST_F(SecondHalfLockstep, LinesAppearOneRefreshAfterTheirSync)
     // Text tunnel over orders 0 and 1 (a sync every 4 rows), credits over
     // orders 2 and 3 (every 2 rows, once the credits have started).
     const core::TimelineEvent table[] = {
-        {0, 0, startWatchedAnaltext}, {0, 0, gfx::startFadeIn}, {2, 0, effects::analtextStop},
-        {2, 0, startWatchedCredits},  {2, 0, gfx::startFadeIn}, {4, 0, effects::creditsStop},
+        {0, 0, startWatchedAnaltext},
+        {0, 0, gfx::startFadeIn},
+        {2, 0, effects::analtextStop},
+        {2, 0, startWatchedCredits},
+        {2, 0, gfx::startFadeIn},
+        {4, 0, effects::creditsStop},
         {4, 0, nullptr},
     };
-    run(fixtureModule(5, [](int o, int r) { return o < 2 ? r % 4 == 2 : o < 4 && r % 2 == 1 && (o == 3 || r >= 3); }), table);
+    run(fixtureModule(5, [](int o, int r) { return o < 2 ? r % 4 == 2 : o < 4 && r % 2 == 1 && (o == 3 || r >= 3); }),
+        table);
 
     const size_t tunnelSyncs = 32;
     ASSERT_EQ(syncRefreshes.size(), tunnelSyncs + 63);
@@ -275,7 +280,9 @@ TEST_F(SecondHalfLockstep, CoolFadesOutAtRowFortyNineAndReturnsWithTheSecondText
         {2, 0, gfx::startFadeIn},   {4, 0, effects::coolStop},      {4, 0, nullptr},
     };
     // At the show's speed, so that the fast fade has its 64 refreshes before order 2.
-    run(fixtureModule(5, [](int, int) { return false; }, 6), table);
+    run(fixtureModule(
+            5, [](int, int) { return false; }, 6),
+        table);
 
     const std::vector<uint8_t> first = texturePalette(0), second = texturePalette(7);
     size_t shown = 0;
@@ -312,15 +319,17 @@ TEST_F(SecondHalfLockstep, CoolFadesOutAtRowFortyNineAndReturnsWithTheSecondText
     for (size_t k = back + 1; k < host.seen.size(); ++k) EXPECT_GE(host.seen[k].centre, SecondBase) << k;
 
     // The warp keeps moving through it all.
-    for (size_t k : {i / 2, black + 5, restored + 5})
-        EXPECT_NE(host.seen[k].checksum, host.seen[k + 1].checksum) << k;
+    for (size_t k : {i / 2, black + 5, restored + 5}) EXPECT_NE(host.seen[k].checksum, host.seen[k + 1].checksum) << k;
 }
 
 TEST_F(SecondHalfLockstep, CreditsWarpRunsOnAfterTheLastPage)
 {
     effects::coolSwitch();  // the credits come after the cool effect
     const core::TimelineEvent table[] = {
-        {0, 0, startWatchedCredits}, {0, 0, gfx::startFadeIn}, {3, 0, effects::creditsStop}, {3, 0, nullptr},
+        {0, 0, startWatchedCredits},
+        {0, 0, gfx::startFadeIn},
+        {3, 0, effects::creditsStop},
+        {3, 0, nullptr},
     };
     // 48 syncs: both pages and three more.
     run(fixtureModule(4, [](int o, int r) { return r % 2 == 1 && (o == 0 ? r >= 3 : o == 1 && r < 34); }), table);

@@ -211,8 +211,8 @@ TEST_P(WindowScreens, FullscreenFromTheFirstFrameWithTheTextScreensAtStartAndEnd
     EXPECT_EQ(at.y, 0);
     EXPECT_EQ(at.width, DisplayWidth);
     EXPECT_EQ(at.height, DisplayHeight);
-    const Grab whole = grabWindow(std::stoul(run("xwininfo -root | sed -n 's/.*Window id: \\([0-9a-fx]*\\).*/\\1/p'"),
-                                             nullptr, 0));
+    const Grab whole = grabWindow(
+        std::stoul(run("xwininfo -root | sed -n 's/.*Window id: \\([0-9a-fx]*\\).*/\\1/p'"), nullptr, 0));
     ASSERT_EQ(whole.width, DisplayWidth);
     EXPECT_GT(textMatch(whole, warning, 240, 0, 1440, 1080), 0.999) << "the window does not cover the display";
     size_t lit = 0;  // in the black bands left and right of the screen

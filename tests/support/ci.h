@@ -19,11 +19,11 @@ inline bool underCi()
 }  // namespace testing_support
 
 // Ends the test: a failure under CI=true, a skip elsewhere.
-#define SKIP_OUTSIDE_CI(message) \
-    do { \
-        if (::testing_support::underCi()) { \
-            GTEST_FAIL() << message << " (required under CI=true)"; \
-        } else { \
-            GTEST_SKIP() << message; \
-        } \
+#define SKIP_OUTSIDE_CI(message)                                                                                       \
+    do {                                                                                                               \
+        if (::testing_support::underCi()) {                                                                            \
+            GTEST_FAIL() << message << " (required under CI=true)";                                                    \
+        } else {                                                                                                       \
+            GTEST_SKIP() << message;                                                                                   \
+        }                                                                                                              \
     } while (0)

@@ -61,15 +61,15 @@ struct XmPatternSpec {
     std::vector<std::vector<XmCell>> cells;  // rows x channels (missing rows empty)
     // Set to write the packed size field by hand and drop the data's tail.
     int packedSizeOverride = -1;
-    Bytes rawData;                           // written instead of cells when not empty
+    Bytes rawData;  // written instead of cells when not empty
 };
 
 struct XmSpec {
     uint16_t channels = 2;
     std::vector<uint8_t> orders{0};
     std::vector<XmPatternSpec> patterns;
-    uint16_t patternCountOverride = 0;       // 0: the real count
-    uint16_t songLengthOverride = 0;         // 0: the real length
+    uint16_t patternCountOverride = 0;  // 0: the real count
+    uint16_t songLengthOverride = 0;    // 0: the real length
 };
 
 // Packs a pattern the way trackers do: an empty cell is one byte 0x80, a cell
@@ -108,7 +108,8 @@ inline Bytes writeXm(const XmSpec& spec)
     putLe16(out, 64, spec.songLengthOverride ? spec.songLengthOverride : static_cast<uint16_t>(spec.orders.size()));
     putLe16(out, 66, 0);
     putLe16(out, 68, spec.channels);
-    putLe16(out, 70, spec.patternCountOverride ? spec.patternCountOverride : static_cast<uint16_t>(spec.patterns.size()));
+    putLe16(out, 70,
+            spec.patternCountOverride ? spec.patternCountOverride : static_cast<uint16_t>(spec.patterns.size()));
     putLe16(out, 72, 0);
     putLe16(out, 74, 1);
     putLe16(out, 76, 6);
@@ -281,8 +282,8 @@ inline std::vector<MalformedFixture> malformedFixtures()
     {
         Bytes bytes = archiveWith(two);
         const size_t b = entryAt(bytes, 1);
-        putLe32(bytes, b + 20, 5000);                                          // size
-        putLe32(bytes, b + 24, static_cast<uint32_t>(bytes.size() - 10));       // offset
+        putLe32(bytes, b + 20, 5000);                                      // size
+        putLe32(bytes, b + 24, static_cast<uint32_t>(bytes.size() - 10));  // offset
         out.push_back({"archive-member-past-end.dat", bytes});
     }
     {
@@ -373,9 +374,10 @@ inline std::vector<MalformedFixture> malformedFixtures()
         putLe32(overlong, 2, static_cast<uint32_t>(overlong.size() + 100));
         out.push_back({"scene-child-longer-than-parent.3ds", sceneAround({namedTriangle("first"), overlong})});
     }
-    out.push_back({"scene-counts-larger-than-chunk.3ds", sceneAround({namedTriangle("counts", 30000, {0, 1, 2}, 20000)})});
-    out.push_back({"scene-face-index-past-vertices.3ds",
-                   sceneAround({namedTriangle("faces", 3, {100, 40000, 65535})})});
+    out.push_back(
+        {"scene-counts-larger-than-chunk.3ds", sceneAround({namedTriangle("counts", 30000, {0, 1, 2}, 20000)})});
+    out.push_back(
+        {"scene-face-index-past-vertices.3ds", sceneAround({namedTriangle("faces", 3, {100, 40000, 65535})})});
     {
         // A named object whose mesh holds 3000 meshes, each inside the last.
         scene3d::ChunkWriter w;

@@ -31,8 +31,7 @@ inline void writeBytes(const std::filesystem::path& path, const std::vector<uint
 // Writes the members as an archive and opens it; removed again on destruction.
 class TempArchive {
 public:
-    explicit TempArchive(const std::vector<data::ArchiveMember>& members)
-        : path_(tempPath("archive"))
+    explicit TempArchive(const std::vector<data::ArchiveMember>& members) : path_(tempPath("archive"))
     {
         std::vector<uint8_t> bytes;
         std::string error;
@@ -72,7 +71,8 @@ inline data::ArchiveMember patternPicture(const std::string& name, int width, in
     const std::vector<uint8_t> palette = patternPalette();
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + 3 * y) % 251 + 1);
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + 3 * y) % 251 + 1);
     return {name, data::encodeScx(width, height, palette.data(), pixels.data())};
 }
 

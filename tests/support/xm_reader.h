@@ -79,8 +79,16 @@ public:
         }
         return b_[pos_++];
     }
-    uint16_t u16() { const uint16_t lo = u8(); return static_cast<uint16_t>(lo | (u8() << 8)); }
-    uint32_t u32() { const uint32_t lo = u16(); return lo | (static_cast<uint32_t>(u16()) << 16); }
+    uint16_t u16()
+    {
+        const uint16_t lo = u8();
+        return static_cast<uint16_t>(lo | (u8() << 8));
+    }
+    uint32_t u32()
+    {
+        const uint32_t lo = u16();
+        return lo | (static_cast<uint32_t>(u16()) << 16);
+    }
     std::string text(size_t n)
     {
         std::string s;
@@ -136,7 +144,8 @@ inline bool readXm(const std::vector<uint8_t>& bytes, XmRead& xm, std::string& e
     for (const platform::XmPattern& p : module.patterns) {
         XmReadPattern pat;
         pat.rows = static_cast<int>(p.rows);
-        for (const platform::XmCell& c : p.cells) pat.cells.push_back({c.note, c.instrument, c.volume, c.effect, c.param});
+        for (const platform::XmCell& c : p.cells)
+            pat.cells.push_back({c.note, c.instrument, c.volume, c.effect, c.param});
         const std::vector<uint8_t> packed = platform::packXmCells(p.cells);
         pat.packedSize = static_cast<uint32_t>(p.stored.size() >= 9 ? p.stored.size() - 9 : 0);
         if (p.stored.size() < 9 || p.stored[0] != 9 || p.stored[4] != 0 ||
@@ -162,8 +171,14 @@ inline bool readXm(const std::vector<uint8_t>& bytes, XmRead& xm, std::string& e
             sampleHeaderSize = in.u32();
             for (int k = 0; k < 96; ++k) ins.keymap.push_back(in.u8());
             std::vector<std::pair<uint16_t, uint16_t>> vol(12), pan(12);
-            for (auto& p : vol) { p.first = in.u16(); p.second = in.u16(); }
-            for (auto& p : pan) { p.first = in.u16(); p.second = in.u16(); }
+            for (auto& p : vol) {
+                p.first = in.u16();
+                p.second = in.u16();
+            }
+            for (auto& p : pan) {
+                p.first = in.u16();
+                p.second = in.u16();
+            }
             const uint8_t volCount = in.u8(), panCount = in.u8();
             if (volCount > 12 || panCount > 12) in.fail("more than 12 envelope points");
             vol.resize(std::min<uint8_t>(volCount, 12));
@@ -173,7 +188,9 @@ inline bool readXm(const std::vector<uint8_t>& bytes, XmRead& xm, std::string& e
             ins.volumeSustain = in.u8();
             ins.volumeLoopStart = in.u8();
             ins.volumeLoopEnd = in.u8();
-            in.u8(); in.u8(); in.u8();
+            in.u8();
+            in.u8();
+            in.u8();
             ins.volumeType = in.u8();
             ins.panningType = in.u8();
             ins.vibratoType = in.u8();

@@ -26,7 +26,10 @@ struct Hash {
         for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 0x100000001b3ull;
     }
     template <class T>
-    void add(const T& v) { bytes(&v, sizeof v); }
+    void add(const T& v)
+    {
+        bytes(&v, sizeof v);
+    }
 };
 
 void report(const char* name, const Hash& h) { std::printf("%-8s %016" PRIx64 "\n", name, h.value); }

@@ -55,7 +55,10 @@ private:
     host::FlashMeter meter_;
 };
 
-std::string clock(uint32_t second) { return std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") + std::to_string(second % 60); }
+std::string clock(uint32_t second)
+{
+    return std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") + std::to_string(second % 60);
+}
 
 int usage()
 {

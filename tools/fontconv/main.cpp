@@ -102,15 +102,28 @@ bool load(const char* path, Font& font, std::string& error)
         while (at < d.size()) {
             uint32_t cp = 0;
             if (psf2) {
-                if (d[at] == 0xFF) { ++at; break; }
-                if (d[at] == 0xFE) { sequence = true; ++at; continue; }
+                if (d[at] == 0xFF) {
+                    ++at;
+                    break;
+                }
+                if (d[at] == 0xFE) {
+                    sequence = true;
+                    ++at;
+                    continue;
+                }
                 if (!utf8(d, at, d.size(), cp)) return error = "has a broken Unicode table", false;
             } else {
-                if (at + 1 >= d.size()) { at = d.size(); break; }
+                if (at + 1 >= d.size()) {
+                    at = d.size();
+                    break;
+                }
                 cp = uint32_t{d[at]} | uint32_t{d[at + 1]} << 8;
                 at += 2;
                 if (cp == 0xFFFF) break;
-                if (cp == 0xFFFE) { sequence = true; continue; }
+                if (cp == 0xFFFE) {
+                    sequence = true;
+                    continue;
+                }
             }
             if (!sequence) font.index.emplace(cp, glyph);
         }
@@ -136,11 +149,10 @@ int main(int argc, char** argv)
         }
         fonts.push_back(std::move(font));
     }
-    std::string out =
-        "// Made by dadado-fontconv from Linux console fonts; do not edit.\n"
-        "#include \"host/window/text_render.h\"\n\n"
-        "namespace host {\n\n"
-        "const uint8_t Cp437Font[256][16] = {\n";
+    std::string out = "// Made by dadado-fontconv from Linux console fonts; do not edit.\n"
+                      "#include \"host/window/text_render.h\"\n\n"
+                      "namespace host {\n\n"
+                      "const uint8_t Cp437Font[256][16] = {\n";
     int missing = 0;
     for (int ch = 0; ch < 256; ++ch) {
         uint32_t cp = ch < 32 ? ControlPictures[ch] : ch == 127 ? House : platform::cp437CodePoint(uint8_t(ch));

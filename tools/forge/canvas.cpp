@@ -7,17 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-
 extern "C" void omp_set_num_threads(int);
 
 namespace forge {
 
 namespace {
 
-uint8_t unit8(double v)
-{
-    return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
-}
+uint8_t unit8(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
 
 // libimagequant runs its loops under OpenMP; with several threads its float
 // sums may come out in a different order. One thread keeps the forge's
@@ -46,10 +42,7 @@ Colour mix(const Colour& from, const Colour& to, double t)
             from.a + (to.a - from.a) * t};
 }
 
-Colour scaled(const Colour& c, double k)
-{
-    return {c.r * k, c.g * k, c.b * k, c.a};
-}
+Colour scaled(const Colour& c, double k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 Colour ramp(const Stops& stops, double t)
 {
@@ -85,7 +78,8 @@ double band(double t, int n)
 // ---- canvas -------------------------------------------------------------
 
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height),
+    : width_(width),
+      height_(height),
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
       cr_(cairo_create(surface_))
 {
@@ -128,10 +122,7 @@ void Canvas::ellipse(double cx, double cy, double rx, double ry)
     cairo_close_path(cr_);
 }
 
-void Canvas::screenCircle(double cx, double cy, double r)
-{
-    ellipse(cx, cy, r, r / PixelAspect);
-}
+void Canvas::screenCircle(double cx, double cy, double r) { ellipse(cx, cy, r, r / PixelAspect); }
 
 void Canvas::polygon(const std::vector<Point>& points)
 {
@@ -141,10 +132,7 @@ void Canvas::polygon(const std::vector<Point>& points)
     cairo_close_path(cr_);
 }
 
-void Canvas::rect(double x, double y, double w, double h)
-{
-    cairo_rectangle(cr_, x, y, w, h);
-}
+void Canvas::rect(double x, double y, double w, double h) { cairo_rectangle(cr_, x, y, w, h); }
 
 void Canvas::roundedRect(double x, double y, double w, double h, double radius)
 {
@@ -164,16 +152,16 @@ void Canvas::selectFont(double size, bool bold, const char* family, bool italic)
     cairo_set_font_size(cr_, size);
 }
 
-void Canvas::textPath(const std::string& text, double x, double y, double size, bool bold,
-                      const char* family, bool italic)
+void Canvas::textPath(const std::string& text, double x, double y, double size, bool bold, const char* family,
+                      bool italic)
 {
     selectFont(size, bold, family, italic);
     cairo_move_to(cr_, x, y);
     cairo_text_path(cr_, text.c_str());
 }
 
-std::pair<double, double> Canvas::textSize(const std::string& text, double size, bool bold,
-                                           const char* family, bool italic)
+std::pair<double, double> Canvas::textSize(const std::string& text, double size, bool bold, const char* family,
+                                           bool italic)
 {
     selectFont(size, bold, family, italic);
     cairo_text_extents_t e;
@@ -222,7 +210,9 @@ std::array<uint8_t, 4> Canvas::pixel(int x, int y) const
     uint32_t p;
     std::memcpy(&p, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
     const uint32_t a = p >> 24;
-    auto un = [a](uint32_t v) -> uint8_t { return a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
+    auto un = [a](uint32_t v) -> uint8_t {
+        return a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
+    };
     return {un((p >> 16) & 0xFF), un((p >> 8) & 0xFF), un(p & 0xFF), static_cast<uint8_t>(a)};
 }
 
@@ -417,8 +407,7 @@ data::Picture reduceColours(const Canvas& canvas, const Reduction& options)
     return reduceColoursShared({&canvas}, options).front();
 }
 
-std::vector<data::Picture> reduceColoursShared(const std::vector<const Canvas*>& canvases,
-                                               const Reduction& options)
+std::vector<data::Picture> reduceColoursShared(const std::vector<const Canvas*>& canvases, const Reduction& options)
 {
     LiqAttr attr;
     configure(attr.attr, options);

@@ -26,8 +26,7 @@ void forgeFirstHalfMembers(std::vector<data::ArchiveMember>& members)
     const std::vector<uint8_t> kivo = kivoPalette();
     members.push_back(bytesMember(data::member::GlowPalette, kivo));
     members.push_back(bytesMember(data::member::GlowCube, buildColourCube(kivo)));
-    for (int n = 1; n <= 4; ++n)
-        members.push_back(scxMember(data::member::GlowSprites[n - 1], drawGlow(n)));
+    for (int n = 1; n <= 4; ++n) members.push_back(scxMember(data::member::GlowSprites[n - 1], drawGlow(n)));
 }
 
 }  // namespace forge

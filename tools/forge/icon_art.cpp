@@ -27,8 +27,9 @@ std::vector<uint8_t> forgeIconPng(int size)
     cairo_scale(cr, size / 256.0, size / 256.0);
 
     c.roundedRect(8, 8, 240, 240, 44);
-    c.fillLinear(0, 8, 0, 248, banded({{0, hex(0x05020d)}, {0.55, hex(0x1a0b36)}, {0.8, hex(0x3a1450)},
-                                       {1, hex(0x7a2450)}}, 12), true);
+    c.fillLinear(0, 8, 0, 248,
+                 banded({{0, hex(0x05020d)}, {0.55, hex(0x1a0b36)}, {0.8, hex(0x3a1450)}, {1, hex(0x7a2450)}}, 12),
+                 true);
     cairo_save(cr);
     cairo_clip(cr);
     // A crescent moon and a few stars, as on the title card.
@@ -58,8 +59,13 @@ std::vector<uint8_t> forgeIconPng(int size)
     c.textPath(letter, x, base, fontSize);
     c.stroke(hex(0x12041e), 16, true);
     cairo_set_line_width(cr, 7);
-    const Stops sunset = banded({{0, hex(0xfff8c8)}, {0.3, hex(0xffc23a)}, {0.5, hex(0xff6a2a)}, {0.52, hex(0x6a1060)},
-                                 {0.7, hex(0xc02a78)}, {1, hex(0xff9ac0)}}, 10);
+    const Stops sunset = banded({{0, hex(0xfff8c8)},
+                                 {0.3, hex(0xffc23a)},
+                                 {0.5, hex(0xff6a2a)},
+                                 {0.52, hex(0x6a1060)},
+                                 {0.7, hex(0xc02a78)},
+                                 {1, hex(0xff9ac0)}},
+                                10);
     cairo_pattern_t* fill = cairo_pattern_create_linear(0, base - th - 4, 0, base + 4);
     for (const auto& [t, col] : sunset) cairo_pattern_add_color_stop_rgba(fill, t, col.r, col.g, col.b, col.a);
     cairo_set_source(cr, fill);

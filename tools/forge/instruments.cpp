@@ -37,7 +37,10 @@ struct Biquad {
     double run(double x)
     {
         const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
     enum class Kind { LowPass, HighPass, BandPass };
@@ -47,11 +50,25 @@ struct Biquad {
         const double c = std::cos(w), alpha = std::sin(w) / (2 * q);
         const double a0 = 1 + alpha;
         switch (kind) {
-        case Kind::LowPass: b0 = (1 - c) / 2; b1 = 1 - c; b2 = (1 - c) / 2; break;
-        case Kind::HighPass: b0 = (1 + c) / 2; b1 = -(1 + c); b2 = (1 + c) / 2; break;
-        case Kind::BandPass: b0 = alpha; b1 = 0; b2 = -alpha; break;
+        case Kind::LowPass:
+            b0 = (1 - c) / 2;
+            b1 = 1 - c;
+            b2 = (1 - c) / 2;
+            break;
+        case Kind::HighPass:
+            b0 = (1 + c) / 2;
+            b1 = -(1 + c);
+            b2 = (1 + c) / 2;
+            break;
+        case Kind::BandPass:
+            b0 = alpha;
+            b1 = 0;
+            b2 = -alpha;
+            break;
         }
-        b0 /= a0; b1 /= a0; b2 /= a0;
+        b0 /= a0;
+        b1 /= a0;
+        b2 /= a0;
         a1 = -2 * c / a0;
         a2 = (1 - alpha) / a0;
     }
@@ -311,8 +328,7 @@ XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_
     const size_t length = tunedLoop(262.0, Cycles);
     const double hz = Cycles * Fs / static_cast<double>(length);  // a cycle a loop is this many hertz
     const double perCycle = hz / Cycles;
-    const double freqs[4] = {hz + detune[0] * perCycle, hz + detune[1] * perCycle, hz + detune[2] * perCycle,
-                             hz / 2};
+    const double freqs[4] = {hz + detune[0] * perCycle, hz + detune[1] * perCycle, hz + detune[2] * perCycle, hz / 2};
     double offsets[4];
     for (double& o : offsets) o = (noise.next() + 1) / 2;
     Biquad low = makeFilter(Biquad::Kind::LowPass, 2600, 0.6);
@@ -334,7 +350,9 @@ XmInstrument pad(const char* name, uint32_t seed, const int (&detune)[3], uint8_
     ins.volumeEnvelope = sustainEnvelope({{0, 0}, {20, 34}, {50, 56}, {80, 64}}, 3);
     ins.fadeout = 450;
     // A slow sway around the sample's place; each voice at its own pace.
-    ins.panningEnvelope.points = {{0, 32}, {drift, 40}, {static_cast<uint16_t>(3 * drift), 24},
+    ins.panningEnvelope.points = {{0, 32},
+                                  {drift, 40},
+                                  {static_cast<uint16_t>(3 * drift), 24},
                                   {static_cast<uint16_t>(4 * drift), 32}};
     ins.panningEnvelope.enabled = true;
     ins.panningEnvelope.loop = true;

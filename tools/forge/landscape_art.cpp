@@ -50,8 +50,12 @@ data::Picture drawRiver()
     cairo_t* cr = c.cr();
     c.rect(0, 0, 320, horizon + 1);
     c.fillLinear(0, 0, 0, horizon,
-                 banded({{0, hex(0x160830)}, {0.3, hex(0x3c1464)}, {0.58, hex(0x9a3478)}, {0.82, hex(0xf0683a)},
-                         {1, hex(0xffb848)}}, 30));
+                 banded({{0, hex(0x160830)},
+                         {0.3, hex(0x3c1464)},
+                         {0.58, hex(0x9a3478)},
+                         {0.82, hex(0xf0683a)},
+                         {1, hex(0xffb848)}},
+                        30));
 
     // Thin clouds lit from below.
     for (const auto& [x, y, w] : {std::tuple{70.0, 30.0, 70.0}, std::tuple{230.0, 44.0, 90.0},
@@ -179,9 +183,10 @@ data::Picture drawMushroomMask()
     c.fillRadial(128, 10, 4, 150, banded({{0, hex(0xff8a70)}, {0.35, hex(0xe02a3a)}, {1, hex(0x6a0a30)}}, 12), true);
     c.stroke(Ink, 2);
     // White spots, rounder near the top.
-    for (const auto& [x, y, r] : {std::tuple{118.0, 16.0, 9.0}, std::tuple{160.0, 10.0, 7.0}, std::tuple{202.0, 20.0, 10.0},
-                                  std::tuple{86.0, 36.0, 7.0}, std::tuple{240.0, 42.0, 6.0}, std::tuple{148.0, 38.0, 8.0},
-                                  std::tuple{192.0, 44.0, 5.0}}) {
+    for (const auto& [x, y, r] :
+         {std::tuple{118.0, 16.0, 9.0}, std::tuple{160.0, 10.0, 7.0}, std::tuple{202.0, 20.0, 10.0},
+          std::tuple{86.0, 36.0, 7.0}, std::tuple{240.0, 42.0, 6.0}, std::tuple{148.0, 38.0, 8.0},
+          std::tuple{192.0, 44.0, 5.0}}) {
         c.screenCircle(x, y, r);
         c.fill(hex(0xfff4e0), true);
         c.stroke(hex(0x6a0a30), 1);
@@ -248,7 +253,8 @@ data::Picture drawKivoStill()
     // The stone: round, sun-lit from the upper right, violet in the shade.
     c.ellipse(stone.x, stone.y, rx, ry);
     c.fillRadial(stone.x + 22, stone.y - 20, 4, rx * 1.5,
-                 banded({{0, hex(0xf4ead8)}, {0.3, hex(0xc8b8b0)}, {0.65, hex(0x8a7890)}, {1, hex(0x3a2a4a)}}, 14), true);
+                 banded({{0, hex(0xf4ead8)}, {0.3, hex(0xc8b8b0)}, {0.65, hex(0x8a7890)}, {1, hex(0x3a2a4a)}}, 14),
+                 true);
     c.stroke(Ink, 2.5);
     // Speckles.
     for (int i = 0; i < 40; ++i) {

@@ -33,16 +33,16 @@ int writeLevelHeader(const char* modulePath, const std::filesystem::path& out)
     }
     player.measureLevel();
     char text[1024];
-    const int length = std::snprintf(
-        text, sizeof text,
-        "// Made by dadado-forge --level: the default music's level, as the sound kit\n"
-        "// measures it, and what its file is known by.\n"
-        "#pragma once\n\n#include <cstdint>\n\nnamespace default_music {\n\n"
-        "inline constexpr uint64_t Size = %zu;\n"
-        "inline constexpr uint64_t Hash = 0x%016" PRIx64 "ull;\n"
-        "inline constexpr const char* Library = \"%s\";\n"
-        "inline constexpr int Level = %d;\n\n}  // namespace default_music\n",
-        module.size(), platform::xmFileHash(module), platform::xmLibraryVersion(), player.gain());
+    const int length = std::snprintf(text, sizeof text,
+                                     "// Made by dadado-forge --level: the default music's level, as the sound kit\n"
+                                     "// measures it, and what its file is known by.\n"
+                                     "#pragma once\n\n#include <cstdint>\n\nnamespace default_music {\n\n"
+                                     "inline constexpr uint64_t Size = %zu;\n"
+                                     "inline constexpr uint64_t Hash = 0x%016" PRIx64 "ull;\n"
+                                     "inline constexpr const char* Library = \"%s\";\n"
+                                     "inline constexpr int Level = %d;\n\n}  // namespace default_music\n",
+                                     module.size(), platform::xmFileHash(module), platform::xmLibraryVersion(),
+                                     player.gain());
     std::error_code ec;
     if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof text || player.gain() <= 0 ||

@@ -44,16 +44,16 @@ enum Channel : int {
 // The mixing desk: every volume written on a channel is scaled by its fader
 // (percent), so the parts can be balanced without touching the notes.
 constexpr int Fader[ChannelCount] = {
-    100,  // kick
-    115,  // snare, clap
-    125,  // hats
-    90,  // crash, riser
-    88,  // bass
-    85, 85, 85,  // pads
-    118,  // lead: above the pads
-    120, 120,  // pluck and its echo
-    86,  // stab
-    100,  // sync
+    100,           // kick
+    115,           // snare, clap
+    125,           // hats
+    90,            // crash, riser
+    88,            // bass
+    85,  85,  85,  // pads
+    118,           // lead: above the pads
+    120, 120,      // pluck and its echo
+    86,            // stab
+    100,           // sync
 };
 
 int mixed(int channel, int v) { return (v * Fader[channel] + 50) / 100; }
@@ -137,7 +137,10 @@ public:
         c.volume = volume < 0 ? 0 : xmVolume(mixed(channel, volume));
     }
 
-    void drum(int absRow, int channel, int instrument, int volume) { hit(absRow, channel, note(C, 4), instrument, volume); }
+    void drum(int absRow, int channel, int instrument, int volume)
+    {
+        hit(absRow, channel, note(C, 4), instrument, volume);
+    }
 
     void keyOff(int absRow, int channel)
     {
@@ -154,10 +157,7 @@ public:
         c.param = param;
     }
 
-    void sync(int absRow)
-    {
-        effect(absRow, ChSync, FxSync, static_cast<uint8_t>(++syncs_ & 0xFF));
-    }
+    void sync(int absRow) { effect(absRow, ChSync, FxSync, static_cast<uint8_t>(++syncs_ & 0xFF)); }
 
     XmModule take(std::vector<XmInstrument> instruments)
     {
@@ -384,16 +384,13 @@ void crash(Song& s, int absRow, int vol = 48) { s.drum(absRow, ChFx, InsCrash, v
 // Two bars of rising noise, ending at the next pattern.
 void riser(Song& s, int order, int vol = 40) { s.drum(at(order, 32), ChFx, InsRiser, vol); }
 
-void stab(Song& s, int absRow, const Chord& c, int vol)
-{
-    s.hit(absRow, ChStab, note(c.root, 3), InsStab, vol);
-}
+void stab(Song& s, int absRow, const Chord& c, int vol) { s.hit(absRow, ChStab, note(c.root, 3), InsStab, vol); }
 
 const Chord& chordAt(const Bars& bars, int row) { return *bars[row / Bar]; }
 
 // ---- melodies ----------------------------------------------------------------
 
-const Phrase ThemeA{{0, note(E, 5), 6}, {6, note(D, 5), 2},  {8, note(C, 5), 4},  {12, note(B, 4), 2},
+const Phrase ThemeA{{0, note(E, 5), 6},  {6, note(D, 5), 2},  {8, note(C, 5), 4},  {12, note(B, 4), 2},
                     {14, note(C, 5), 2}, {16, note(A, 4), 6}, {22, note(G, 4), 2}, {24, note(A, 4), 4},
                     {28, note(C, 5), 4}, {32, note(E, 5), 6}, {38, note(D, 5), 2}, {40, note(E, 5), 4},
                     {44, note(G, 5), 4}, {48, note(D, 5), 8}, {56, note(B, 4), 4}, {60, note(G, 4), 4}};
@@ -410,15 +407,15 @@ const Phrase ThemeB{{0, note(A, 5), 2},  {2, note(A, 5), 2},  {4, note(G, 5), 2}
                     {46, note(G, 5), 2}, {48, note(B, 5), 8}, {56, note(D, 6), 4}, {60, note(B, 5), 4}};
 
 // Over Am - G - F - E.
-const Phrase ThemeDescent{{0, note(E, 5), 4},  {4, note(C, 5), 2},  {6, note(A, 4), 2},  {8, note(E, 5), 4},
-                          {12, note(D, 5), 4}, {16, note(D, 5), 4}, {20, note(B, 4), 2}, {22, note(G, 4), 2},
-                          {24, note(D, 5), 4}, {28, note(C, 5), 4}, {32, note(C, 5), 4}, {36, note(A, 4), 2},
-                          {38, note(F, 4), 2}, {40, note(C, 5), 4}, {44, note(B, 4), 4}, {48, note(B, 4), 8},
+const Phrase ThemeDescent{{0, note(E, 5), 4},   {4, note(C, 5), 2},  {6, note(A, 4), 2},  {8, note(E, 5), 4},
+                          {12, note(D, 5), 4},  {16, note(D, 5), 4}, {20, note(B, 4), 2}, {22, note(G, 4), 2},
+                          {24, note(D, 5), 4},  {28, note(C, 5), 4}, {32, note(C, 5), 4}, {36, note(A, 4), 2},
+                          {38, note(F, 4), 2},  {40, note(C, 5), 4}, {44, note(B, 4), 4}, {48, note(B, 4), 8},
                           {56, note(Gs, 4), 4}, {60, note(B, 4), 4}};
 
 // Over Dm - Am - E - E.
-const Phrase ThemeTension{{0, note(F, 5), 6},  {6, note(E, 5), 2},   {8, note(D, 5), 8},
-                          {16, note(C, 5), 6}, {22, note(B, 4), 2},  {24, note(A, 4), 8},
+const Phrase ThemeTension{{0, note(F, 5), 6},   {6, note(E, 5), 2},  {8, note(D, 5), 8},
+                          {16, note(C, 5), 6},  {22, note(B, 4), 2}, {24, note(A, 4), 8},
                           {32, note(Gs, 4), 8}, {40, note(B, 4), 8}, {48, note(E, 5), 16}};
 
 // Over C - G - Am - F: the credits.
@@ -525,8 +522,9 @@ void interlude(Song& s)
     const Bars bars{&Fmaj, &Gmaj, &Am, &Am};
     pads(s, 8, bars, 34, true);
     bassline(s, 8, bars, BassStyle::Held, 34);
-    lead(s, 8, {{0, note(C, 5), 12}, {12, note(A, 4), 4}, {16, note(D, 5), 12}, {28, note(B, 4), 4},
-                {32, note(E, 5), 20}}, 26);
+    lead(s, 8,
+         {{0, note(C, 5), 12}, {12, note(A, 4), 4}, {16, note(D, 5), 12}, {28, note(B, 4), 4}, {32, note(E, 5), 20}},
+         26);
     for (int r : {4, 10, 20, 26, 36, 42, 52, 58}) pluck(s, at(8, r), arpTones(chordAt(bars, r))[(r / 6) % 4], 22);
     riser(s, 8, 36);
     for (int r = 60; r < 64; ++r) s.drum(at(8, r), ChSnare, InsClap, 24 + (r - 60) * 5);
@@ -583,9 +581,9 @@ void fight(Song& s)
     const Bars tension{&Dm, &Am, &Emaj, &Emaj};
     const Bars climax{&Dm, &Emaj, &Emaj, &Emaj};
     const Bars* plan[10] = {&HomeLoop, &HomeLoop, &descent, &HomeLoop, &descent,
-                            &HomeLoop, &turn21,   &tension, &climax,  &HomeLoop};
-    const Phrase* melody[10] = {&ThemeA,  &ThemeA2, &ThemeDescent, &ThemeB,       &ThemeDescent,
-                                &ThemeA2, nullptr,  &ThemeTension, nullptr,       &ThemeB};
+                            &HomeLoop, &turn21,   &tension, &climax,   &HomeLoop};
+    const Phrase* melody[10] = {&ThemeA,  &ThemeA2, &ThemeDescent, &ThemeB, &ThemeDescent,
+                                &ThemeA2, nullptr,  &ThemeTension, nullptr, &ThemeB};
     for (int o = 15; o <= 24; ++o) {
         const Bars& bars = *plan[o - 15];
         pads(s, o, bars, o >= 21 ? 30 : 22, o == 15);
@@ -612,9 +610,20 @@ void fight(Song& s)
     s.drum(at(21, 14), ChSnare, InsClap, 48);
     stab(s, at(21, 14), Am, 36);
     s.sync(at(21, 14));
-    lead(s, 21, {{0, note(E, 5), 6}, {6, note(D, 5), 2}, {8, note(C, 5), 4}, {12, note(B, 4), 2},
-                 {14, note(C, 5), 2}, {16, note(A, 4), 6}, {22, note(G, 4), 2}, {24, note(A, 4), 8},
-                 {32, note(F, 5), 8}, {40, note(A, 5), 8}, {48, note(Gs, 5), 8}, {56, note(B, 5), 8}}, 36);
+    lead(s, 21,
+         {{0, note(E, 5), 6},
+          {6, note(D, 5), 2},
+          {8, note(C, 5), 4},
+          {12, note(B, 4), 2},
+          {14, note(C, 5), 2},
+          {16, note(A, 4), 6},
+          {22, note(G, 4), 2},
+          {24, note(A, 4), 8},
+          {32, note(F, 5), 8},
+          {40, note(A, 5), 8},
+          {48, note(Gs, 5), 8},
+          {56, note(B, 5), 8}},
+         36);
     crash(s, at(21, 32), 46);
     stab(s, at(21, 32), Dm, 44);
     arpeggio(s, 22, tension, 18, 2);
@@ -627,9 +636,17 @@ void fight(Song& s)
     s.drum(at(23, 27), ChSnare, InsClap, 56);
     crash(s, at(23, 27), 56);
     stab(s, at(23, 27), Emaj, 52);
-    lead(s, 23, {{0, note(D, 5), 4}, {4, note(F, 5), 4}, {8, note(A, 5), 8}, {16, note(Gs, 5), 11},
-                 {27, note(E, 6), 21}, {48, note(D, 6), 4}, {52, note(B, 5), 4}, {56, note(Gs, 5), 4},
-                 {60, note(B, 5), 4}}, 38);
+    lead(s, 23,
+         {{0, note(D, 5), 4},
+          {4, note(F, 5), 4},
+          {8, note(A, 5), 8},
+          {16, note(Gs, 5), 11},
+          {27, note(E, 6), 21},
+          {48, note(D, 6), 4},
+          {52, note(B, 5), 4},
+          {56, note(Gs, 5), 4},
+          {60, note(B, 5), 4}},
+         38);
     drumBar(s, at(23, 32), Beat::Broken);
     drumBar(s, at(23, 48), Beat::Broken, 1);
     snareRoll(s, at(23, 56), at(23, 64), 30, 54);
@@ -651,20 +668,49 @@ void cool(Song& s)
         arpeggio(s, o, bars, 14);
     }
     lead(s, 25, ThemeA, 34);
-    lead(s, 26, {{0, note(E, 5), 4}, {4, note(A, 5), 4}, {8, note(G, 5), 4}, {12, note(E, 5), 4},
-                 {16, note(F, 5), 6}, {22, note(E, 5), 2}, {24, note(C, 5), 8}, {32, note(G, 5), 4},
-                 {36, note(E, 5), 4}, {40, note(C, 5), 8}}, 34);
-    lead(s, 27, {{0, note(A, 5), 6}, {6, note(G, 5), 2}, {8, note(F, 5), 4}, {12, note(C, 5), 4},
-                 {16, note(B, 4), 6}, {22, note(D, 5), 2}, {24, note(G, 5), 8}, {32, note(B, 4), 6},
-                 {38, note(E, 5), 2}, {40, note(G, 5), 8}, {48, note(A, 5), 8}, {56, note(E, 5), 4},
-                 {60, note(C, 5), 4}}, 34);
-    lead(s, 28, {{0, note(A, 5), 6}, {6, note(G, 5), 2}, {8, note(F, 5), 4}, {12, note(C, 5), 4},
-                 {16, note(B, 4), 6}, {22, note(D, 5), 2}, {24, note(G, 5), 8}, {32, note(Gs, 5), 8},
-                 {40, note(B, 5), 8}, {48, note(E, 5), 16}}, 34);
+    lead(s, 26,
+         {{0, note(E, 5), 4},
+          {4, note(A, 5), 4},
+          {8, note(G, 5), 4},
+          {12, note(E, 5), 4},
+          {16, note(F, 5), 6},
+          {22, note(E, 5), 2},
+          {24, note(C, 5), 8},
+          {32, note(G, 5), 4},
+          {36, note(E, 5), 4},
+          {40, note(C, 5), 8}},
+         34);
+    lead(s, 27,
+         {{0, note(A, 5), 6},
+          {6, note(G, 5), 2},
+          {8, note(F, 5), 4},
+          {12, note(C, 5), 4},
+          {16, note(B, 4), 6},
+          {22, note(D, 5), 2},
+          {24, note(G, 5), 8},
+          {32, note(B, 4), 6},
+          {38, note(E, 5), 2},
+          {40, note(G, 5), 8},
+          {48, note(A, 5), 8},
+          {56, note(E, 5), 4},
+          {60, note(C, 5), 4}},
+         34);
+    lead(s, 28,
+         {{0, note(A, 5), 6},
+          {6, note(G, 5), 2},
+          {8, note(F, 5), 4},
+          {12, note(C, 5), 4},
+          {16, note(B, 4), 6},
+          {22, note(D, 5), 2},
+          {24, note(G, 5), 8},
+          {32, note(Gs, 5), 8},
+          {40, note(B, 5), 8},
+          {48, note(E, 5), 16}},
+         34);
 
     // None on the first row (the warp is not listening yet) nor in the fade.
-    const int flashes[][2] = {{25, 16}, {25, 32}, {25, 48}, {26, 0}, {26, 16}, {26, 32}, {27, 16},
-                              {27, 32}, {27, 48}, {28, 0}, {28, 16}, {28, 32}, {28, 48}};
+    const int flashes[][2] = {{25, 16}, {25, 32}, {25, 48}, {26, 0},  {26, 16}, {26, 32}, {27, 16},
+                              {27, 32}, {27, 48}, {28, 0},  {28, 16}, {28, 32}, {28, 48}};
     for (const auto& f : flashes) {
         const Bars& bars = f[0] < 27 ? HomeLoop : (f[0] == 27 ? turn : last);
         stab(s, at(f[0], f[1]), chordAt(bars, f[1]), 38);
@@ -710,9 +756,18 @@ void slideshow(Song& s)
     arpeggio(s, 30, light2, 22);
     bassline(s, 30, light2, BassStyle::Bounce, 46);
     drums(s, 30, Beat::HalfTime);
-    lead(s, 30, {{0, note(A, 5), 8}, {8, note(G, 5), 4}, {12, note(F, 5), 4}, {16, note(E, 5), 8},
-                 {24, note(G, 5), 8}, {32, note(D, 5), 8}, {40, note(B, 4), 4}, {44, note(D, 5), 4},
-                 {48, note(B, 4), 8}, {56, note(Gs, 4), 8}}, 32);
+    lead(s, 30,
+         {{0, note(A, 5), 8},
+          {8, note(G, 5), 4},
+          {12, note(F, 5), 4},
+          {16, note(E, 5), 8},
+          {24, note(G, 5), 8},
+          {32, note(D, 5), 8},
+          {40, note(B, 4), 4},
+          {44, note(D, 5), 4},
+          {48, note(B, 4), 8},
+          {56, note(Gs, 4), 8}},
+         32);
     snareRoll(s, at(30, 56), at(30, 64), 20, 44);
 
     // The sprite hops every eight rows: a kick and a high pluck under each.
@@ -781,9 +836,19 @@ void credits(Song& s)
         }
         crash(s, at(o, 0), o == 36 ? 52 : 38);
     }
-    lead(s, 40, {{0, note(G, 5), 6}, {6, note(E, 5), 2}, {8, note(C, 5), 8}, {16, note(D, 5), 6},
-                 {22, note(B, 4), 2}, {24, note(G, 4), 8}, {32, note(A, 4), 4}, {36, note(C, 5), 4},
-                 {40, note(F, 5), 4}, {44, note(G, 5), 4}, {48, note(C, 6), 6}}, 36);
+    lead(s, 40,
+         {{0, note(G, 5), 6},
+          {6, note(E, 5), 2},
+          {8, note(C, 5), 8},
+          {16, note(D, 5), 6},
+          {22, note(B, 4), 2},
+          {24, note(G, 4), 8},
+          {32, note(A, 4), 4},
+          {36, note(C, 5), 4},
+          {40, note(F, 5), 4},
+          {44, note(G, 5), 4},
+          {48, note(C, 6), 6}},
+         36);
     snareRoll(s, at(40, 40), at(40, 48), 30, 52);
 }
 

@@ -16,7 +16,8 @@ uint32_t hash32(uint32_t v)
 
 double hashUnit(int a, int b, uint32_t seed)
 {
-    const uint32_t h = hash32(static_cast<uint32_t>(a) * 0x9E3779B1u ^ hash32(static_cast<uint32_t>(b) + seed * 0x85EBCA77u));
+    const uint32_t h = hash32(static_cast<uint32_t>(a) * 0x9E3779B1u ^
+                              hash32(static_cast<uint32_t>(b) + seed * 0x85EBCA77u));
     return (h >> 8) / 16777215.0;
 }
 
@@ -28,10 +29,7 @@ int wrap(int v, int period)
     return m < 0 ? m + period : m;
 }
 
-double smooth(double t)
-{
-    return t * t * t * (t * (t * 6 - 15) + 10);
-}
+double smooth(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
 }  // namespace
 
@@ -70,14 +68,8 @@ uint32_t Scatter::next()
     return state_;
 }
 
-double Scatter::unit()
-{
-    return (next() >> 8) / 16777215.0;
-}
+double Scatter::unit() { return (next() >> 8) / 16777215.0; }
 
-double Scatter::range(double lo, double hi)
-{
-    return lo + (hi - lo) * unit();
-}
+double Scatter::range(double lo, double hi) { return lo + (hi - lo) * unit(); }
 
 }  // namespace forge

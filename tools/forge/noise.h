@@ -23,8 +23,8 @@ class Scatter {
 public:
     explicit Scatter(uint32_t seed) : state_(seed ? seed : 1) {}
     uint32_t next();
-    double unit();                         // 0..1
-    double range(double lo, double hi);    // lo..hi
+    double unit();                       // 0..1
+    double range(double lo, double hi);  // lo..hi
 private:
     uint32_t state_;
 };

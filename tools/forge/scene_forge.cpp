@@ -25,15 +25,16 @@ SceneObject revolve(const char* name, double bottom, double top, const std::vect
     object.name = name;
     const int rings = static_cast<int>(profile.size());
     const auto at = [&](double x, double y, double z) {
-        object.vertices.push_back({static_cast<float>(origin[0] + x), static_cast<float>(origin[1] + y),
-                                   static_cast<float>(origin[2] + z)});
+        object.vertices.push_back(
+            {static_cast<float>(origin[0] + x), static_cast<float>(origin[1] + y), static_cast<float>(origin[2] + z)});
     };
     at(0, 0, bottom);
     object.mapping.push_back({0.5f, 0.0f});
     for (int r = 0; r < rings; ++r) {
         for (int s = 0; s < segments; ++s) {
             const double a = 2 * Pi * s / segments;
-            const double radius = profile[static_cast<size_t>(r)][0] * (1 + lopside * std::cos(a) * profile[static_cast<size_t>(r)][0]);
+            const double radius = profile[static_cast<size_t>(r)][0] *
+                                  (1 + lopside * std::cos(a) * profile[static_cast<size_t>(r)][0]);
             at(radius * std::cos(a), radius * std::sin(a), profile[static_cast<size_t>(r)][1]);
             object.mapping.push_back({static_cast<float>(s) / static_cast<float>(segments),
                                       static_cast<float>(r + 1) / static_cast<float>(rings + 1)});
@@ -60,8 +61,8 @@ SceneObject mushroom()
 {
     // Foot, stem, the gills under the cap, the rim, the dome.
     const std::vector<std::array<double, 2>> profile = {
-        {0.95, 0.05}, {0.80, 0.40}, {0.64, 1.00}, {0.56, 1.70}, {0.58, 2.25}, {1.50, 2.38}, {2.40, 2.48},
-        {2.85, 2.70}, {2.75, 3.05}, {2.30, 3.50}, {1.60, 3.90}, {0.80, 4.15},
+        {0.95, 0.05}, {0.80, 0.40}, {0.64, 1.00}, {0.56, 1.70}, {0.58, 2.25}, {1.50, 2.38},
+        {2.40, 2.48}, {2.85, 2.70}, {2.75, 3.05}, {2.30, 3.50}, {1.60, 3.90}, {0.80, 4.15},
     };
     return revolve("mushroom", 0.0, 4.25, profile, 20, 0.035, {0, 0, 0});
 }
@@ -115,26 +116,20 @@ SceneObject dancer()
     SceneObject object;
     object.name = "dancer";
     const float x0 = 4.5f;
-    addBox(object, {x0, 0, 3.0f}, {0.55f, 0.30f, 0.80f}, 0.08);          // torso
-    addBox(object, {x0 + 0.1f, 0, 4.25f}, {0.40f, 0.38f, 0.42f}, -0.10);  // head
-    addBox(object, {x0 - 1.0f, 0, 4.10f}, {0.16f, 0.16f, 0.75f}, 0.55);  // left arm, up
-    addBox(object, {x0 + 1.05f, 0, 2.45f}, {0.16f, 0.16f, 0.70f}, 0.70); // right arm, out
-    addBox(object, {x0 - 0.35f, 0, 1.15f}, {0.20f, 0.20f, 1.00f}, -0.12); // left leg
-    addBox(object, {x0 + 0.55f, 0, 1.30f}, {0.20f, 0.20f, 0.95f}, 0.35);  // right leg, kicking
+    addBox(object, {x0, 0, 3.0f}, {0.55f, 0.30f, 0.80f}, 0.08);            // torso
+    addBox(object, {x0 + 0.1f, 0, 4.25f}, {0.40f, 0.38f, 0.42f}, -0.10);   // head
+    addBox(object, {x0 - 1.0f, 0, 4.10f}, {0.16f, 0.16f, 0.75f}, 0.55);    // left arm, up
+    addBox(object, {x0 + 1.05f, 0, 2.45f}, {0.16f, 0.16f, 0.70f}, 0.70);   // right arm, out
+    addBox(object, {x0 - 0.35f, 0, 1.15f}, {0.20f, 0.20f, 1.00f}, -0.12);  // left leg
+    addBox(object, {x0 + 0.55f, 0, 1.30f}, {0.20f, 0.20f, 0.95f}, 0.35);   // right leg, kicking
     object.localAxes = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, x0, 0, 0};
     return object;
 }
 
 }  // namespace
 
-std::vector<scene3d::SceneObject> sceneObjects()
-{
-    return {mushroom(), dancer(), stone()};
-}
+std::vector<scene3d::SceneObject> sceneObjects() { return {mushroom(), dancer(), stone()}; }
 
-std::vector<uint8_t> forgeScene()
-{
-    return scene3d::writeScene(sceneObjects());
-}
+std::vector<uint8_t> forgeScene() { return scene3d::writeScene(sceneObjects()); }
 
 }  // namespace forge

@@ -80,7 +80,10 @@ void ring(Canvas& c)
         for (int side : {-1, 1}) {
             const double x0 = side < 0 ? 28 : 292;
             const double x1 = side < 0 ? -20 : 340;
-            c.polygon({{x0, ropeY[k] - 1.5}, {x1, ropeY[k] + 34 + k * 10.0}, {x1, ropeY[k] + 39 + k * 10.0}, {x0, ropeY[k] + 1.5}});
+            c.polygon({{x0, ropeY[k] - 1.5},
+                       {x1, ropeY[k] + 34 + k * 10.0},
+                       {x1, ropeY[k] + 39 + k * 10.0},
+                       {x0, ropeY[k] + 1.5}});
             kit::flat(c, rope, 1.2);
         }
     }

@@ -155,7 +155,8 @@ void forgeFigurePictures(std::vector<data::ArchiveMember>& members)
     const auto pictures = reduceColoursShared({&panel, &arm, &frames[0], &frames[1], &frames[2], &frames[3]}, options);
     members.push_back(scxMember(data::member::FigureStanding, pictures[0]));
     members.push_back(scxMember(data::member::FigureSwinging, pictures[1]));
-    for (int i = 0; i < 4; ++i) members.push_back(scxMember(data::member::FigureFrames[i], pictures[2 + static_cast<size_t>(i)]));
+    for (int i = 0; i < 4; ++i)
+        members.push_back(scxMember(data::member::FigureFrames[i], pictures[2 + static_cast<size_t>(i)]));
 }
 
 }  // namespace forge

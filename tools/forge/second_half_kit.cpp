@@ -8,36 +8,18 @@ namespace {
 const Colour Shadow = hex(0x2a1646);  // shadows lean violet
 const Colour Light = hex(0xfff0d0);   // light leans warm
 
-cairo_t* cr(Canvas& c)
-{
-    return c.cr();
-}
+cairo_t* cr(Canvas& c) { return c.cr(); }
 
-void moveTo(Canvas& c, double x, double y)
-{
-    cairo_move_to(cr(c), x, y);
-}
-void lineTo(Canvas& c, double x, double y)
-{
-    cairo_line_to(cr(c), x, y);
-}
+void moveTo(Canvas& c, double x, double y) { cairo_move_to(cr(c), x, y); }
+void lineTo(Canvas& c, double x, double y) { cairo_line_to(cr(c), x, y); }
 void curveTo(Canvas& c, double x1, double y1, double x2, double y2, double x3, double y3)
 {
     cairo_curve_to(cr(c), x1, y1, x2, y2, x3, y3);
 }
-void close(Canvas& c)
-{
-    cairo_close_path(cr(c));
-}
+void close(Canvas& c) { cairo_close_path(cr(c)); }
 
-Colour lit(const Colour& base, double t)
-{
-    return mix(base, Light, t);
-}
-Colour dim(const Colour& base, double t)
-{
-    return mix(base, Shadow, t);
-}
+Colour lit(const Colour& base, double t) { return mix(base, Light, t); }
+Colour dim(const Colour& base, double t) { return mix(base, Shadow, t); }
 
 // An eye: white, pupil looking along (lx, ly), outlined.
 void eye(Canvas& c, double x, double y, double rx, double ry, double lx, double ly, double pupil = 0.5)
@@ -73,10 +55,7 @@ void mitt(Canvas& c, double x, double y, double r, const Colour& colour, bool le
 
 }  // namespace
 
-Colour ink()
-{
-    return hex(0x1a0c26);
-}
+Colour ink() { return hex(0x1a0c26); }
 
 Stops bands(const Colour& light, const Colour& dark, int n)
 {
@@ -113,7 +92,8 @@ void flat(Canvas& c, const Colour& base, double line)
 void highlight(Canvas& c, double cx, double cy, double rx, double ry, double alpha)
 {
     c.ellipse(cx, cy, rx, ry);
-    c.fillRadial(cx, cy, 0, std::max(rx, ry), {{0, hex(0xffffff, alpha)}, {0.55, hex(0xfff8e8, alpha * 0.8)}, {1, hex(0xffffff, 0)}});
+    c.fillRadial(cx, cy, 0, std::max(rx, ry),
+                 {{0, hex(0xffffff, alpha)}, {0.55, hex(0xfff8e8, alpha * 0.8)}, {1, hex(0xffffff, 0)}});
 }
 
 void ball(Canvas& c, double cx, double cy, double rx, double ry, const Colour& base, double line)
@@ -150,8 +130,8 @@ void smoothShape(Canvas& c, const std::vector<Point>& p)
         const Point& p1 = p[i];
         const Point& p2 = p[(i + 1) % n];
         const Point& p3 = p[(i + 2) % n];
-        curveTo(c, p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6, p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6,
-                p2.x, p2.y);
+        curveTo(c, p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6, p2.x - (p3.x - p1.x) / 6,
+                p2.y - (p3.y - p1.y) / 6, p2.x, p2.y);
     }
     close(c);
 }
@@ -174,8 +154,12 @@ void bloke(Canvas& c, Pose pose, bool shades)
         const bool bent = (pose == Pose::ArmsLeft && side > 0) || (pose == Pose::ArmsRight && side < 0);
         const double knee = side * (15 + dip * 0.8) - (bent ? side * 9.0 : 0.0);
         const double kneeY = bent ? -30 : -34;
-        c.polygon({{sway + side * 2.0, hipY}, {sway + side * 21.0, hipY}, {knee + side * 8.0, kneeY}, {side * 36.0, -7},
-                   {side * 4.0, -7}, {knee - side * 6.0, kneeY + 2}});
+        c.polygon({{sway + side * 2.0, hipY},
+                   {sway + side * 21.0, hipY},
+                   {knee + side * 8.0, kneeY},
+                   {side * 36.0, -7},
+                   {side * 4.0, -7},
+                   {knee - side * 6.0, kneeY + 2}});
         c.fillLinear(side * 4.0, 0, side * 36.0, 0, bands(lit(flares, 0.3), dim(flares, 0.5), 5), true);
         c.stroke(ink(), 2);
         // A crease at the knee.
@@ -193,7 +177,12 @@ void bloke(Canvas& c, Pose pose, bool shades)
     c.ellipse(sway + 0, hipY - 4, 5, 4);
     flat(c, hex(0xffd040), 1.2);
     const double top = -118 + dip;
-    c.polygon({{sway - 22, hipY - 5}, {sway - 27, top + 10}, {sway - 14, top}, {sway + 14, top}, {sway + 27, top + 10}, {sway + 22, hipY - 5}});
+    c.polygon({{sway - 22, hipY - 5},
+               {sway - 27, top + 10},
+               {sway - 14, top},
+               {sway + 14, top},
+               {sway + 27, top + 10},
+               {sway + 22, hipY - 5}});
     shaded(c, sway, top + 24, 40, shirt, 6);
     c.polygon({{sway - 12, top + 1}, {sway, top + 22}, {sway - 2, top + 30}, {sway - 20, top + 6}});
     flat(c, lit(shirt, 0.5), 1.5);
@@ -206,10 +195,22 @@ void bloke(Canvas& c, Pose pose, bool shades)
     };
     Arm leftArm{}, rightArm{};
     switch (pose) {
-    case Pose::ArmsUp: leftArm = {{-40, top - 18}, {-36, top - 52}}; rightArm = {{40, top - 18}, {36, top - 52}}; break;
-    case Pose::ArmsLeft: leftArm = {{-44, top - 12}, {-62, top - 44}}; rightArm = {{30, top + 30}, {14, top + 44}}; break;
-    case Pose::ArmsRight: leftArm = {{-30, top + 30}, {-14, top + 44}}; rightArm = {{44, top - 12}, {62, top - 44}}; break;
-    case Pose::ArmsDown: leftArm = {{-44, top + 26}, {-62, top + 52}}; rightArm = {{44, top + 26}, {62, top + 52}}; break;
+    case Pose::ArmsUp:
+        leftArm = {{-40, top - 18}, {-36, top - 52}};
+        rightArm = {{40, top - 18}, {36, top - 52}};
+        break;
+    case Pose::ArmsLeft:
+        leftArm = {{-44, top - 12}, {-62, top - 44}};
+        rightArm = {{30, top + 30}, {14, top + 44}};
+        break;
+    case Pose::ArmsRight:
+        leftArm = {{-30, top + 30}, {-14, top + 44}};
+        rightArm = {{44, top - 12}, {62, top - 44}};
+        break;
+    case Pose::ArmsDown:
+        leftArm = {{-44, top + 26}, {-62, top + 52}};
+        rightArm = {{44, top + 26}, {62, top + 52}};
+        break;
     }
     for (const auto& [arm, side] : {std::pair{leftArm, -1}, std::pair{rightArm, 1}}) {
         const Point shoulder{sway + side * 22.0, top + 8};
@@ -226,7 +227,13 @@ void bloke(Canvas& c, Pose pose, bool shades)
     c.ellipse(hx, hy + 2, 16, 18);
     shaded(c, hx, hy + 2, 18, skin, 5);
     if (shades) {
-        c.polygon({{hx - 17, hy - 5}, {hx + 17, hy - 5}, {hx + 15, hy + 3}, {hx + 3, hy + 5}, {hx, hy}, {hx - 3, hy + 5}, {hx - 15, hy + 3}});
+        c.polygon({{hx - 17, hy - 5},
+                   {hx + 17, hy - 5},
+                   {hx + 15, hy + 3},
+                   {hx + 3, hy + 5},
+                   {hx, hy},
+                   {hx - 3, hy + 5},
+                   {hx - 15, hy + 3}});
         c.fillLinear(hx, hy - 5, hx, hy + 5, bands(hex(0x60d0ff), hex(0x201040), 4), true);
         c.stroke(ink(), 1.5);
     } else {
@@ -423,11 +430,18 @@ void stone(Canvas& c, double squash)
     const Colour grey = hex(0x9a948c);
     const double w = 34 * (1 + squash * 0.25);
     const double h = 28 * (1 - squash * 0.25);
-    smoothShape(c, {{-w * 0.1, -2 * h}, {w * 0.75, -1.8 * h}, {w, -h}, {w * 0.8, -0.15 * h}, {0, 0}, {-w * 0.85, -0.2 * h},
-                    {-w, -h * 1.05}, {-w * 0.7, -1.75 * h}});
+    smoothShape(c, {{-w * 0.1, -2 * h},
+                    {w * 0.75, -1.8 * h},
+                    {w, -h},
+                    {w * 0.8, -0.15 * h},
+                    {0, 0},
+                    {-w * 0.85, -0.2 * h},
+                    {-w, -h * 1.05},
+                    {-w * 0.7, -1.75 * h}});
     shaded(c, 0, -h, w * 1.1, grey, 7);
     // Speckles and a crack give it its age.
-    for (const auto& [x, y] : {std::pair{0.45, -1.35}, std::pair{-0.55, -0.6}, std::pair{0.6, -0.5}, std::pair{-0.2, -1.6}}) {
+    for (const auto& [x, y] :
+         {std::pair{0.45, -1.35}, std::pair{-0.55, -0.6}, std::pair{0.6, -0.5}, std::pair{-0.2, -1.6}}) {
         c.ellipse(x * w, y * h, 2.2, 1.6);
         c.fill(dim(grey, 0.35));
     }
@@ -453,8 +467,8 @@ void mushroom(Canvas& c)
     curveTo(c, 30, -50, -30, -50, -62, -58);
     close(c);
     shaded(c, -4, -84, 66, hex(0xe03a50), 7);
-    for (const auto& [x, y, r] : {std::tuple{-30.0, -80.0, 9.0}, std::tuple{6.0, -98.0, 11.0}, std::tuple{36.0, -80.0, 8.0},
-                                  std::tuple{-6.0, -70.0, 6.0}}) {
+    for (const auto& [x, y, r] : {std::tuple{-30.0, -80.0, 9.0}, std::tuple{6.0, -98.0, 11.0},
+                                  std::tuple{36.0, -80.0, 8.0}, std::tuple{-6.0, -70.0, 6.0}}) {
         c.ellipse(x, y, r, r * 0.8);
         flat(c, hex(0xfff4e8), 1.3);
     }

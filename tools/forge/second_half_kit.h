@@ -37,12 +37,12 @@ void smoothShape(Canvas& c, const std::vector<Point>& points);
 // The cast, each standing on (0, 0) = feet, facing right unless flipped.
 // Sizes below are in design units.
 enum class Pose { ArmsUp, ArmsLeft, ArmsRight, ArmsDown };
-void bloke(Canvas& c, Pose pose, bool shades = false);   // about 150 tall
-void pokk(Canvas& c);                                    // about 110 tall
-void glove(Canvas& c, double armLength);                 // glove tip at (0, 0), arm to the left
-void kelda(Canvas& c);                                   // about 85 tall, mid-hop
-void tomra(Canvas& c);                                   // about 200 tall
-void stone(Canvas& c, double squash = 0.0);              // about 60 tall
-void mushroom(Canvas& c);                                // about 120 tall
+void bloke(Canvas& c, Pose pose, bool shades = false);  // about 150 tall
+void pokk(Canvas& c);                                   // about 110 tall
+void glove(Canvas& c, double armLength);                // glove tip at (0, 0), arm to the left
+void kelda(Canvas& c);                                  // about 85 tall, mid-hop
+void tomra(Canvas& c);                                  // about 200 tall
+void stone(Canvas& c, double squash = 0.0);             // about 60 tall
+void mushroom(Canvas& c);                               // about 120 tall
 
 }  // namespace forge::kit

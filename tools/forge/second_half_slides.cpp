@@ -94,13 +94,16 @@ void opas1(Canvas& c)
     }
     c.rect(22, 36, 190, 146);
     cairo_clip(c.cr());
-    kit::smoothShape(c, {{60, 70}, {100, 52}, {150, 60}, {186, 92}, {176, 140}, {130, 166}, {84, 158}, {52, 130}, {44, 98}});
+    kit::smoothShape(
+        c, {{60, 70}, {100, 52}, {150, 60}, {186, 92}, {176, 140}, {130, 166}, {84, 158}, {52, 130}, {44, 98}});
     c.fillRadial(118, 100, 10, 90, kit::bands(hex(0xa8d858), hex(0xd8b068), 6), true);
     c.stroke(kit::ink(), 2);
-    kit::smoothShape(c, {{64, 76}, {100, 58}, {148, 66}, {178, 94}, {170, 136}, {128, 158}, {88, 152}, {58, 128}, {50, 100}});
+    kit::smoothShape(
+        c, {{64, 76}, {100, 58}, {148, 66}, {178, 94}, {170, 136}, {128, 158}, {88, 152}, {58, 128}, {50, 100}});
     c.stroke(hex(0xf8e8b0), 1.5);
     // Hills.
-    for (const auto& [x, y, r] : {std::tuple{96.0, 96.0, 18.0}, std::tuple{122.0, 88.0, 24.0}, std::tuple{150.0, 104.0, 15.0}}) {
+    for (const auto& [x, y, r] :
+         {std::tuple{96.0, 96.0, 18.0}, std::tuple{122.0, 88.0, 24.0}, std::tuple{150.0, 104.0, 15.0}}) {
         cairo_move_to(c.cr(), x - r, y);
         cairo_curve_to(c.cr(), x - r * 0.5, y - r * 0.9, x + r * 0.5, y - r * 0.9, x + r, y);
         cairo_close_path(c.cr());
@@ -306,7 +309,9 @@ void homeboy(Canvas& c)
     for (int k = 0; k < 24; k += 2) {
         const double a0 = k * Pi / 12;
         const double a1 = (k + 1) * Pi / 12;
-        c.polygon({{160, 80}, {160 + 400 * std::cos(a0), 80 + 400 * std::sin(a0)}, {160 + 400 * std::cos(a1), 80 + 400 * std::sin(a1)}});
+        c.polygon({{160, 80},
+                   {160 + 400 * std::cos(a0), 80 + 400 * std::sin(a0)},
+                   {160 + 400 * std::cos(a1), 80 + 400 * std::sin(a1)}});
         c.fill(hex(0xff4a80));
     }
     c.rect(0, 0, 320, 200);
@@ -475,7 +480,9 @@ void freeEntryThree(std::vector<data::Picture*> pictures, const data::Picture& s
     std::vector<bool> used(256, false);
     for (uint8_t p : sprite.pixels) used[p] = true;
     for (int p = 1; p < 256; ++p)
-        if (used[p]) wanted[static_cast<size_t>(data::nearestPaletteColour(palette.data(), sprite.palette[p * 3], sprite.palette[p * 3 + 1], sprite.palette[p * 3 + 2]))] = true;
+        if (used[p])
+            wanted[static_cast<size_t>(data::nearestPaletteColour(
+                palette.data(), sprite.palette[p * 3], sprite.palette[p * 3 + 1], sprite.palette[p * 3 + 2]))] = true;
     if (!wanted[3]) return;
     std::vector<int> count(256, 0);
     for (const data::Picture* picture : pictures)
@@ -484,7 +491,9 @@ void freeEntryThree(std::vector<data::Picture*> pictures, const data::Picture& s
     for (int i = 0; i < 256; ++i)
         if (!wanted[static_cast<size_t>(i)] && (spare < 0 || count[i] < count[spare])) spare = i;
     for (data::Picture* picture : pictures) {
-        for (int k = 0; k < 3; ++k) std::swap(picture->palette[static_cast<size_t>(3 * 3 + k)], picture->palette[static_cast<size_t>(spare * 3 + k)]);
+        for (int k = 0; k < 3; ++k)
+            std::swap(picture->palette[static_cast<size_t>(3 * 3 + k)],
+                      picture->palette[static_cast<size_t>(spare * 3 + k)]);
         for (uint8_t& p : picture->pixels) p = p == 3 ? static_cast<uint8_t>(spare) : p == spare ? 3 : p;
     }
 }

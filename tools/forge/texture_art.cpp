@@ -48,8 +48,8 @@ void shadeTexture(Canvas& c, const std::function<Colour(double u, double v)>& f)
 data::Picture drawSwirlTexture()
 {
     Canvas c(Size, Size);
-    const Stops marble = {{0, hex(0x08242e)}, {0.2, hex(0x1a7a80)}, {0.36, hex(0x8ad8c8)}, {0.46, hex(0xfff0d8)},
-                          {0.56, hex(0xff9ab0)}, {0.74, hex(0xb03a88)}, {0.9, hex(0x4a1258)}, {1, hex(0x1a0624)}};
+    const Stops marble = {{0, hex(0x08242e)},    {0.2, hex(0x1a7a80)},  {0.36, hex(0x8ad8c8)}, {0.46, hex(0xfff0d8)},
+                          {0.56, hex(0xff9ab0)}, {0.74, hex(0xb03a88)}, {0.9, hex(0x4a1258)},  {1, hex(0x1a0624)}};
     shadeTexture(c, [&](double u, double v) {
         const double turb = tileFbm(u * 4, v * 4, 4, 5, 11) - 0.5;
         const double f = std::sin(Tau * (4 * v + u) + turb * 9 + 0.8 * std::sin(Tau * 2 * u));
@@ -129,11 +129,12 @@ data::Picture drawTunnelTexture()
 data::Picture drawCoolTexture()
 {
     Canvas c(Size, Size);
-    const Stops cycle = {{0, hex(0x2a0a4a)}, {0.18, hex(0x8a2a8a)}, {0.34, hex(0xff6a8a)}, {0.5, hex(0xffb870)},
-                         {0.62, hex(0xffe8a8)}, {0.78, hex(0x3ab0b0)}, {0.9, hex(0x1a4a7a)}, {1, hex(0x2a0a4a)}};
+    const Stops cycle = {{0, hex(0x2a0a4a)},    {0.18, hex(0x8a2a8a)}, {0.34, hex(0xff6a8a)}, {0.5, hex(0xffb870)},
+                         {0.62, hex(0xffe8a8)}, {0.78, hex(0x3ab0b0)}, {0.9, hex(0x1a4a7a)},  {1, hex(0x2a0a4a)}};
     shadeTexture(c, [&](double u, double v) {
-        const double p = std::sin(Tau * 2 * u + 1.3 * std::sin(Tau * v)) + std::sin(Tau * 3 * v + 1.1 * std::sin(Tau * 2 * u)) +
-                         std::sin(Tau * (u + v) * 2) + 1.5 * (tileFbm(u * 3, v * 3, 3, 3, 21) - 0.5);
+        const double p = std::sin(Tau * 2 * u + 1.3 * std::sin(Tau * v)) +
+                         std::sin(Tau * 3 * v + 1.1 * std::sin(Tau * 2 * u)) + std::sin(Tau * (u + v) * 2) +
+                         1.5 * (tileFbm(u * 3, v * 3, 3, 3, 21) - 0.5);
         const double t = p / 8 + 0.5;
         return ramp(cycle, t - std::floor(t));
     });
@@ -145,9 +146,9 @@ data::Picture drawChromeTexture()
     Canvas c(Size, Size);
     // Sky above, a warm ground, a black crease between: the way chrome was
     // drawn on every airbrushed logo.
-    const Stops chrome = {{0, hex(0x000000)},    {0.12, hex(0x0a1430)}, {0.32, hex(0x4a78b8)}, {0.46, hex(0xd8ecff)},
-                          {0.5, hex(0xffffff)},  {0.53, hex(0x302018)}, {0.62, hex(0x8a5a3a)}, {0.78, hex(0xf0c890)},
-                          {0.9, hex(0x6a4a3a)},  {1, hex(0x000000)}};
+    const Stops chrome = {{0, hex(0x000000)},   {0.12, hex(0x0a1430)}, {0.32, hex(0x4a78b8)}, {0.46, hex(0xd8ecff)},
+                          {0.5, hex(0xffffff)}, {0.53, hex(0x302018)}, {0.62, hex(0x8a5a3a)}, {0.78, hex(0xf0c890)},
+                          {0.9, hex(0x6a4a3a)}, {1, hex(0x000000)}};
     auto height = [](double u, double v) {
         return tileFbm(u * 2, v * 2, 2, 3, 31) * 1.5 + 0.3 * std::sin(Tau * (u + 2 * v));
     };

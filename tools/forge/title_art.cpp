@@ -43,8 +43,8 @@ data::Picture drawAdvice()
 {
     Canvas c(320, 200);
     c.rect(0, 0, 320, 200);
-    c.fillLinear(0, 0, 0, 200, banded({{0, hex(0x05020d)}, {0.6, hex(0x1a0b36)}, {0.85, hex(0x3a1450)},
-                                       {1, hex(0x7a2450)}}, 24));
+    c.fillLinear(0, 0, 0, 200,
+                 banded({{0, hex(0x05020d)}, {0.6, hex(0x1a0b36)}, {0.85, hex(0x3a1450)}, {1, hex(0x7a2450)}}, 24));
     starField(c, 0xADu, 170, 150);
 
     // A thin crescent moon up in the corner.
@@ -63,8 +63,13 @@ data::Picture drawAdvice()
     const double x = (320 - tw) / 2 - 5;
     const double base = 112;
     cairo_t* cr = c.cr();
-    const Stops sunset = banded({{0, hex(0xfff8c8)}, {0.3, hex(0xffc23a)}, {0.5, hex(0xff6a2a)}, {0.52, hex(0x6a1060)},
-                                 {0.7, hex(0xc02a78)}, {1, hex(0xff9ac0)}}, 16);
+    const Stops sunset = banded({{0, hex(0xfff8c8)},
+                                 {0.3, hex(0xffc23a)},
+                                 {0.5, hex(0xff6a2a)},
+                                 {0.52, hex(0x6a1060)},
+                                 {0.7, hex(0xc02a78)},
+                                 {1, hex(0xff9ac0)}},
+                                16);
     // Hard drop shadow, as fat as the letters.
     c.textPath(title, x + 6, base + 6, size);
     c.fill(hex(0x000000), true);

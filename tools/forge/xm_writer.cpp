@@ -17,8 +17,16 @@ class Out {
 public:
     explicit Out(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
     void u8(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) { u8(v); u8(v >> 8); }
-    void u32(uint32_t v) { u16(v); u16(v >> 16); }
+    void u16(uint32_t v)
+    {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(uint32_t v)
+    {
+        u16(v);
+        u16(v >> 16);
+    }
     // Fixed-width text field, padded with zeros, cut where too long.
     void text(const std::string& s, size_t width)
     {

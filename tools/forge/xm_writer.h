@@ -53,8 +53,8 @@ struct XmSample {
     std::string name;
     std::vector<int16_t> data;  // 16-bit mono
     XmLoop loop = XmLoop::None;
-    uint32_t loopStart = 0;     // in sample frames
-    uint32_t loopLength = 0;    // in sample frames
+    uint32_t loopStart = 0;   // in sample frames
+    uint32_t loopLength = 0;  // in sample frames
     uint8_t volume = 64;
     int8_t finetune = 0;
     uint8_t panning = 128;
@@ -63,7 +63,7 @@ struct XmSample {
 
 struct XmInstrument {
     std::string name;
-    std::vector<XmSample> samples;  // this writer keeps one sample per instrument in use
+    std::vector<XmSample> samples;     // this writer keeps one sample per instrument in use
     std::array<uint8_t, 96> keymap{};  // sample index per note
     XmEnvelope volumeEnvelope;
     XmEnvelope panningEnvelope;
@@ -82,7 +82,7 @@ struct XmModule {
     uint16_t restartPosition = 0;
     uint16_t speed = 6;
     uint16_t bpm = 125;
-    std::vector<uint8_t> orders;   // pattern number per song position
+    std::vector<uint8_t> orders;  // pattern number per song position
     std::vector<XmPattern> patterns;
     std::vector<XmInstrument> instruments;
 };

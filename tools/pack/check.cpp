@@ -201,16 +201,14 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const 
             result.notes.push_back(m.name + ": not a member the show reads; packed as it is");
             continue;
         }
-        auto refuse = [&](const std::string& why) {
-            result.problems.push_back(m.name + " (" + e->what + "): " + why);
-        };
+        auto refuse = [&](const std::string& why) { result.problems.push_back(m.name + " (" + e->what + "): " + why); };
         const std::string kind = describeFile(m.bytes);
 
         switch (e->shape) {
         case Shape::Palette:
             if (m.bytes.size() != data::ColourSetPaletteBytes) {
                 refuse(std::to_string(m.bytes.size()) + " bytes, but a palette file holds 768 (256 entries of red, "
-                       "green, blue)");
+                                                        "green, blue)");
             } else if (std::any_of(m.bytes.begin(), m.bytes.end(), [](uint8_t v) { return v > 63; })) {
                 refuse("palette values above 63; a palette file holds the DAC's 6-bit values");
             }
@@ -230,10 +228,9 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const 
             if (kind != "an SCX picture") {
                 const std::string file = inFolder(folder, m.name);
                 refuse((kind.empty() ? "not an SCX picture" : kind + ", not an SCX picture") +
-                       (kind == "a PNG picture"
-                            ? "; png2scx turns it into one: `dadado-pack png2scx --force " + std::string(e->keyed ? "--keyed " : "") +
-                                  file + " " + file + "`"
-                            : "; png2scx turns a PNG into one"));
+                       (kind == "a PNG picture" ? "; png2scx turns it into one: `dadado-pack png2scx --force " +
+                                                      std::string(e->keyed ? "--keyed " : "") + file + " " + file + "`"
+                                                : "; png2scx turns a PNG into one"));
                 break;
             }
             if (!data::decodeScx(m.bytes, p, error)) {
@@ -258,8 +255,8 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const 
             if (e->keyed && std::find(p.pixels.begin(), p.pixels.end(), 0) == p.pixels.end())
                 refuse("no pixel has index 0, the see-through colour, so it would show as a solid block "
                        "(convert your picture, transparent where it is see-through, with --keyed, which makes "
-                       "transparent pixels index 0: `dadado-pack png2scx --force --keyed " + paletteFlag(*e, folder) +
-                       "PICTURE.png " + inFolder(folder, m.name) + "`)");
+                       "transparent pixels index 0: `dadado-pack png2scx --force --keyed " +
+                       paletteFlag(*e, folder) + "PICTURE.png " + inFolder(folder, m.name) + "`)");
             if (e->shape == Shape::Font) {
                 const auto odd = std::find_if(p.pixels.begin(), p.pixels.end(), [](uint8_t v) { return v > 2; });
                 if (odd != p.pixels.end())
@@ -300,7 +297,8 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const 
         };
         size_t best = 0;
         for (size_t i = 1; i < set.size(); ++i)
-            if (holders(i) > holders(best) || (holders(i) == holders(best) && hasPaletteFile(i) && !hasPaletteFile(best)))
+            if (holders(i) > holders(best) ||
+                (holders(i) == holders(best) && hasPaletteFile(i) && !hasPaletteFile(best)))
                 best = i;
         std::string names;
         for (const auto& [e, p] : set)
@@ -317,11 +315,12 @@ CheckResult checkMembers(const std::vector<data::ArchiveMember>& members, const 
             if (e->shape == Shape::Palette)
                 advice = "put back a palette file that holds it, such as the one `dadado-pack extract` gives";
             else
-                advice = "map your picture onto it: `dadado-pack png2scx --force " + std::string(e->keyed ? "--keyed " : "") +
-                         "--palette-from " + inFolder(folder, source->name) +
+                advice = "map your picture onto it: `dadado-pack png2scx --force " +
+                         std::string(e->keyed ? "--keyed " : "") + "--palette-from " + inFolder(folder, source->name) +
                          " PICTURE.png " + inFolder(folder, e->name) + "`";
-            result.problems.push_back(std::string(e->name) + " (" + e->what + "): its palette differs from the one of " +
-                                      names + "; the show draws them with one palette (" + advice + ")");
+            result.problems.push_back(std::string(e->name) + " (" + e->what +
+                                      "): its palette differs from the one of " + names +
+                                      "; the show draws them with one palette (" + advice + ")");
         }
     }
 

@@ -58,7 +58,8 @@ struct Spot {
 int commonChannel(const XmModule& xm, const std::vector<Spot>& spots)
 {
     for (unsigned c = xm.channels; c-- > 0;)
-        if (std::all_of(spots.begin(), spots.end(), [&](const Spot& s) { return xm.cell(s.pattern, s.row, c).empty(); }))
+        if (std::all_of(spots.begin(), spots.end(),
+                        [&](const Spot& s) { return xm.cell(s.pattern, s.row, c).empty(); }))
             return static_cast<int>(c);
     return -1;
 }
@@ -234,8 +235,8 @@ bool placeCues(XmModule& xm, const std::vector<Spot>& spots, const std::vector<R
     }
     std::set<int> used;
     for (size_t i = 0; i < spots.size(); ++i) {
-        xm.cell(spots[i].pattern, spots[i].row, static_cast<unsigned>(channelOf[i])) =
-            XmCell{0, 0, 0, platform::XmSyncEffect, spots[i].value};
+        xm.cell(spots[i].pattern, spots[i].row,
+                static_cast<unsigned>(channelOf[i])) = XmCell{0, 0, 0, platform::XmSyncEffect, spots[i].value};
         used.insert(channelOf[i] + 1);
     }
     result.cueChannels.assign(used.begin(), used.end());
@@ -248,9 +249,9 @@ std::vector<std::string> notesOf(const Plan& plan, const std::vector<uint8_t>& o
     const auto& unreached = plan.unreached;
     const bool many = unreached.size() > 1;
     if (!unreached.empty())
-        notes.push_back("the module ends after " + where(plan.furthest / 64, plan.furthest % 64) + ", before the scene" +
-                        (many ? "s " : " ") + joined(unreached) + " begin" + (many ? "" : "s") + ": " +
-                        (many ? "their" : "its") + " cues are never reached");
+        notes.push_back("the module ends after " + where(plan.furthest / 64, plan.furthest % 64) +
+                        ", before the scene" + (many ? "s " : " ") + joined(unreached) + " begin" + (many ? "" : "s") +
+                        ": " + (many ? "their" : "its") + " cues are never reached");
     for (const auto& [scene, rows] : plan.pastEnd)
         notes.push_back("the song's order list ends before the cues of " + scene + " at " + joined(rows) +
                         ", which are left out");
@@ -285,9 +286,7 @@ bool addCues(const std::vector<uint8_t>& file, CueResult& result, std::string& e
         error = data::identifyFile(file).what +
                 ", not an XM module; only XM carries the show's cues (a tracker saves any module as XM)";
         return false;
-    case platform::XmReadResult::Corrupt:
-        error = "the XM module is " + platform::xmDamage(problem);
-        return false;
+    case platform::XmReadResult::Corrupt: error = "the XM module is " + platform::xmDamage(problem); return false;
     }
     if (xm.orders.empty()) {
         error = "its order list is empty: the song plays nothing to put cues on";

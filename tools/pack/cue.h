@@ -10,15 +10,15 @@
 namespace pack {
 
 struct CueResult {
-    std::vector<uint8_t> module;        // the module with the cues
-    std::vector<int> cueChannels;       // the channels the cues are on, 1-based, in order
-    int channels = 0;                   // the channels it has now
-    int channelsAdded = 0;              // of them, added for rows that had no empty cell
-    int added = 0;                      // cues written
-    int patternCopies = 0;              // patterns copied for positions that want other cues
-    std::vector<std::string> cued;      // scenes given the default cues
-    std::vector<std::string> ownCues;   // scenes whose cues the module already had, left alone
-    std::vector<std::string> notes;     // what the cues will not reach, and why
+    std::vector<uint8_t> module;       // the module with the cues
+    std::vector<int> cueChannels;      // the channels the cues are on, 1-based, in order
+    int channels = 0;                  // the channels it has now
+    int channelsAdded = 0;             // of them, added for rows that had no empty cell
+    int added = 0;                     // cues written
+    int patternCopies = 0;             // patterns copied for positions that want other cues
+    std::vector<std::string> cued;     // scenes given the default cues
+    std::vector<std::string> ownCues;  // scenes whose cues the module already had, left alone
+    std::vector<std::string> notes;    // what the cues will not reach, and why
 };
 
 // False with `error` set when the file is not an XM module this can add to,

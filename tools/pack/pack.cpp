@@ -167,10 +167,11 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
         const std::string rel = memberPath(m.name);
         if (rel.empty()) {
             const bool control = std::any_of(m.name.begin(), m.name.end(),
-                                              [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
-            status = fail(err, "member \"" + m.name + "\"" +
-                                   (control ? " has control characters in its name" : " would land outside " + a.files[1]) +
-                                   "; skipped");
+                                             [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+            status = fail(err,
+                          "member \"" + m.name + "\"" +
+                              (control ? " has control characters in its name" : " would land outside " + a.files[1]) +
+                              "; skipped");
             continue;
         }
         const fs::path target = fs::path(a.files[1]) / rel;
@@ -198,12 +199,14 @@ int commandExtract(const Args& a, std::FILE* out, std::FILE* err)
                     std::fprintf(out, "%s (unchanged)\n", shown.c_str());
                     continue;
                 }
-                status = fail(err, target.string() + ": exists and differs from the archive's; kept (--force replaces it)");
+                status = fail(err,
+                              target.string() + ": exists and differs from the archive's; kept (--force replaces it)");
                 continue;
             }
         }
         sys::OutputFile file;
-        if (!file.open(folder, leaf, a.force, error) || (file.write(m.bytes.data(), m.bytes.size()), !file.commit(error))) {
+        if (!file.open(folder, leaf, a.force, error) ||
+            (file.write(m.bytes.data(), m.bytes.size()), !file.commit(error))) {
             status = fail(err, error);
             continue;
         }
@@ -266,7 +269,8 @@ int commandScx2Png(const Args& a, std::FILE*, std::FILE* err)
     std::vector<uint8_t> scx, png;
     std::string error;
     if (!readFile(a.files[0], scx, error)) return fail(err, error);
-    if (describeFile(scx) != "an SCX picture") return fail(err, notA(a.files[0], scx, "an SCX picture", "no SCX header"));
+    if (describeFile(scx) != "an SCX picture")
+        return fail(err, notA(a.files[0], scx, "an SCX picture", "no SCX header"));
     if (!scxToPng(scx, png, error)) return fail(err, a.files[0] + ": " + error);
     if (!writeFile(a.files[1], png, a.force, error)) return fail(err, error);
     return 0;
@@ -370,11 +374,10 @@ bool fitToMember(const Args& a, std::vector<uint8_t>& scx, std::FILE* err)
     int w = 0, h = 0;
     fittedSize(size, p.width, p.height, w, h);
     std::fprintf(err, "dadado-pack: %s: %s scaled to %dx%d%s\n", a.files[1].c_str(), was.c_str(), w, h,
-                 w == out.width && h == out.height
-                     ? ""
-                     : (" in " + std::to_string(out.width) + "x" + std::to_string(out.height) +
-                        ", on a border of index 0")
-                           .c_str());
+                 w == out.width && h == out.height ? ""
+                                                   : (" in " + std::to_string(out.width) + "x" +
+                                                      std::to_string(out.height) + ", on a border of index 0")
+                                                         .c_str());
     return true;
 }
 
@@ -430,7 +433,9 @@ int commandCue(const Args& a, std::FILE* out, std::FILE* err)
         scenes += (i == 0 ? "" : i + 1 == cues.cued.size() ? " and " : ", ") + cues.cued[i];
     std::string channels;
     for (size_t i = 0; i < cues.cueChannels.size(); ++i)
-        channels += (i == 0 ? "" : i + 1 == cues.cueChannels.size() ? " and " : ", ") +
+        channels += (i == 0                             ? ""
+                     : i + 1 == cues.cueChannels.size() ? " and "
+                                                        : ", ") +
                     std::to_string(cues.cueChannels[i]);
     std::string extra;
     if (cues.channelsAdded > 0)
@@ -700,10 +705,11 @@ bool contactSheet(const std::vector<uint8_t>& archive, std::vector<uint8_t>& png
                 const int sy = std::min(p.height - 1, static_cast<int>(y * p.height / dh));
                 const int i = p.at(sx, sy);
                 sheet.pixel(ox + x, oy + y,
-                            uint32_t{picture::to8(p.palette[i * 3])} << 16 | uint32_t{picture::to8(p.palette[i * 3 + 1])} << 8 |
-                                picture::to8(p.palette[i * 3 + 2]));
+                            uint32_t{picture::to8(p.palette[i * 3])} << 16 |
+                                uint32_t{picture::to8(p.palette[i * 3 + 1])} << 8 | picture::to8(p.palette[i * 3 + 2]));
             }
-        const std::string label = sys::printable(shown[k]->name) + "  " + std::to_string(p.width) + "x" + std::to_string(p.height);
+        const std::string label = sys::printable(shown[k]->name) + "  " + std::to_string(p.width) + "x" +
+                                  std::to_string(p.height);
         sheet.text(label, cellX + 8, cellY + CellH - 20, cellX + CellW - 4, 0xe0e0e0);
     }
     return encodePngRgb(sheet.width(), sheet.height(), sheet.data(), png, error);

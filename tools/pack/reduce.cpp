@@ -21,8 +21,8 @@ struct Entry {
 // A run of entries (a box of the colour space) and what splitting it gains.
 struct Box {
     size_t begin, end;
-    int axis = 0;       // the part with the largest spread
-    double error = 0;   // the pixels' squared distance from the box's mean
+    int axis = 0;      // the part with the largest spread
+    double error = 0;  // the pixels' squared distance from the box's mean
 };
 
 Box measured(const std::vector<Entry>& entries, size_t begin, size_t end)
@@ -66,9 +66,9 @@ data::Picture reduceColours(int width, int height, const std::vector<uint8_t>& r
     std::vector<Entry> entries;
     for (uint32_t v = 0; v < histogram.size(); ++v)
         if (histogram[v])
-            entries.push_back({{static_cast<uint8_t>(v >> 12), static_cast<uint8_t>((v >> 6) & 63),
-                                static_cast<uint8_t>(v & 63)},
-                               histogram[v]});
+            entries.push_back(
+                {{static_cast<uint8_t>(v >> 12), static_cast<uint8_t>((v >> 6) & 63), static_cast<uint8_t>(v & 63)},
+                 histogram[v]});
 
     // Split the box whose pixels are farthest from its mean, along its widest
     // part, where half of its pixels lie on either side.
@@ -128,7 +128,8 @@ data::Picture reduceColours(int width, int height, const std::vector<uint8_t>& r
     const int first = keyed ? 1 : 0;
     for (size_t m = 0; m < means.size(); ++m)
         for (int k = 0; k < 3; ++k)
-            palette6[(first + m) * 3 + k] = static_cast<uint8_t>(std::clamp(static_cast<int>(means[m][k] + 0.5), 0, 63));
+            palette6[(first + m) * 3 + k] = static_cast<uint8_t>(
+                std::clamp(static_cast<int>(means[m][k] + 0.5), 0, 63));
     picture::FixedMapping mapping;
     mapping.dither = picture::Dither::Diffusion;
     mapping.keyed = keyed;

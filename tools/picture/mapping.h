@@ -18,7 +18,7 @@ struct FixedMapping {
     double strength = 1.0;  // ordered: spread in units of 8 (8-bit) per channel
     int first = 0;          // the entries the picture may use: first .. first+count-1
     int count = 256;
-    bool keyed = false;     // alpha below one half becomes index 0
+    bool keyed = false;  // alpha below one half becomes index 0
 };
 
 // `rgba`: width * height pixels of straight-alpha RGBA, 8 bits each. Colours

@@ -7,15 +7,9 @@
 
 namespace picture {
 
-uint8_t to6(uint8_t v8)
-{
-    return static_cast<uint8_t>((v8 * 63 + 127) / 255);
-}
+uint8_t to6(uint8_t v8) { return static_cast<uint8_t>((v8 * 63 + 127) / 255); }
 
-uint8_t to8(uint8_t v6)
-{
-    return platform::dacTo8(std::min<uint8_t>(v6, 63));
-}
+uint8_t to8(uint8_t v6) { return platform::dacTo8(std::min<uint8_t>(v6, 63)); }
 
 std::vector<uint8_t> palette8To6(const uint8_t* rgb8, int entries)
 {

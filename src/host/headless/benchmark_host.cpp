@@ -51,8 +51,9 @@ void printBenchmark(const BenchmarkHost& counted, BenchmarkHost::Clock::time_poi
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
 #endif
-    const double firstMs =
-        counted.refreshes ? std::chrono::duration<double, std::milli>(counted.firstWall - start).count() : 0.0;
+    const double firstMs = counted.refreshes
+                               ? std::chrono::duration<double, std::milli>(counted.firstWall - start).count()
+                               : 0.0;
     std::fprintf(stderr,
                  "benchmark: %llu refreshes (%.1f s of show)\n"
                  "benchmark: wall %.3f s, CPU %.3f s, %.1fx real time\n"

@@ -93,7 +93,8 @@ void NullHost::retrace(const platform::ScanOut& shown)
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06" PRIu32 ".png", shown.refresh);
         std::string error;
-        if (!writeScreenPng(captureFolder_, name, seen.screen, seen.dac, error, options_.replace) && writeError_.empty())
+        if (!writeScreenPng(captureFolder_, name, seen.screen, seen.dac, error, options_.replace) &&
+            writeError_.empty())
             writeError_ = error;
     }
 }
@@ -124,8 +125,7 @@ void NullHost::finish()
             if (!list.empty()) list += ',';
             list += std::to_string(*it);
         }
-        if (refreshes_ == 0)
-            std::fprintf(stderr, "dadado: no frame was shown: nothing captured at %s\n", list.c_str());
+        if (refreshes_ == 0) std::fprintf(stderr, "dadado: no frame was shown: nothing captured at %s\n", list.c_str());
         else
             std::fprintf(stderr, "dadado: the show ended with refresh %" PRIu32 ": nothing captured at %s\n",
                          refreshes_ - 1, list.c_str());

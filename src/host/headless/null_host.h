@@ -28,14 +28,14 @@ public:
 
 struct NullHostOptions {
     RefreshClock::Mode clock = RefreshClock::Mode::Lockstep;
-    std::string frameLog;             // empty: none
-    std::set<uint32_t> captures;      // refreshes to write as PNG
+    std::string frameLog;         // empty: none
+    std::set<uint32_t> captures;  // refreshes to write as PNG
     std::string captureDir = ".";
-    bool replace = false;             // --force: the log and captures may replace files
-    std::vector<uint32_t> keyAt;      // refreshes at which a key arrives
-    bool audioOutput = true;          // a headless run always finds a card
-    AudioSink* audioSink = nullptr;   // where the samples go, if anywhere
-    bool gentle = false;              // captures show the gentle view (the frame log stays the show's)
+    bool replace = false;            // --force: the log and captures may replace files
+    std::vector<uint32_t> keyAt;     // refreshes at which a key arrives
+    bool audioOutput = true;         // a headless run always finds a card
+    AudioSink* audioSink = nullptr;  // where the samples go, if anywhere
+    bool gentle = false;             // captures show the gentle view (the frame log stays the show's)
 };
 
 class NullHost final : public platform::Host {

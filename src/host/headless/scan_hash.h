@@ -69,7 +69,7 @@ private:
     // Batch + 1: slot 0 is the last frame hashed, then the changed ones waiting.
     std::vector<Frame> frames_;
     std::array<int, Batch + 1> order_{};
-    int kept_ = 0;  // changed frames waiting, in slots 1 to kept_
+    int kept_ = 0;         // changed frames waiting, in slots 1 to kept_
     bool primed_ = false;  // slot 0 holds a hashed frame
     std::vector<Waiting> waiting_;
     std::deque<HashedRefresh> done_;

@@ -117,8 +117,10 @@ bool WavWriter::close(std::string& error)
     if (ok && dataBytes > riffDataLimit_) {
         ok = makeRf64();
         if (ok)
-            std::fprintf(stderr, "dadado: %s holds more than 4 GiB of audio, so it is written as RF64 (WAV with "
-                         "64-bit sizes)\n", path_.c_str());
+            std::fprintf(stderr,
+                         "dadado: %s holds more than 4 GiB of audio, so it is written as RF64 (WAV with "
+                         "64-bit sizes)\n",
+                         path_.c_str());
     } else if (ok) {
         uint8_t bytes[HeaderBytes];
         header(bytes, rate_, static_cast<uint32_t>(dataBytes));
@@ -160,8 +162,8 @@ bool WavWriter::makeRf64()
     put32(bytes + 16, 28);
     put64(bytes + 20, HeaderBytes + Ds64Bytes - 8 + dataBytes);  // RIFF size
     put64(bytes + 28, dataBytes);
-    put64(bytes + 36, frames_);                                   // sample count
-    put32(bytes + 44, 0);                                         // no table
+    put64(bytes + 36, frames_);  // sample count
+    put32(bytes + 44, 0);        // no table
     // Then "fmt " and "data" as in the plain header, the data size left to ds64.
     uint8_t plain[HeaderBytes];
     header(plain, rate_, 0xFFFFFFFFu);

@@ -64,7 +64,13 @@ Range readOnlyData(const unsigned char* file, size_t size)
         return v;
     };
     constexpr size_t HeaderSize = 64, SectionSize = 64;
-    if (size < HeaderSize || std::memcmp(file, "\x7f" "ELF", 4) != 0 || file[4] != 2 || file[5] != 1) return whole;
+    if (size < HeaderSize ||
+        std::memcmp(file,
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        file[4] != 2 || file[5] != 1)
+        return whole;
     const uint64_t table = number(0x28, 8);
     const uint64_t entry = number(0x3A, 2);
     const uint64_t count = number(0x3C, 2);
@@ -111,7 +117,8 @@ std::string versionInLibraryFile(const std::string& path, const char* tag)
                     size_t i = start + tagLength;
                     int dots = 0;
                     bool digit = false;
-                    while (i < to && (std::isdigit(static_cast<unsigned char>(bytes[i])) || (bytes[i] == '.' && digit))) {
+                    while (i < to &&
+                           (std::isdigit(static_cast<unsigned char>(bytes[i])) || (bytes[i] == '.' && digit))) {
                         if (bytes[i] == '.') {
                             ++dots;
                             digit = false;
@@ -138,7 +145,7 @@ std::string versionInLibraryFile(const std::string& path, const char* tag)
 
 std::string ffmpegVersionsUnloaded()
 {
-#if defined(DADADO_AVUTIL_SONAME) && defined(DADADO_SWRESAMPLE_SONAME) && defined(DADADO_AVCODEC_SONAME) && \
+#if defined(DADADO_AVUTIL_SONAME) && defined(DADADO_SWRESAMPLE_SONAME) && defined(DADADO_AVCODEC_SONAME) &&            \
     defined(DADADO_AVFORMAT_SONAME)
     const Library avutil(DADADO_AVUTIL_SONAME);
     const Library swresample(DADADO_SWRESAMPLE_SONAME);

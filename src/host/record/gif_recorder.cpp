@@ -26,8 +26,8 @@ int gifScale(const RecorderOptions& options, std::string& error)
     if (scale == 0)
         error = options.path + ": a GIF takes 320x200 or a whole multiple of it up to " +
                 std::to_string(GifScaleLimit * platform::ScreenWidth) + "x" +
-                std::to_string(GifScaleLimit * platform::ScreenHeight) + ", not " +
-                std::to_string(options.width) + "x" + std::to_string(options.height);
+                std::to_string(GifScaleLimit * platform::ScreenHeight) + ", not " + std::to_string(options.width) +
+                "x" + std::to_string(options.height);
     return scale;
 }
 
@@ -121,9 +121,10 @@ void GifRecorder::finish()
     finished_ = true;
     if (!options_.quiet) {
         progress_.show(refreshes_, true);
-        std::fprintf(stderr, "%sdadado: recorded %s (%" PRIu64 " frames of 2/100 s, %" PRIu64 " stored, %" PRIu64
-                     " bytes)\n",
-                     sys::isTerminal(2) ? "\n" : "", options_.path.c_str(), frames_, gif_.framesStored(), gif_.bytesMade());
+        std::fprintf(stderr,
+                     "%sdadado: recorded %s (%" PRIu64 " frames of 2/100 s, %" PRIu64 " stored, %" PRIu64 " bytes)\n",
+                     sys::isTerminal(2) ? "\n" : "", options_.path.c_str(), frames_, gif_.framesStored(),
+                     gif_.bytesMade());
     }
     succeeded_ = true;
 }

@@ -21,8 +21,7 @@ std::string clockTime(double seconds)
     char text[32];
     if (total >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    else std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
     return text;
 }
 
@@ -59,7 +58,9 @@ void RecordProgress::noteRefresh(const platform::ScanOut& shown)
         lastPosition_ = shown.musicPosition;
         lastRow_ = shown.musicRow;
     }
-    if (startKey_ < 0 && shown.musicPosition >= 0) startKey_ = platform::musicKey(static_cast<uint32_t>(shown.musicPosition), static_cast<uint32_t>(shown.musicRow));
+    if (startKey_ < 0 && shown.musicPosition >= 0)
+        startKey_ = platform::musicKey(static_cast<uint32_t>(shown.musicPosition),
+                                       static_cast<uint32_t>(shown.musicRow));
     if (firstRefresh_ < 0) firstRefresh_ = shown.refresh;
 }
 
@@ -93,8 +94,8 @@ void RecordProgress::show(uint64_t refreshes, bool last)
     const double wall = std::chrono::duration<double>(now - started_).count();
     const double showSeconds = static_cast<double>(refreshes) * platform::RefreshRateDenominator /
                                platform::RefreshRateNumerator;
-    const double done =
-        last ? 1.0 : recordingDone(options_, startKey_, lastPosition_, lastRow_, firstRefresh_, lastRefresh_);
+    const double done = last ? 1.0
+                             : recordingDone(options_, startKey_, lastPosition_, lastRow_, firstRefresh_, lastRefresh_);
     std::string line;
     const std::string name = options_.path.substr(options_.path.find_last_of('/') + 1);
     char text[160];

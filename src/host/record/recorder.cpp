@@ -58,7 +58,8 @@ unsigned usableCores()
 #if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
@@ -239,8 +240,8 @@ int64_t seekStream(void* opaque, int64_t offset, int whence)
 
 }  // namespace
 
-bool VideoFile::open(const std::string& path, std::FILE* stream, const Container& container, Coding coding,
-                     int width, int height, int fps, int quality, std::string& error)
+bool VideoFile::open(const std::string& path, std::FILE* stream, const Container& container, Coding coding, int width,
+                     int height, int fps, int quality, std::string& error)
 {
     container_ = container;
     coding_ = coding;
@@ -331,8 +332,7 @@ void VideoFile::configureVideo(Coding coding, AVCodecContext* video, AVDictionar
             // Left to itself x264 starts one and a half threads a core, each
             // with frames of its own in hand: on a machine with many cores a
             // large recording took gigabytes. As many as the memory bound allows.
-            const EncoderPlan plan =
-                planEncoders(false, video->width, video->height, usableCores(), availableMemory());
+            const EncoderPlan plan = planEncoders(false, video->width, video->height, usableCores(), availableMemory());
             video->thread_count = static_cast<int>(plan.threads);
             if (plan.lookahead > 0)
                 av_dict_set(options, "x264-params", ("rc-lookahead=" + std::to_string(plan.lookahead)).c_str(), 0);
@@ -728,11 +728,11 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
 
     av_log_set_level(AV_LOG_ERROR);
     recorder->file_ = std::make_unique<VideoFile>();
-    const int quality = options.quality >= 0                  ? options.quality
-                        : coding == Coding::Vp9               ? DefaultWebmQuality
-                                                              : DefaultRecordQuality;
-    if (!recorder->file_->open(recorder->out_.tempPath(), throughStream ? recorder->out_.stream() : nullptr,
-                               *container, coding, options.width, options.height, options.fps, quality, error)) {
+    const int quality = options.quality >= 0    ? options.quality
+                        : coding == Coding::Vp9 ? DefaultWebmQuality
+                                                : DefaultRecordQuality;
+    if (!recorder->file_->open(recorder->out_.tempPath(), throughStream ? recorder->out_.stream() : nullptr, *container,
+                               coding, options.width, options.height, options.fps, quality, error)) {
         error = options.path + ": " + error;
         return nullptr;  // the destructor removes the temporary file
     }
@@ -750,7 +750,8 @@ std::unique_ptr<Recorder> Recorder::open(const RecorderOptions& options, std::st
     recorder->frameLimit_ = converters * 2 + 4;
     try {
         recorder->encoder_ = std::thread(&Recorder::encode, recorder.get());
-        for (unsigned i = 0; i < converters; ++i) recorder->converters_.emplace_back(&Recorder::convert, recorder.get());
+        for (unsigned i = 0; i < converters; ++i)
+            recorder->converters_.emplace_back(&Recorder::convert, recorder.get());
     } catch (const std::system_error& e) {
         error = options.path + ": no thread for the encoder: " + e.what();
         return nullptr;
@@ -859,8 +860,8 @@ void Recorder::convert()
 {
     Scaler pictureScaler(options_.width, options_.height);
     std::unique_ptr<Scaler> textScaler;  // made for the closing text
-    std::vector<uint8_t> rgb;  // only for pictures the scaler does not make itself
-    AVCodecContext* encoder = nullptr;  // this thread's own, where frames are coded apart
+    std::vector<uint8_t> rgb;            // only for pictures the scaler does not make itself
+    AVCodecContext* encoder = nullptr;   // this thread's own, where frames are coded apart
     struct Closer {
         AVCodecContext*& encoder;
         ~Closer() { avcodec_free_context(&encoder); }
@@ -905,8 +906,7 @@ void Recorder::convert()
                 if (encoder && !workerFailed_) {
                     std::string error;
                     job->packet = av_packet_alloc();
-                    if (!job->packet)
-                        workerFail("out of memory");
+                    if (!job->packet) workerFail("out of memory");
                     else if (!VideoFile::encodeFrame(encoder, job->picture, job->index, job->packet, error))
                         workerFail(error);
                     returnPicture(job->picture);
@@ -944,12 +944,9 @@ void Recorder::encode()
         }
         std::string error;
         bool ok = true;
-        if (job->packet)
-            ok = file_->writeVideoPacket(job->packet, error);
-        else if (job->video)
-            ok = file_->writeVideo(job->picture, job->index, error);
-        else
-            ok = file_->writeAudio(job->samples.data(), job->samples.size() / 2, error);
+        if (job->packet) ok = file_->writeVideoPacket(job->packet, error);
+        else if (job->video) ok = file_->writeVideo(job->picture, job->index, error);
+        else ok = file_->writeAudio(job->samples.data(), job->samples.size() / 2, error);
         returnPicture(job->picture);
         if (!ok) workerFail(error);
     }

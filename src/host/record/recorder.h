@@ -36,8 +36,8 @@ struct RecorderOptions {
     std::string path;
     int width = 1440;
     int height = 1080;
-    bool force = false;     // replace an existing file
-    bool quiet = false;     // no progress line
+    bool force = false;  // replace an existing file
+    bool quiet = false;  // no progress line
     // Frames per second of the file; 0 keeps one frame per refresh.
     int fps = 0;
     // The H.264 constant rate factor of an .mp4, 0 (lossless) to 51; -1 for the
@@ -149,8 +149,8 @@ private:
     // packets) and samples strictly in the order the show handed them over.
     struct Job {
         bool video = false;
-        bool text = false;               // the 720x400 text screen, not mode 13h
-        std::vector<uint8_t> frame;      // screen, then DAC
+        bool text = false;           // the 720x400 text screen, not mode 13h
+        std::vector<uint8_t> frame;  // screen, then DAC
         std::vector<int16_t> samples;
         int64_t index = 0;
         AVFrame* picture = nullptr;  // the converted frame

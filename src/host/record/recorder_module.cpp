@@ -3,8 +3,8 @@
 
 #include <string>
 
-extern "C" __attribute__((visibility("default"))) platform::Host* dadadoOpenRecorder(
-    const host::RecorderOptions& options, std::string& error)
+extern "C" __attribute__((visibility("default"))) platform::Host*
+dadadoOpenRecorder(const host::RecorderOptions& options, std::string& error)
 {
     return host::Recorder::open(options, error).release();
 }

@@ -15,12 +15,12 @@ namespace host {
 
 inline constexpr int TextCellWidth = 9;
 inline constexpr int TextCellHeight = 16;
-inline constexpr int TextScreenWidth = platform::TextColumns * TextCellWidth;   // 720
-inline constexpr int TextScreenHeight = platform::TextRows * TextCellHeight;    // 400
+inline constexpr int TextScreenWidth = platform::TextColumns * TextCellWidth;  // 720
+inline constexpr int TextScreenHeight = platform::TextRows * TextCellHeight;   // 400
 // The text-mode cursor blinks every 16 refreshes, as on the VGA: shown for
 // that long, then hidden for as long.
-inline constexpr int64_t CursorBlinkMilliseconds =
-    int64_t{16} * 1000 * platform::RefreshRateDenominator / platform::RefreshRateNumerator;
+inline constexpr int64_t CursorBlinkMilliseconds = int64_t{16} * 1000 * platform::RefreshRateDenominator /
+                                                   platform::RefreshRateNumerator;
 
 // The code page 437 glyphs, 8 pixels wide (bit 7 leftmost), 16 rows each.
 // Generated at build time from the console fonts (see dadado-fontconv).

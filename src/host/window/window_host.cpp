@@ -75,13 +75,20 @@ bool exists(const std::string& path)
 bool isModifierOnly(SDL_Keycode sym)
 {
     switch (sym) {
-    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK: case SDLK_MODE:
-    case SDLK_APPLICATION:
-        return true;
-    default:
-        return false;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+    case SDLK_MODE:
+    case SDLK_APPLICATION: return true;
+    default: return false;
     }
 }
 
@@ -150,19 +157,43 @@ int softwareRendererIndex()
 bool isDesktopKey(SDL_Keycode sym)
 {
     switch (sym) {
-    case SDLK_VOLUMEUP: case SDLK_VOLUMEDOWN: case SDLK_MUTE: case SDLK_AUDIOMUTE:
-    case SDLK_AUDIONEXT: case SDLK_AUDIOPREV: case SDLK_AUDIOSTOP: case SDLK_AUDIOPLAY:
-    case SDLK_AUDIOREWIND: case SDLK_AUDIOFASTFORWARD: case SDLK_MEDIASELECT:
-    case SDLK_WWW: case SDLK_MAIL: case SDLK_CALCULATOR: case SDLK_COMPUTER:
-    case SDLK_AC_SEARCH: case SDLK_AC_HOME: case SDLK_AC_BACK: case SDLK_AC_FORWARD:
-    case SDLK_AC_STOP: case SDLK_AC_REFRESH: case SDLK_AC_BOOKMARKS:
-    case SDLK_BRIGHTNESSDOWN: case SDLK_BRIGHTNESSUP: case SDLK_DISPLAYSWITCH:
-    case SDLK_KBDILLUMTOGGLE: case SDLK_KBDILLUMDOWN: case SDLK_KBDILLUMUP:
-    case SDLK_EJECT: case SDLK_SLEEP: case SDLK_POWER: case SDLK_APP1: case SDLK_APP2:
-    case SDLK_PRINTSCREEN: case SDLK_HELP: case SDLK_MENU:
-        return true;
-    default:
-        return false;
+    case SDLK_VOLUMEUP:
+    case SDLK_VOLUMEDOWN:
+    case SDLK_MUTE:
+    case SDLK_AUDIOMUTE:
+    case SDLK_AUDIONEXT:
+    case SDLK_AUDIOPREV:
+    case SDLK_AUDIOSTOP:
+    case SDLK_AUDIOPLAY:
+    case SDLK_AUDIOREWIND:
+    case SDLK_AUDIOFASTFORWARD:
+    case SDLK_MEDIASELECT:
+    case SDLK_WWW:
+    case SDLK_MAIL:
+    case SDLK_CALCULATOR:
+    case SDLK_COMPUTER:
+    case SDLK_AC_SEARCH:
+    case SDLK_AC_HOME:
+    case SDLK_AC_BACK:
+    case SDLK_AC_FORWARD:
+    case SDLK_AC_STOP:
+    case SDLK_AC_REFRESH:
+    case SDLK_AC_BOOKMARKS:
+    case SDLK_BRIGHTNESSDOWN:
+    case SDLK_BRIGHTNESSUP:
+    case SDLK_DISPLAYSWITCH:
+    case SDLK_KBDILLUMTOGGLE:
+    case SDLK_KBDILLUMDOWN:
+    case SDLK_KBDILLUMUP:
+    case SDLK_EJECT:
+    case SDLK_SLEEP:
+    case SDLK_POWER:
+    case SDLK_APP1:
+    case SDLK_APP2:
+    case SDLK_PRINTSCREEN:
+    case SDLK_HELP:
+    case SDLK_MENU: return true;
+    default: return false;
     }
 }
 
@@ -192,8 +223,7 @@ int noteScale(int outH) { return std::max(1, outH / 480); }
 
 }  // namespace
 
-WindowHost::WindowHost(const WindowOptions& options)
-    : options_(options), volume_(std::clamp(options.volume, 0, 100))
+WindowHost::WindowHost(const WindowOptions& options) : options_(options), volume_(std::clamp(options.volume, 0, 100))
 {
     if (options.muted && volume_ > 0) std::swap(volume_, mutedVolume_);
 }
@@ -289,7 +319,8 @@ void WindowHost::openAudio()
     }
     if (!options_.audioDevice.empty() && !missed.empty())
         std::fprintf(stderr, "dadado: cannot open the audio device \"%s\" (%s); playing %s\n",
-                     options_.audioDevice.c_str(), missed.c_str(), audioDevice_ ? "on the default device" : "without sound");
+                     options_.audioDevice.c_str(), missed.c_str(),
+                     audioDevice_ ? "on the default device" : "without sound");
 }
 
 void WindowHost::audioDeviceRemoved(uint32_t which, bool capture)
@@ -385,8 +416,7 @@ bool WindowHost::openWindow()
         if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) == 0) {
             SDL_DestroyWindow(window_);
             windowed_ = {bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2, width, height};
-            window_ = SDL_CreateWindow(options_.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                                       flags);
+            window_ = SDL_CreateWindow(options_.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, flags);
             SDL_SetWindowBordered(window_, SDL_FALSE);
             if (!window_) {
                 std::fprintf(stderr, "dadado: cannot open a window: %s\n", SDL_GetError());
@@ -408,8 +438,8 @@ bool WindowHost::openWindow()
     if (cpuScaling_) return true;
     screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        platform::ScreenWidth, platform::ScreenHeight);
-    textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     TextScreenWidth, TextScreenHeight);
+    textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TextScreenWidth,
+                                     TextScreenHeight);
     if (screenTexture_) SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
     if (textTexture_) SDL_SetTextureScaleMode(textTexture_, SDL_ScaleModeNearest);
     return screenTexture_ != nullptr && textTexture_ != nullptr;
@@ -496,13 +526,12 @@ void WindowHost::present()
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     // The 4:3 screen, centred, as large as the window allows; with the hint
     // below it at the end.
-    const int hintRows = hint_ ? (TextCellHeight + 8) * noteScale(outH) * static_cast<int>(hintLines(outW, outH).size()) : 0;
+    const int hintRows = hint_ ? (TextCellHeight + 8) * noteScale(outH) * static_cast<int>(hintLines(outW, outH).size())
+                               : 0;
     const int areaH = std::max(0, outH - hintRows);
     SDL_Rect dst{0, 0, outW, areaH};
-    if (int64_t{outW} * 3 > int64_t{areaH} * 4)
-        dst.w = static_cast<int>((int64_t{areaH} * 4 + 1) / 3);
-    else
-        dst.h = static_cast<int>((int64_t{outW} * 3 + 2) / 4);
+    if (int64_t{outW} * 3 > int64_t{areaH} * 4) dst.w = static_cast<int>((int64_t{areaH} * 4 + 1) / 3);
+    else dst.h = static_cast<int>((int64_t{outW} * 3 + 2) / 4);
     dst.x = (outW - dst.w) / 2;
     dst.y = (areaH - dst.h) / 2;
     if (dst.w > 0 && dst.h > 0) {
@@ -511,8 +540,7 @@ void WindowHost::present()
                 drawScaledOnCpu(dst, screen_.data(), platform::ScreenWidth, platform::ScreenHeight, dac_.data(),
                                 frameChanged_);
             } else {
-                fillTexture(screenTexture_, screen_.data(), platform::ScreenWidth, platform::ScreenHeight,
-                            dac_.data());
+                fillTexture(screenTexture_, screen_.data(), platform::ScreenWidth, platform::ScreenHeight, dac_.data());
                 drawScaledByRenderer(dst, screenTexture_, platform::ScreenWidth, platform::ScreenHeight);
             }
             frameChanged_ = false;
@@ -540,15 +568,15 @@ void WindowHost::present()
     SDL_RenderPresent(renderer_);
 }
 
-void WindowHost::drawScaledOnCpu(const SDL_Rect& dst, const uint8_t* source, int width, int height,
-                                 const uint8_t* dac, bool changed)
+void WindowHost::drawScaledOnCpu(const SDL_Rect& dst, const uint8_t* source, int width, int height, const uint8_t* dac,
+                                 bool changed)
 {
     const bool resized = !scaler_ || scaler_->width() != dst.w || scaler_->height() != dst.h;
     if (resized || !windowTexture_) {
         if (windowTexture_) SDL_DestroyTexture(windowTexture_);
         // 0x00RRGGBB: the window surface's own format, copied without conversion.
-        windowTexture_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
+        windowTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, dst.w,
+                                           dst.h);
         if (!windowTexture_) return;
         windowTextureStale_ = true;
     }
@@ -570,8 +598,7 @@ void WindowHost::drawScaledOnCpu(const SDL_Rect& dst, const uint8_t* source, int
     SDL_RenderCopy(renderer_, windowTexture_, nullptr, &dst);
 }
 
-void WindowHost::fillTexture(SDL_Texture* texture, const uint8_t* source, int width, int height,
-                             const uint8_t* dac)
+void WindowHost::fillTexture(SDL_Texture* texture, const uint8_t* source, int width, int height, const uint8_t* dac)
 {
     uint8_t rgb[platform::DacBytes];
     dacToRgb(dac, rgb);
@@ -597,8 +624,8 @@ void WindowHost::drawScaledByRenderer(const SDL_Rect& dst, SDL_Texture* source, 
         if (prescaled_) SDL_DestroyTexture(prescaled_);
         prescaledWidth_ = width * kx;
         prescaledHeight_ = height * ky;
-        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                       prescaledWidth_, prescaledHeight_);
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, prescaledWidth_,
+                                       prescaledHeight_);
         if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
     }
     if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
@@ -626,7 +653,7 @@ std::string WindowHost::overlayText() const
 
 // Draws a line of text on a box of its own into a texture, at the font's size.
 static SDL_Texture* makeNoteTexture(SDL_Renderer* renderer, const std::string& note, uint32_t ink, uint32_t paper,
-                             int& width, int& height)
+                                    int& width, int& height)
 {
     // The glyphs are code page 437's, which has no ellipsis: three dots.
     std::string text = note;
@@ -636,8 +663,8 @@ static SDL_Texture* makeNoteTexture(SDL_Renderer* renderer, const std::string& n
     height = TextCellHeight + 2 * Pad;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), paper);
     drawTextLine(text, ink, pixels.data(), width * 4, Pad, Pad);
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width,
+                                             height);
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -672,7 +699,8 @@ void WindowHost::drawNotes(int outW, int outH, const SDL_Rect& picture)
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0xB0);
         SDL_RenderFillRect(renderer_, &box);
         SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
-        const SDL_Rect bars[2] = {{box.x + pad, box.y + pad, bar, height}, {box.x + pad + bar + gap, box.y + pad, bar, height}};
+        const SDL_Rect bars[2] = {{box.x + pad, box.y + pad, bar, height},
+                                  {box.x + pad + bar + gap, box.y + pad, bar, height}};
         SDL_RenderFillRects(renderer_, bars, 2);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     }
@@ -737,8 +765,7 @@ void WindowHost::followAudioDevice()
     const double queued = SDL_GetQueuedAudioSize(audioDevice_) / 4.0;
     queueError_ += 0.1 * ((queued - QueueTargetFrames) - queueError_);
     const double seconds = FollowGain * queueError_ / SampleRate;
-    const int64_t nudge =
-        std::clamp(static_cast<int64_t>(seconds * 1e9), -MaxNudgeNanoseconds, MaxNudgeNanoseconds);
+    const int64_t nudge = std::clamp(static_cast<int64_t>(seconds * 1e9), -MaxNudgeNanoseconds, MaxNudgeNanoseconds);
     clock_.nudge(std::chrono::nanoseconds(nudge));
 }
 
@@ -756,9 +783,7 @@ void WindowHost::handleEvent(const SDL_Event& event)
         if (!closeRequested_) keys_.push_back(27);
         closeRequested_ = true;
         break;
-    case SDL_KEYDOWN:
-        onKey(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
-        break;
+    case SDL_KEYDOWN: onKey(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0); break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             present();
@@ -767,11 +792,8 @@ void WindowHost::handleEvent(const SDL_Event& event)
         pointerMoved_ = SteadyClock::now();
         updatePointer();
         break;
-    case SDL_AUDIODEVICEREMOVED:
-        audioDeviceRemoved(event.adevice.which, event.adevice.iscapture != 0);
-        break;
-    default:
-        break;
+    case SDL_AUDIODEVICEREMOVED: audioDeviceRemoved(event.adevice.which, event.adevice.iscapture != 0); break;
+    default: break;
     }
 }
 

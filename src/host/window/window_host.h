@@ -44,12 +44,12 @@ namespace host {
 
 // How the window was left, for the next run to open as it.
 struct WindowState {
-    bool known = false;          // the window opened and these were read from it
-    int width = 0, height = 0;   // the window's size when not fullscreen
-    bool placed = false;         // the position below is known
+    bool known = false;         // the window opened and these were read from it
+    int width = 0, height = 0;  // the window's size when not fullscreen
+    bool placed = false;        // the position below is known
     int x = 0, y = 0;
     bool fullscreen = false;
-    int volume = 100;            // percent, the level a mute goes back to
+    int volume = 100;  // percent, the level a mute goes back to
     bool muted = false;
 };
 
@@ -62,7 +62,7 @@ struct WindowOptions {
     enum class Scaling { Automatic, Renderer, Cpu };
     Scaling scaling = Scaling::Automatic;
     bool fullscreen = false;
-    bool screenshotRaw = false;   // F12 saves 320x200 instead of 1600x1200
+    bool screenshotRaw = false;  // F12 saves 320x200 instead of 1600x1200
     std::string screenshotDir = ".";
     // F9's clips: made by this program run again in the background, in this
     // format ("gif", "webm", "mkv", "mp4"), into this folder; the arguments
@@ -228,8 +228,8 @@ private:
     bool windowFailed_ = false;
     bool closeRequested_ = false;
     bool paused_ = false;
-    int volume_ = 100;       // percent, the host's own
-    int mutedVolume_ = 0;    // the volume to go back to after a mute
+    int volume_ = 100;     // percent, the host's own
+    int mutedVolume_ = 0;  // the volume to go back to after a mute
     std::vector<int16_t> scaled_;
 };
 

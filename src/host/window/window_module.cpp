@@ -6,7 +6,7 @@
 #include <string>
 
 extern "C" __attribute__((visibility("default"))) platform::Host* dadadoOpenWindow(const host::WindowOptions& options,
-                                                                                    std::string& error)
+                                                                                   std::string& error)
 {
     return host::WindowHost::open(options, error).release();
 }

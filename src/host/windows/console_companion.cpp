@@ -19,8 +19,8 @@ void say(const std::wstring& text)
     DWORD written = 0;
     if (!WriteConsoleW(err, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr)) {
         // Not a console: the text goes as UTF-8, as the show's own does.
-        const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
+        const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                          nullptr);
         std::string bytes(static_cast<size_t>(n > 0 ? n : 0), '\0');
         if (n > 0)
             WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), n, nullptr,

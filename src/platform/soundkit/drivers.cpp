@@ -10,8 +10,7 @@ namespace {
 constexpr const char* GusCards[] = {"Gravis UltraSound", "Gravis UltraSound MAX", "AMD InterWave"};
 constexpr const char* PasCards[] = {"Pro Audio Spectrum", "Pro Audio Spectrum Plus", "Pro Audio Spectrum 16"};
 constexpr const char* WssCards[] = {"Windows Sound System"};
-constexpr const char* SbCards[] = {"Sound Blaster 1.0", "Sound Blaster 2.0", "Sound Blaster Pro",
-                                   "Sound Blaster 16"};
+constexpr const char* SbCards[] = {"Sound Blaster 1.0", "Sound Blaster 2.0", "Sound Blaster Pro", "Sound Blaster 16"};
 constexpr const char* NoCards[] = {"No Sound"};
 
 constexpr int GusPorts[] = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
@@ -33,10 +32,7 @@ constexpr int NoChoice[] = {0};
 constexpr int SbType16 = 4;
 constexpr int GusTypeInterWave = 3;
 
-bool inList(std::span<const int> list, int value)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
+bool inList(std::span<const int> list, int value) { return std::find(list.begin(), list.end(), value) != list.end(); }
 
 bool parseNumber(std::string_view text, int base, int& value)
 {
@@ -97,11 +93,9 @@ bool detectNoSound(const SoundEnvironment&, CardSettings& found)
 
 const std::array<SoundDriver, SoundDriverCount> SoundDrivers = {{
     {"Gravis UltraSound Sound Device v0.5", GusCards, {1, 0x220, 11, 5}, detectGus, GusPorts, GusIrqs, GusDmas},
-    {"GUS Software-Mixing Sound Device v0.5", GusCards, {1, 0x220, 11, 5}, detectNothing, GusPorts, GusIrqs,
-     GusDmas},
+    {"GUS Software-Mixing Sound Device v0.5", GusCards, {1, 0x220, 11, 5}, detectNothing, GusPorts, GusIrqs, GusDmas},
     {"Pro Audio Spectrum Sound Device v0.5", PasCards, {3, 0x388, 7, 5}, detectNothing, PasPorts, PasIrqs, PasDmas},
-    {"Windows Sound System Sound Device v0.5", WssCards, {1, 0x530, 9, 1}, detectNothing, WssPorts, WssIrqs,
-     WssDmas},
+    {"Windows Sound System Sound Device v0.5", WssCards, {1, 0x530, 9, 1}, detectNothing, WssPorts, WssIrqs, WssDmas},
     {"Sound Blaster Sound Device v0.5", SbCards, {SbType16, 0x220, 7, 1}, detectSb, SbPorts, SbIrqs, SbDmas},
     {"No Sound Sound Device v0.5", NoCards, {1, 0, 0, 0}, detectNoSound, NoChoice, NoChoice, NoChoice},
 }};
@@ -138,7 +132,9 @@ bool parseBlaster(std::string_view value, CardSettings& card)
         case 'D': dma = parsed; break;
         case 'H': highDma = parsed; break;
         case 'T': type = parsed; break;
-        case 'P': case 'E': case 'M': break;  // MIDI port, EMU port, mixer: not ours
+        case 'P':
+        case 'E':
+        case 'M': break;  // MIDI port, EMU port, mixer: not ours
         default: return false;
         }
     }
@@ -150,7 +146,8 @@ bool parseBlaster(std::string_view value, CardSettings& card)
     case -1: break;
     case 1: cardType = 1; break;
     case 3: cardType = 2; break;
-    case 2: case 4: cardType = 3; break;
+    case 2:
+    case 4: cardType = 3; break;
     case 6: cardType = SbType16; break;
     default: return false;
     }

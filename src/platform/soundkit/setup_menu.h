@@ -10,7 +10,7 @@ struct SetupChoice {
     int driver = SoundDriverNone;
     CardSettings card;
     int hostRate = 48000;
-    int rateDivisor = 1;   // the card mixes at hostRate / rateDivisor
+    int rateDivisor = 1;  // the card mixes at hostRate / rateDivisor
     int outputMode = SoundOutput16Stereo;
 };
 

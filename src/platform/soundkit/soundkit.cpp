@@ -38,10 +38,10 @@ struct SoundPlayer {
     SoundModule* module = nullptr;
     SoundPlayInfo info;
     SoundSyncCallback syncCallback = nullptr;
-    bool mixing = false;        // rendering audio the host will hear
-    uint64_t origin = 0;        // the tick clock when the module started
-    uint64_t nextTick = 0;      // start of the next tick, reference-rate samples since the start
-    bool endReported = false;   // the host has been told the module ended
+    bool mixing = false;       // rendering audio the host will hear
+    uint64_t origin = 0;       // the tick clock when the module started
+    uint64_t nextTick = 0;     // start of the next tick, reference-rate samples since the start
+    bool endReported = false;  // the host has been told the module ended
 };
 
 namespace {
@@ -124,8 +124,8 @@ struct Kit {
         uint64_t hash = 0;
         std::string library;
         int gain = 0;
-    } fileLevel;  // soundKnowFileLevel's
-    int mixLevel = 0;    // the level the module last started is mixed at
+    } fileLevel;       // soundKnowFileLevel's
+    int mixLevel = 0;  // the level the module last started is mixed at
 };
 
 Kit kit;
@@ -474,8 +474,7 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         const data::FileIdentity identity = data::identifyFile(loaded->file);
         if (identity.kind != data::FileKind::Module) {
             std::fprintf(stderr, "dadado: %s is %s, not a music module; the show plays %s\n",
-                         sys::printable(fileName, 4000).c_str(),
-                         identity.what.c_str(), data::PlayableModuleFormats);
+                         sys::printable(fileName, 4000).c_str(), identity.what.c_str(), data::PlayableModuleFormats);
             return SoundErrorNotXm;
         }
         loaded->format = identity.format;
@@ -514,12 +513,9 @@ int soundLoadModule(const char* fileName, int, void*, SoundModule** module)
         // it does not clip. The measurement plays the whole song, so it runs
         // aside while the title fades in and out; playing waits for its level.
         if (levelled) {
-            if (kit.knownLevel > 0)
-                loaded->player.useLevel(kit.knownLevel);
-            else if (fileLevel > 0)
-                loaded->player.useLevel(fileLevel);
-            else
-                loaded->player.measureLevelAside(loaded->file);
+            if (kit.knownLevel > 0) loaded->player.useLevel(kit.knownLevel);
+            else if (fileLevel > 0) loaded->player.useLevel(fileLevel);
+            else loaded->player.measureLevelAside(loaded->file);
         }
         kit.knownLevel = 0;
         *module = loaded.get();
@@ -599,8 +595,8 @@ int soundStopModule(SoundModule* module)
         // music plays on for the tail, fading out, and nothing else runs.
         kit.tailLeft = SoundTailRefreshes;
         kit.tailDone = 0;
-        kit.tailLength = uint64_t{SoundTailRefreshes} * static_cast<uint64_t>(kit.hostRate) *
-                         RefreshRateDenominator / RefreshRateNumerator;
+        kit.tailLength = uint64_t{SoundTailRefreshes} * static_cast<uint64_t>(kit.hostRate) * RefreshRateDenominator /
+                         RefreshRateNumerator;
         while (kit.tailLeft) {
             pcRetrace();
             --kit.tailLeft;

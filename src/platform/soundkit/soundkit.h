@@ -50,14 +50,14 @@ enum SoundOutputMode : int {
 // The selected card as soundInit runs it.
 struct SoundCard {
     int driver = SoundDriverNone;
-    const char* name = nullptr;             // the driver's name text
-    const char* const* cardNames = nullptr; // its card-type names
+    const char* name = nullptr;              // the driver's name text
+    const char* const* cardNames = nullptr;  // its card-type names
     int cardTypeCount = 0;
-    int cardType = 1;                       // 1-based index into cardNames
+    int cardType = 1;  // 1-based index into cardNames
     int port = 0;
     int irq = 0;
     int dma = 0;
-    int mixRate = 0;                        // Hz
+    int mixRate = 0;  // Hz
     int outputMode = SoundOutput16Stereo;
     const char* cardName() const { return cardNames[cardType - 1]; }
 };
@@ -81,7 +81,7 @@ struct SoundPlayInfo {
     unsigned position = 0;  // song position (index into the order list)
     unsigned pattern = 0;
     unsigned row = 0;
-    unsigned syncValue = 0; // the last sync command's value
+    unsigned syncValue = 0;  // the last sync command's value
     unsigned speed = 0;
     unsigned bpm = 0;
 };

@@ -82,8 +82,9 @@ int scanForGain(xmp_context context, int channels)
         for (int i = 0; i < info.buffer_size / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     }
     xmp_end_player(context);
-    return peak > 0 ? std::clamp(static_cast<int>(static_cast<int64_t>(scanGain) * TargetPeak / peak), scanGain, MaxGain)
-                    : scanGain;
+    return peak > 0
+               ? std::clamp(static_cast<int>(static_cast<int64_t>(scanGain) * TargetPeak / peak), scanGain, MaxGain)
+               : scanGain;
 }
 
 }  // namespace
@@ -116,7 +117,9 @@ XmLoadResult XmPlayer::loadPath(const char* path, int sounding)
 int XmPlayer::soundingChannels(std::span<const uint8_t> file)
 {
     XmModule xm;
-    return readXmModule(file, xm, nullptr, false) == XmReadResult::Ok ? std::max(1, static_cast<int>(xmSoundingChannels(xm))) : 0;
+    return readXmModule(file, xm, nullptr, false) == XmReadResult::Ok
+               ? std::max(1, static_cast<int>(xmSoundingChannels(xm)))
+               : 0;
 }
 
 XmLoadResult XmPlayer::loaded(int result, int sounding)
@@ -202,10 +205,8 @@ void XmPlayer::awaitScan()
 {
     if (!scan_.joinable()) return;
     scan_.join();
-    if (scanResult_ > 0)
-        gain_ = scanResult_;
-    else
-        measureLevel();  // the copy could not be made: measure on the module itself
+    if (scanResult_ > 0) gain_ = scanResult_;
+    else measureLevel();  // the copy could not be made: measure on the module itself
 }
 
 int XmPlayer::gain()
@@ -266,8 +267,7 @@ uint64_t xmFileHash(std::span<const uint8_t> file)
     constexpr uint64_t Prime = data::Fnv1aPrime;
     const auto word = [](const uint8_t* p) {
         uint64_t w = 0;
-        if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(&w, p, sizeof w);
+        if constexpr (std::endian::native == std::endian::little) std::memcpy(&w, p, sizeof w);
         else
             for (int b = 7; b >= 0; --b) w = (w << 8) | p[b];
         return w;

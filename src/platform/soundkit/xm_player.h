@@ -20,7 +20,7 @@ struct XmTick {
     int position = 0;
     int pattern = 0;
     int row = 0;
-    int frame = 0;   // 0 on the first tick of a row
+    int frame = 0;  // 0 on the first tick of a row
     int speed = 0;
     int bpm = 0;
     // The song has come to its end and gone back to its restart position (or a

@@ -39,8 +39,8 @@ std::span<const XmSyncCommand> XmSyncTable::commandsAt(unsigned position, unsign
     if (patternIndex >= patterns_.size()) return {};
     const Pattern& pattern = patterns_[patternIndex];
     if (row >= pattern.rows) return {};
-    return std::span<const XmSyncCommand>(commands_).subspan(
-        pattern.rowStart[row], pattern.rowStart[row + 1] - pattern.rowStart[row]);
+    return std::span<const XmSyncCommand>(commands_).subspan(pattern.rowStart[row],
+                                                             pattern.rowStart[row + 1] - pattern.rowStart[row]);
 }
 
 }  // namespace platform

@@ -37,7 +37,10 @@ TEST(ScanOutHasherTest, EveryHashIsThatOfTheWholeScanOut)
         case 5:                                                   // a band of rows
             for (size_t i = (random() % 200) * 320; i < screen.size(); i += 7) screen[i] ^= 0x11;
             break;
-        default: screen[(random() % 200) * 320] ^= 2; dac[0] ^= 2; break;
+        default:
+            screen[(random() % 200) * 320] ^= 2;
+            dac[0] ^= 2;
+            break;
         }
         const platform::ScanOut shown{screen.data(), dac.data(), refresh, static_cast<int32_t>(refresh) - 3, 5};
         expected.push_back(host::scanOutHash(shown));

@@ -53,8 +53,8 @@ TEST(WavWriter, WritesAHeaderWithTheSizesAndLittleEndianSamples)
     EXPECT_EQ(le32(b, 4), 36u + 12u);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(le32(b, 16), 16u);
-    EXPECT_EQ(b[20] | (b[21] << 8), 1);   // PCM
-    EXPECT_EQ(b[22] | (b[23] << 8), 2);   // stereo
+    EXPECT_EQ(b[20] | (b[21] << 8), 1);  // PCM
+    EXPECT_EQ(b[22] | (b[23] << 8), 2);  // stereo
     EXPECT_EQ(le32(b, 24), 48000u);
     EXPECT_EQ(le32(b, 28), 48000u * 4);
     EXPECT_EQ(b[32] | (b[33] << 8), 4);

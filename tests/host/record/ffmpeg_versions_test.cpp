@@ -29,7 +29,10 @@ TEST(FfmpegVersions, UnloadedTheyAreWhatTheModuleSays)
 std::vector<uint8_t> elfWithVersions(const char* outside, const char* inside)
 {
     std::vector<uint8_t> f(64, 0);
-    std::memcpy(f.data(), "\x7f" "ELF\x02\x01", 6);
+    std::memcpy(f.data(),
+                "\x7f"
+                "ELF\x02\x01",
+                6);
     const auto put = [&f](size_t at, uint64_t v, size_t width) {
         for (size_t i = 0; i < width; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
@@ -65,8 +68,8 @@ TEST(FfmpegVersions, TheVersionTextIsReadFromReadOnlyDataOrElseAnywhere)
     testing_support::TempDir dir;
     const auto write = [&dir](const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = (dir.path() / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     };
     const std::vector<uint8_t> elf = elfWithVersions("Lavc1.2.3", "Lavc59.37.100");

@@ -35,11 +35,12 @@ bool haveFfmpeg() { return std::system("ffprobe -version >/dev/null 2>&1 && ffmp
 // ffprobe's "flat" output as key -> value, quotes removed.
 std::map<std::string, std::string> probe(const fs::path& file)
 {
-    const std::string text = run("ffprobe -v error -count_frames -show_entries "
-                                 "stream=codec_name,codec_type,pix_fmt,width,height,sample_aspect_ratio,display_aspect_ratio,"
-                                 "r_frame_rate,avg_frame_rate,"
-                                 "nb_read_frames,sample_rate,channels,duration -of flat '" +
-                                 file.string() + "'");
+    const std::string text = run(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_name,codec_type,pix_fmt,width,height,sample_aspect_ratio,display_aspect_ratio,"
+        "r_frame_rate,avg_frame_rate,"
+        "nb_read_frames,sample_rate,channels,duration -of flat '" +
+        file.string() + "'");
     std::map<std::string, std::string> values;
     size_t start = 0;
     while (start < text.size()) {
@@ -90,8 +91,8 @@ public:
     {
         for (int y = 0; y < platform::ScreenHeight; ++y)
             for (int x = 0; x < platform::ScreenWidth; ++x)
-                screen[y * platform::ScreenWidth + x] =
-                    static_cast<uint8_t>(((x + 3 * n) / 16 + (y / 10)) % 16 + ((x / 7 + n) % 5 == 0 ? 16 : 0));
+                screen[y * platform::ScreenWidth + x] = static_cast<uint8_t>(((x + 3 * n) / 16 + (y / 10)) % 16 +
+                                                                             ((x / 7 + n) % 5 == 0 ? 16 : 0));
         for (int i = 0; i < 32; ++i) {
             dac[i * 3 + 0] = static_cast<uint8_t>((i * 4 + n) & 63);
             dac[i * 3 + 1] = static_cast<uint8_t>((i * 2) & 63);
@@ -199,66 +200,67 @@ TEST(Recorder, MkvIsLosslessFrameForFrameAndSampleForSample)
         const char* codec;
         const char* pixelShape;
     };
-    for (const Case& c : {Case{720, 540, "ffv1", "1:1"}, Case{640, 400, "zmbv", "5:6"}, Case{320, 200, "zmbv", "5:6"}}) {
-    SCOPED_TRACE(c.codec + std::string(" ") + std::to_string(c.w));
-    TempDir dir;
-    const fs::path file = dir.path / "show.mkv";
-    constexpr uint32_t Refreshes = 60;
-    constexpr uint32_t Silent = 25;
-    const int W = c.w;
-    const int H = c.h;
-    SyntheticShow show;
-    {
-        auto recorder = openRecorder(file, W, H);
-        ASSERT_TRUE(recorder);
-        show.play(*recorder, Refreshes, Silent);
-        recorder->finish();
-        ASSERT_TRUE(recorder->succeeded());
-        EXPECT_EQ(recorder->framesWritten(), Refreshes);
-    }
+    for (const Case& c :
+         {Case{720, 540, "ffv1", "1:1"}, Case{640, 400, "zmbv", "5:6"}, Case{320, 200, "zmbv", "5:6"}}) {
+        SCOPED_TRACE(c.codec + std::string(" ") + std::to_string(c.w));
+        TempDir dir;
+        const fs::path file = dir.path / "show.mkv";
+        constexpr uint32_t Refreshes = 60;
+        constexpr uint32_t Silent = 25;
+        const int W = c.w;
+        const int H = c.h;
+        SyntheticShow show;
+        {
+            auto recorder = openRecorder(file, W, H);
+            ASSERT_TRUE(recorder);
+            show.play(*recorder, Refreshes, Silent);
+            recorder->finish();
+            ASSERT_TRUE(recorder->succeeded());
+            EXPECT_EQ(recorder->framesWritten(), Refreshes);
+        }
 
-    auto p = probe(file);
-    EXPECT_EQ(p["streams.stream.0.codec_name"], c.codec);
-    EXPECT_EQ(p["streams.stream.0.sample_aspect_ratio"], c.pixelShape);
-    EXPECT_EQ(p["streams.stream.0.display_aspect_ratio"], "4:3");
-    EXPECT_EQ(p["streams.stream.0.width"], std::to_string(W));
-    EXPECT_EQ(p["streams.stream.0.height"], std::to_string(H));
-    EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(Refreshes));
-    EXPECT_EQ(p["streams.stream.1.codec_name"], "flac");
-    EXPECT_EQ(p["streams.stream.1.sample_rate"], "48000");
-    // Matroska keeps the frame duration in nanoseconds; the rate is as close to
-    // 125875/1796 as that allows.
-    int num = 0, den = 1;
-    ASSERT_EQ(std::sscanf(p["streams.stream.0.avg_frame_rate"].c_str(), "%d/%d", &num, &den), 2);
-    EXPECT_NEAR(double(num) / den, 1.0 / RefreshSeconds, 1e-4);
+        auto p = probe(file);
+        EXPECT_EQ(p["streams.stream.0.codec_name"], c.codec);
+        EXPECT_EQ(p["streams.stream.0.sample_aspect_ratio"], c.pixelShape);
+        EXPECT_EQ(p["streams.stream.0.display_aspect_ratio"], "4:3");
+        EXPECT_EQ(p["streams.stream.0.width"], std::to_string(W));
+        EXPECT_EQ(p["streams.stream.0.height"], std::to_string(H));
+        EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(Refreshes));
+        EXPECT_EQ(p["streams.stream.1.codec_name"], "flac");
+        EXPECT_EQ(p["streams.stream.1.sample_rate"], "48000");
+        // Matroska keeps the frame duration in nanoseconds; the rate is as close to
+        // 125875/1796 as that allows.
+        int num = 0, den = 1;
+        ASSERT_EQ(std::sscanf(p["streams.stream.0.avg_frame_rate"].c_str(), "%d/%d", &num, &den), 2);
+        EXPECT_NEAR(double(num) / den, 1.0 / RefreshSeconds, 1e-4);
 
-    const std::string frames = decode(file, "-map 0:v -f rawvideo -pix_fmt rgb24");
-    const size_t frameBytes = size_t(W) * H * 3;
-    ASSERT_EQ(frames.size(), frameBytes * Refreshes);
-    host::Scaler scaler(W, H);
-    SyntheticShow again;
-    for (uint32_t n = 0; n < Refreshes; ++n) {
-        again.drawRefresh(n);
-        const std::vector<uint8_t> expected = scaler.scale(again.screen.data(), again.dac.data());
-        ASSERT_EQ(0, std::memcmp(frames.data() + n * frameBytes, expected.data(), frameBytes)) << "refresh " << n;
-    }
+        const std::string frames = decode(file, "-map 0:v -f rawvideo -pix_fmt rgb24");
+        const size_t frameBytes = size_t(W) * H * 3;
+        ASSERT_EQ(frames.size(), frameBytes * Refreshes);
+        host::Scaler scaler(W, H);
+        SyntheticShow again;
+        for (uint32_t n = 0; n < Refreshes; ++n) {
+            again.drawRefresh(n);
+            const std::vector<uint8_t> expected = scaler.scale(again.screen.data(), again.dac.data());
+            ASSERT_EQ(0, std::memcmp(frames.data() + n * frameBytes, expected.data(), frameBytes)) << "refresh " << n;
+        }
 
-    const std::string pcm = decode(file, "-map 0:a -f s16le");
-    std::vector<int16_t> samples(pcm.size() / 2);
-    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
-    const uint64_t expectedFrames = uint64_t{Refreshes} * 48000 * 1796 / 125875;
-    EXPECT_EQ(samples.size() / 2, expectedFrames);
-    const size_t silentFrames = size_t{Silent} * 48000 * 1796 / 125875;
-    for (size_t i = 0; i + 2 * host::Recorder::Slack < silentFrames * 2; ++i) ASSERT_EQ(samples[i], 0) << i;
-    // The music follows the title without a gap or a cut (to within the kit's
-    // carry of a sample or two) and plays to the end.
-    bool found = false;
-    for (size_t start = silentFrames - 1; start <= silentFrames + 1 && !found; ++start) {
-        const size_t n = std::min(show.sentAudio.size(), samples.size() - start * 2);
-        found = n + 4 * host::Recorder::Slack >= show.sentAudio.size() &&
-                std::equal(show.sentAudio.begin(), show.sentAudio.begin() + n, samples.begin() + start * 2);
-    }
-    EXPECT_TRUE(found);
+        const std::string pcm = decode(file, "-map 0:a -f s16le");
+        std::vector<int16_t> samples(pcm.size() / 2);
+        std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+        const uint64_t expectedFrames = uint64_t{Refreshes} * 48000 * 1796 / 125875;
+        EXPECT_EQ(samples.size() / 2, expectedFrames);
+        const size_t silentFrames = size_t{Silent} * 48000 * 1796 / 125875;
+        for (size_t i = 0; i + 2 * host::Recorder::Slack < silentFrames * 2; ++i) ASSERT_EQ(samples[i], 0) << i;
+        // The music follows the title without a gap or a cut (to within the kit's
+        // carry of a sample or two) and plays to the end.
+        bool found = false;
+        for (size_t start = silentFrames - 1; start <= silentFrames + 1 && !found; ++start) {
+            const size_t n = std::min(show.sentAudio.size(), samples.size() - start * 2);
+            found = n + 4 * host::Recorder::Slack >= show.sentAudio.size() &&
+                    std::equal(show.sentAudio.begin(), show.sentAudio.begin() + n, samples.begin() + start * 2);
+        }
+        EXPECT_TRUE(found);
     }
 }
 
@@ -305,7 +307,8 @@ TEST(Recorder, WebmHoldsVp9AndOpusAndDecodesCleanly)
         // Every packet decodes: FFmpeg prints nothing at its error level.
         EXPECT_EQ(run("ffmpeg -v error -i '" + file.string() + "' -f null - 2>&1"), "");
         const double audioSeconds = std::stod(run("ffprobe -v error -select_streams a -show_entries format=duration "
-                                                  "-of csv=p=0 '" + file.string() + "'"));
+                                                  "-of csv=p=0 '" +
+                                                  file.string() + "'"));
         EXPECT_NEAR(audioSeconds, Refreshes * RefreshSeconds, 0.05);
     }
 }
@@ -489,11 +492,12 @@ TEST(Recorder, RateAndQualityOptionsTakeWholeNumbersInRange)
         bool qualityOk;
         int quality;
     };
-    for (const Case& c : {Case{"60", true, 60, false, 0}, Case{"50", true, 50, true, 50}, Case{"native", true, 0, false, 0},
-                          Case{"0", false, 0, true, 0}, Case{"51", true, 51, true, 51}, Case{"52", true, 52, false, 0},
-                          Case{"240", true, 240, false, 0}, Case{"241", false, 0, false, 0}, Case{"-1", false, 0, false, 0},
-                          Case{"+20", false, 0, false, 0}, Case{" 20", false, 0, false, 0}, Case{"20.5", false, 0, false, 0},
-                          Case{"", false, 0, false, 0}, Case{"99999999999999999999", false, 0, false, 0}}) {
+    for (const Case& c :
+         {Case{"60", true, 60, false, 0}, Case{"50", true, 50, true, 50}, Case{"native", true, 0, false, 0},
+          Case{"0", false, 0, true, 0}, Case{"51", true, 51, true, 51}, Case{"52", true, 52, false, 0},
+          Case{"240", true, 240, false, 0}, Case{"241", false, 0, false, 0}, Case{"-1", false, 0, false, 0},
+          Case{"+20", false, 0, false, 0}, Case{" 20", false, 0, false, 0}, Case{"20.5", false, 0, false, 0},
+          Case{"", false, 0, false, 0}, Case{"99999999999999999999", false, 0, false, 0}}) {
         int fps = -7, quality = -7;
         EXPECT_EQ(host::parseRecordFps(c.text, fps), c.fpsOk) << c.text;
         if (c.fpsOk) {
@@ -554,7 +558,8 @@ TEST(Recorder, ChaptersMarkTheScenesInEveryContainer)
             ASSERT_TRUE(recorder->succeeded());
         }
         const std::string chapters = run("ffprobe -v error -show_chapters -of csv=p=0 -show_entries "
-                                         "chapter=start_time,end_time:chapter_tags=title '" + file.string() + "'");
+                                         "chapter=start_time,end_time:chapter_tags=title '" +
+                                         file.string() + "'");
         std::istringstream lines(chapters);
         std::vector<std::tuple<double, double, std::string>> got;
         for (std::string line; std::getline(lines, line);) {
@@ -589,11 +594,11 @@ TEST(Recorder, ProgressCountsTowardsTheNearerEnd)
     };
     const Case cases[] = {
         {41 * 64, 0, 20, 32, 9000, (20.5 * 64 - 64) / (40.0 * 64)},  // music from 1:00 towards 41:00
-        {41 * 64, 6440, 5, 0, 5200, 5000.0 / 6240},                 // a --to time comes first
-        {41 * 64, 6440, 40, 0, 5200, 39.0 / 40},                    // the end key is nearer
-        {0, 6440, -1, -1, 1760, 1560.0 / 6240},                     // a time alone, before the music
-        {0, 0, 10, 0, 5000, -1.0},                                  // no end known
-        {41 * 64, 6440, 45, 0, 9999, 1.0},                          // past both
+        {41 * 64, 6440, 5, 0, 5200, 5000.0 / 6240},                  // a --to time comes first
+        {41 * 64, 6440, 40, 0, 5200, 39.0 / 40},                     // the end key is nearer
+        {0, 6440, -1, -1, 1760, 1560.0 / 6240},                      // a time alone, before the music
+        {0, 0, 10, 0, 5000, -1.0},                                   // no end known
+        {41 * 64, 6440, 45, 0, 9999, 1.0},                           // past both
     };
     for (const Case& c : cases) {
         host::RecorderOptions options;

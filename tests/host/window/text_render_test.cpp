@@ -40,18 +40,17 @@ TEST(TextRender, EveryCharacterHasItsOwnGlyph)
         EXPECT_NE(ink, 0u) << "character " << ch;
     }
     const std::array<std::array<int, 2>, 4> pairs{{{'a', 0x84}, {'o', 0x94}, {'A', 0x8E}, {0xB0, 0xB1}}};
-    for (const auto& pair : pairs)
-        EXPECT_NE(0, std::memcmp(Cp437Font[pair[0]], Cp437Font[pair[1]], 16)) << pair[0];
+    for (const auto& pair : pairs) EXPECT_NE(0, std::memcmp(Cp437Font[pair[0]], Cp437Font[pair[1]], 16)) << pair[0];
 }
 
 TEST(TextRender, CellsAreNineWideAndLineDrawingCarriesOn)
 {
     platform::TextScreen text;
     text.cells.fill(0x0700 | ' ');
-    text.cells[0] = 0x0700 | 0xC4;                  // a horizontal line
-    text.cells[1] = 0x0700 | 0xDB;                  // a full block: C0h-DFh too
-    text.cells[2] = 0x0700 | 'M';                   // a letter
-    text.cells[3] = 0x1E00 | 0xDB;                  // yellow on blue
+    text.cells[0] = 0x0700 | 0xC4;  // a horizontal line
+    text.cells[1] = 0x0700 | 0xDB;  // a full block: C0h-DFh too
+    text.cells[2] = 0x0700 | 'M';   // a letter
+    text.cells[3] = 0x1E00 | 0xDB;  // yellow on blue
     text.cursorRow = 1;
     text.cursorColumn = 5;
     std::vector<uint8_t> pixels(TextScreenWidth * TextScreenHeight);

@@ -46,10 +46,7 @@ struct TestFrame {
         for (int i = 0; i < 5; ++i)
             for (int c = 0; c < 3; ++c) dac[i * 3 + c] = colours[i][c];
     }
-    platform::ScanOut scanOut(uint32_t refresh) const
-    {
-        return {screen.data(), dac.data(), refresh, -1, -1};
-    }
+    platform::ScanOut scanOut(uint32_t refresh) const { return {screen.data(), dac.data(), refresh, -1, -1}; }
 };
 
 class WindowHostTest : public testing::Test {
@@ -65,8 +62,8 @@ protected:
     {
         if (!shots_.empty()) fs::remove_all(shots_);
     }
-    std::unique_ptr<host::WindowHost> openHost(
-        host::WindowOptions::Scaling scaling = host::WindowOptions::Scaling::Automatic)
+    std::unique_ptr<host::WindowHost>
+    openHost(host::WindowOptions::Scaling scaling = host::WindowOptions::Scaling::Automatic)
     {
         host::WindowOptions options;
         options.scaling = scaling;
@@ -210,8 +207,8 @@ TEST_F(WindowHostTest, FullscreenAndBackWithoutAWindowManager)
         TestFrame frame;
         uint32_t refresh = 0;
         grabWhen(*window, frame, refresh, [](const Grab& g) { return g.width == 1280; });
-        for (const auto& [width, height] : {std::pair{1600, 1200}, std::pair{1280, 960}, std::pair{1600, 1200},
-                                           std::pair{1280, 960}}) {
+        for (const auto& [width, height] :
+             {std::pair{1600, 1200}, std::pair{1280, 960}, std::pair{1600, 1200}, std::pair{1280, 960}}) {
             SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
             EXPECT_EQ(keysAfter(*window, frame, refresh, "F11"), std::vector<int>{});
             const Grab grab = grabWhen(*window, frame, refresh, [&, w = width, h = height](const Grab& g) {
@@ -336,9 +333,9 @@ TEST_F(WindowHostTest, VolumeKeysSetTheLevelTheyName)
     auto window = openShowing(frame, refresh);
     ASSERT_TRUE(window);
     std::string keys;
-    for (const char* k : {"XF86AudioLowerVolume", "XF86AudioLowerVolume", "XF86AudioLowerVolume",
-                          "XF86AudioRaiseVolume", "XF86AudioMute", "XF86AudioMute", "XF86AudioRaiseVolume",
-                          "XF86AudioRaiseVolume", "XF86AudioRaiseVolume"})
+    for (const char* k :
+         {"XF86AudioLowerVolume", "XF86AudioLowerVolume", "XF86AudioLowerVolume", "XF86AudioRaiseVolume",
+          "XF86AudioMute", "XF86AudioMute", "XF86AudioRaiseVolume", "XF86AudioRaiseVolume", "XF86AudioRaiseVolume"})
         keys += std::string(k) + " ";
     for (int i = 0; i < 11; ++i) keys += "XF86AudioLowerVolume ";
     ::testing::internal::CaptureStderr();
@@ -479,8 +476,8 @@ TEST_F(WindowHostTest, ReopensAsItWasLeftAndGoesOnWhenItsSoundDeviceGoes)
     host::WindowOptions again;
     platform::SoundkitSettings sound;
     host::ViewSettings view;
-    host::applySettings({}, {}, remembered, [](const char*) -> const char* { return nullptr; }, shots_.string(), again,
-                        sound, view);
+    host::applySettings(
+        {}, {}, remembered, [](const char*) -> const char* { return nullptr; }, shots_.string(), again, sound, view);
     EXPECT_EQ(again.width, 800);
     EXPECT_EQ(again.height, 600);
     EXPECT_EQ(again.volume, 40);

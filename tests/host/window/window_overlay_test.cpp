@@ -46,7 +46,8 @@ size_t differing(const Grab& grab, const Stripes& frame)
     const std::vector<uint8_t> expected = scaler.scale(frame.screen.data(), frame.dac.data());
     if (expected.size() != grab.rgb.size()) return SIZE_MAX;
     size_t n = 0;
-    for (size_t i = 0; i < expected.size(); i += 3) n += grab.rgb[i] != expected[i] || grab.rgb[i + 1] != expected[i + 1];
+    for (size_t i = 0; i < expected.size(); i += 3)
+        n += grab.rgb[i] != expected[i] || grab.rgb[i + 1] != expected[i + 1];
     return n;
 }
 

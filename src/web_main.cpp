@@ -150,6 +150,15 @@ int runHeadless(int argc, char** argv)
     });
 }
 
+// --level N: the music's level as the survey of the same files measured it.
+void takeLevel(const char* text)
+{
+    char* end = nullptr;
+    const long level = std::strtol(text, &end, 10);
+    if (end == text || *end || level <= 0 || level > 1000000) usageError(std::string("bad level '") + text + "'");
+    platform::soundKnowLevel(static_cast<int>(level));
+}
+
 // The page's own arguments say where the show starts: --from POINT (the forms
 // of the native --from), --from-refresh N, or --scene NAME; and --level N, the
 // music's level as the survey of the same files measured it, saves measuring
@@ -170,11 +179,7 @@ int runPage(int argc, char** argv)
         const char* text = argv[++i];
         host::ShowPoint point;
         if (arg == "--level") {
-            char* end = nullptr;
-            const long level = std::strtol(text, &end, 10);
-            if (end == text || *end || level <= 0 || level > 1000000)
-                usageError(std::string("bad level '") + text + "'");
-            platform::soundKnowLevel(static_cast<int>(level));
+            takeLevel(text);
             continue;
         }
         if (arg == "--from") {
@@ -286,11 +291,7 @@ int runClip(int argc, char** argv)
             if (record.path != "page" && host::recordFormatOf(record.path) != host::RecordFormat::Gif)
                 usageError(std::string("a clip is a .gif, not '") + text + "'");
         } else if (arg == "--level") {
-            char* end = nullptr;
-            const long level = std::strtol(text, &end, 10);
-            if (end == text || *end || level <= 0 || level > 1000000)
-                usageError(std::string("bad level '") + text + "'");
-            platform::soundKnowLevel(static_cast<int>(level));
+            takeLevel(text);
         } else {
             host::ShowPoint point;
             if (!host::parseShowPointOrScene(text, point)) linkError(host::showPointOrSceneProblem(text));
